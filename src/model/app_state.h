@@ -1,0 +1,59 @@
+#pragma once
+// The one process-wide state: settings and running values. Owned by the entry point and passed by
+// reference; there is no other shared state.
+
+#include "model/datetime.h"
+#include "model/news.h"
+#include "model/notes.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellory {
+
+inline constexpr const char* kDefaultCurrencies = "USD,EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY";
+inline constexpr std::int32_t kNoGmtOffset = 1048575;
+inline constexpr const char* kIniName = "Pellory.ini";
+inline constexpr const char* kDefaultFeedUrl = "http://localhost:8080/ffcal_week_this.xml";
+inline constexpr const char* kAppTitle = "Pellory 0.2b by Velkor";
+
+struct AppState {
+    // Settings.
+    // Hours written in the settings file; absent means the system time zone's rules apply.
+    std::optional<std::int32_t> GMTOffset;
+    std::int32_t UpdateInterval = 2;
+    bool HighNews = true;
+    bool MediumNews = true;
+    bool LowNews = true;
+    bool Holidays = true;
+    std::string Currencies = kDefaultCurrencies;
+    bool MinimizeToTray = false;
+    TDateTime LastUpdate = 0;
+    bool OnTop = false;
+    // "FeedURL" of "Config": read, never written; empty means the built-in URL.
+    std::string FeedURL;
+
+    // Running values.
+    NewsList newsList;
+    NotesList notesList;
+    std::vector<std::uint32_t> RowColors; // 0xRRGGBB per event row of the grid
+    TDateTime CurDate = 0;
+    std::int32_t NextRow = -1;
+    static constexpr std::int32_t MaxNews = static_cast<std::int32_t>(NewsList::kMaxNews);
+    std::string AppDir;
+    std::string IniFileName = kIniName;
+
+    std::string feedUrl() const { return FeedURL.empty() ? kDefaultFeedUrl : FeedURL; }
+};
+
+// Seconds of the refresh interval; any index outside 0..6 gives 900.
+std::int32_t intervalsecs(std::int32_t updateInterval);
+inline std::int32_t intervalsecs(const AppState& s) { return intervalsecs(s.UpdateInterval); }
+
+// Texts of the interval drop-down, index = UpdateInterval.
+inline constexpr const char* kIntervalTexts[] = {"5 min",  "10 min",  "15 min", "30 min",
+                                                 "Hour",   "2 Hours", "3 Hours"};
+
+} // namespace pellory

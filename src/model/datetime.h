@@ -1,0 +1,51 @@
+#pragma once
+// Calendar arithmetic on TDateTime: a day count since 1899-12-30 whose fraction is the time of day.
+
+#include <cstdint>
+#include <optional>
+
+namespace pellory {
+
+using TDateTime = double;
+
+// 1970-01-01 00:00 as a TDateTime.
+inline constexpr TDateTime kUnixEpochDays = 25569.0;
+inline constexpr double kSecondsPerDay = 86400.0;
+inline constexpr double kMsPerDay = 86400000.0;
+
+struct DateTimeParts {
+    int year = 1899;
+    int month = 12;
+    int day = 30;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// The date part: the value truncated toward zero.
+TDateTime datePart(TDateTime t);
+
+bool isLeapYear(int year);
+int daysInMonth(int year, int month);
+
+// Whole day for a valid date (year 1..9999); nullopt otherwise.
+std::optional<TDateTime> encodeDate(int year, int month, int day);
+// Fraction of a day for a valid time (h 0..23, m/s 0..59, ms 0..999); nullopt otherwise.
+std::optional<double> encodeTime(int hour, int minute, int second, int millisecond);
+// Date plus time; for a date before 1899-12-30 (negative) the time is subtracted so that the
+// fraction still reads as the time of day.
+TDateTime combineDateTime(TDateTime date, double time);
+std::optional<TDateTime> encodeDateTime(const DateTimeParts& p);
+
+// Back to parts; the time of day is rounded to the millisecond.
+DateTimeParts decodeDateTime(TDateTime t);
+
+// (t - 25569) * 86400, rounded half to even.
+std::int64_t toUnixSeconds(TDateTime t);
+TDateTime fromUnixSeconds(std::int64_t seconds);
+
+// ISO 8601: 1..53, weeks begin on Monday, week 1 holds the year's first Thursday.
+int isoWeekNumber(TDateTime t);
+
+} // namespace pellory

@@ -1,0 +1,32 @@
+#pragma once
+// Which cached events a day shows, and which of today's is next.
+
+#include "model/app_state.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pellory {
+
+// The filter for one calendar date, with the currency list split once.
+class DayFilter {
+public:
+    DayFilter(const AppState& state, TDateTime calendarDate);
+    // Whether NewsList[index] is shown on the calendar's date.
+    bool visible(std::size_t index) const;
+    // Positions in NewsList of the shown events, in list order (= grid rows).
+    std::vector<std::size_t> shownIndices() const;
+
+private:
+    const AppState& state_;
+    TDateTime day_;
+    std::vector<std::string> currencies_;
+};
+
+bool newsvisible(const AppState& state, std::int32_t index, TDateTime calendarDate);
+
+// Sets state.NextRow and returns the value it had before (-1 when not today or no events).
+std::int32_t nextEventRule(AppState& state, TDateTime calendarDate, TDateTime now);
+
+} // namespace pellory

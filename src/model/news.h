@@ -1,0 +1,67 @@
+#pragma once
+// The cache of economic-calendar events.
+
+#include "model/datetime.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+
+namespace pellory {
+
+enum Impact : std::uint8_t {
+    impactOther = 0,
+    impactLow = 1,
+    impactMedium = 2,
+    impactHigh = 3,
+    impactHoliday = 4,
+};
+
+struct TNews {
+    std::string title;   // UTF-8, trimmed, no '|'
+    std::string country; // currency code or "ALL"
+    TDateTime datetime = 0; // the feed's time (GMT)
+    std::uint8_t impact = impactOther;
+
+    friend bool operator==(const TNews&, const TNews&) = default;
+};
+
+// Ordered list of events with a multiset index over the four fields, so that the duplicate test
+// of addnews costs O(1) while giving exactly the answer of a scan of the whole list.
+class NewsList {
+public:
+    static constexpr std::size_t kMaxNews = 10000;
+
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const TNews& operator[](std::size_t i) const { return items_[i]; }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+    // Appends without the duplicate check or the cap (entries read from the settings file).
+    void append(TNews n);
+    // Adds unless an equal entry is present; then drops entry 0 while longer than `cap`.
+    // Returns true when the event was added.
+    bool addnews(const TNews& n, std::size_t cap = kMaxNews);
+    bool contains(const TNews& n) const;
+    // Recursive quicksort on datetime over lo..hi (inclusive); equal times end in the order
+    // this particular partitioning gives, which is the order the grid lists them in.
+    void sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi);
+    void sortAll() { sortnews(0, static_cast<std::ptrdiff_t>(items_.size()) - 1); }
+    void clear();
+
+private:
+    struct KeyHash {
+        std::size_t operator()(const TNews& n) const;
+    };
+    std::deque<TNews> items_;
+    std::unordered_map<TNews, std::uint32_t, KeyHash> index_; // entry -> how many times present
+};
+
+// The names the rest of the program uses.
+inline bool addnews(NewsList& list, const TNews& n) { return list.addnews(n); }
+inline void sortnews(NewsList& list, std::ptrdiff_t lo, std::ptrdiff_t hi) { list.sortnews(lo, hi); }
+
+} // namespace pellory

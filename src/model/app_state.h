@@ -44,6 +44,9 @@ struct AppState {
     static constexpr std::int32_t MaxNews = static_cast<std::int32_t>(NewsList::kMaxNews);
     std::string AppDir;
     std::string IniFileName = kIniName;
+    // Set when the settings file existed but could not be read at start: it is then never
+    // overwritten, so the user's data survives whatever went wrong.
+    bool settingsUnreadable = false;
 
     std::string feedUrl() const { return FeedURL.empty() ? kDefaultFeedUrl : FeedURL; }
 };

@@ -14,6 +14,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include <algorithm>
 
 namespace pellory::ui {
 
@@ -42,9 +46,20 @@ QString qs(const std::string& s) {
 void TfrmMain::calClick() {
     // The editor's text belongs to the day shown so far; commit it before the day changes.
     savenote(state_.notesList, *noteEditor_, nullptr, state_.CurDate);
+    const TDateTime previousDay = state_.CurDate;
+    const int caret = note->textCursor().position();
+    const int scroll = note->verticalScrollBar()->value();
     state_.CurDate = calendarDate();
     note->clear();
     loadnote(state_.notesList, *noteEditor_, state_.CurDate);
+    if (state_.CurDate == previousDay) {
+        // The same day again (a commit before a save, for one): the user types on where the
+        // caret was.
+        QTextCursor cursor = note->textCursor();
+        cursor.setPosition(std::min(caret, note->document()->characterCount() - 1));
+        note->setTextCursor(cursor);
+        note->verticalScrollBar()->setValue(scroll);
+    }
     state_.NextRow = -1;
     shownews(false);
     updateview();

@@ -115,17 +115,14 @@ bool TfrmMain::FormClose() {
         return false;
     closing_ = true;
     calClick();
-    if (state_.settingsUnreadable) {
-        // What was read at start is not what is in memory: writing would lose the user's file.
-        prompter_.showMessage(
-            this, BoxKind::Error, caption(),
-            QStringLiteral("The settings file %1 could not be read when Pellory started, so it "
-                           "was left untouched. The changes of this session were not saved.")
-                .arg(QString::fromStdString(state_.IniFileName)));
-    } else if (const auto error = saveSettings()) {
+    if (const auto error = saveSettings()) {
         prompter_.showMessage(this, BoxKind::Error, caption(), QString::fromStdString(*error));
-        closing_ = false;
-        return false;
+        // A file that could not be read at start is never overwritten (the save refused and
+        // said so); the close goes on. Any other failure keeps everything in memory.
+        if (!state_.settingsUnreadable) {
+            closing_ = false;
+            return false;
+        }
     }
     state_.notesList.clear();
     state_.newsList.clear();

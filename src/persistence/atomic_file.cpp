@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,11 +82,15 @@ std::error_code replaceFileAtomically(const std::string& path, std::string_view 
     struct stat old;
     const bool existed = ::stat(target.c_str(), &old) == 0;
 
-    // O_EXCL so that a stale temporary file left by a crash is never written through.
+    // A random name and O_EXCL, so that a file left by an earlier crash is never reused.
     std::string temp;
     int fd = -1;
+    std::random_device random;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        temp = target + ".tmp-";
+        for (int k = 0; k < 8; ++k)
+            temp += letters[random() % (sizeof letters - 1)];
         fd = ops.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return lastError();

@@ -122,6 +122,11 @@ bool readNews(const IniStore& ini, NewsList& news) {
     return true;
 }
 
+void eraseAll(IniStore& ini, std::string_view section) {
+    while (ini.sectionExists(section))
+        ini.eraseSection(section);
+}
+
 // A "|" would split the line into other fields.
 std::string newsField(const std::string& s) {
     std::string out = s;
@@ -201,7 +206,9 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
         ini.writeDateTime(kConfig, "LastUpdate", state.LastUpdate, formats);
 
         NumberedKey key;
-        ini.eraseSection(kNotes);
+        // Every copy: an earlier "Notes" that the load never saw would otherwise become the
+        // section read next time, bringing back notes that are gone.
+        eraseAll(ini, kNotes);
         if (!state.notesList.empty()) {
             ini.writeInteger(kNotes, kNotes, static_cast<std::int32_t>(state.notesList.size()));
             std::int64_t i = 0;
@@ -214,7 +221,7 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
 
         // Without events the section read stays exactly as it was.
         if (!state.newsList.empty()) {
-            ini.eraseSection(kNews);
+            eraseAll(ini, kNews);
             ini.writeInteger(kNews, kNews, static_cast<std::int32_t>(state.newsList.size()));
             std::int64_t i = 0;
             std::string line;

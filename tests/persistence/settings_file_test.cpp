@@ -273,6 +273,27 @@ TEST_F(SettingsFile, SectionOrderAndNewsKeptWhenNoEvents) {
     EXPECT_EQ(out.substr(out.find("[News]")), "[News]\r\nNews=1\r\nn1=E|EUR|1709904600|2\r\n\r\n");
 }
 
+TEST_F(SettingsFile, HiddenDuplicateSectionsDoNotComeBack) {
+    // Only the last "Notes" and "News" are read; the earlier copies must not become the ones
+    // read after a save, or deleted notes and dropped events would reappear.
+    AppState s = load("[Notes]\r\nNotes=1\r\nn1d=1/1/2024\r\nn1=4F6C64\r\n"
+                      "[News]\r\nNews=1\r\nn1=Old|USD|1709904600|3\r\n"
+                      "[notes]\r\nNotes=1\r\nn1d=1/2/2024\r\nn1=4E6577\r\n"
+                      "[news]\r\nNews=1\r\nn1=New|USD|1709904600|3\r\n");
+    ASSERT_EQ(s.notesList.size(), 1u);
+    EXPECT_EQ(s.notesList[0].text, "New");
+    ASSERT_EQ(s.newsList.size(), 1u);
+    EXPECT_EQ(s.newsList[0].title, "New");
+    s.notesList.clear();
+    s.newsList.clear();
+    s.newsList.append({"Fetched", "EUR", fromUnixSeconds(1709904600), 2});
+    save(s);
+    AppState back = loadExisting();
+    EXPECT_TRUE(back.notesList.empty());
+    ASSERT_EQ(back.newsList.size(), 1u);
+    EXPECT_EQ(back.newsList[0].title, "Fetched");
+}
+
 AppState goldenState() {
     AppState s;
     s.Currencies = "USD,EUR,JPY";

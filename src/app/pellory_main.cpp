@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #if __has_include("ui/options_dialog.h")
@@ -61,14 +60,18 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QString::fromUtf8(pellory::kAppTitle));
 
     pellory::ui::TfrmMain frmMain(state, clock, formats, transport, prompter, currentDirectory());
+    // Closing the main window ends the program, also when it closes hidden in the tray.
+    QObject::connect(&frmMain, &pellory::ui::TfrmMain::closedForGood, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     // Signals and the end of the desktop session close (and so save) like the Exit command.
     pellory::ui::SessionEnd sessionEnd(frmMain, [] { QCoreApplication::quit(); });
     showCentred(frmMain);
 
 #ifdef PELLORY_HAVE_OPTIONS_DIALOG
     // The options dialog is created hidden, after the main window, and shown only modally.
-    auto frmOptions = std::make_unique<pellory::ui::TfrmOptions>(frmMain);
-    frmMain.setOptionsDialog(frmOptions.get());
+    pellory::ui::TfrmOptions frmOptions(
+        state, [&frmMain] { frmMain.calClick(); }, &frmMain);
+    frmMain.setOptionsDialog(&frmOptions);
 #endif
 
     return app.exec();

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimer>
-#include <QToolButton>
 
 #include <exception>
 
@@ -38,10 +37,6 @@ void TfrmMain::FormCreate(const std::string& currentDir) {
     if (const auto error = loadconfig(state_, formats_)) {
         prompter_.showMessage(this, BoxKind::Error, caption(), QString::fromStdString(*error));
         return;
-    }
-    if (state_.OnTop && bontop) {
-        bontop->setChecked(true);
-        bontopClick();
     }
 }
 
@@ -130,6 +125,7 @@ bool TfrmMain::FormClose() {
     timer->stop();
     closing_ = false;
     closed_ = true;
+    emit closedForGood();
     return true;
 }
 

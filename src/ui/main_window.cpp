@@ -23,7 +23,6 @@ class WindowFrame {};
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
-#include <QToolButton>
 
 namespace pellory::ui {
 
@@ -89,9 +88,8 @@ void TfrmMain::buildControls() {
     ltoday->setCursor(Qt::PointingHandCursor);
     ltoday->move(8, 8);
 
-    // Pressing on these labels drags the window, so the window itself receives their mouse.
+    // Presses on lnews, lnotes and linfo fall through to the window, which drags itself.
     lnews = makeLabel(13, true);
-    lnews->setAttribute(Qt::WA_TransparentForMouseEvents);
     lnews->move(208, 8);
 
     calp = new QFrame(this);
@@ -113,12 +111,10 @@ void TfrmMain::buildControls() {
     gnews->viewport()->installEventFilter(this);
 
     linfo = makeLabel(11, false);
-    linfo->setAttribute(Qt::WA_TransparentForMouseEvents);
     linfo->setToolTipDuration(60000);
     linfo->move(207, 192);
 
     lnotes = makeLabel(13, true);
-    lnotes->setAttribute(Qt::WA_TransparentForMouseEvents);
     lnotes->move(9, 194);
 
     notep = new QFrame(this);
@@ -153,11 +149,6 @@ void TfrmMain::layoutControls() {
     gnews->move(207 + dx, 30);
     notep->setGeometry(8, 215, 599 + dx, 183 + dy);
     note->setGeometry(1, 1, notep->width() - 2, notep->height() - 2);
-    // The frame's buttons keep their distance to the right edge.
-    const std::pair<QToolButton*, int> buttons[] = {{bminimize, 535}, {bontop, 559}, {bmenu, 583}};
-    for (const auto& [button, left] : buttons)
-        if (button)
-            button->move(left + dx, 2);
 }
 
 void TfrmMain::setLabelText(QLabel* label, const QString& text) {
@@ -174,12 +165,11 @@ void TfrmMain::centreLabels() {
 }
 
 void TfrmMain::updateInfoCursor() {
-    // With a hint the label is a link (hand cursor, its own clicks); without one it drags.
+    // With a hint the label is a link with the hand cursor; without one it drags the window.
     const bool hasHint = !linfo->toolTip().isEmpty();
     if (hasHint == infoHasHint_)
         return;
     infoHasHint_ = hasHint;
-    linfo->setAttribute(Qt::WA_TransparentForMouseEvents, !hasHint);
     if (hasHint)
         linfo->setCursor(Qt::PointingHandCursor);
     else
@@ -225,11 +215,20 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (frameEventFilter(watched, event))
         return true;
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        // Taking the press gives the label the release too: a click is a press and a release
+        // on it.
+        if (watched == ltoday && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            ltodayPressed_ = true;
+            return true;
+        }
+        break;
     case QEvent::MouseButtonRelease:
-        if (watched == ltoday) {
-            auto* me = static_cast<QMouseEvent*>(event);
-            if (me->button() == Qt::LeftButton && ltoday->rect().contains(me->position().toPoint()))
+        if (watched == ltoday && ltodayPressed_) {
+            ltodayPressed_ = false;
+            if (ltoday->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
                 ltodayClick();
+            return true;
         }
         break;
     case QEvent::Enter:

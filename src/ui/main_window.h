@@ -119,6 +119,10 @@ public:
     QSystemTrayIcon* ti = nullptr;
     TfrmOptions* frmOptions = nullptr;
 
+signals:
+    // The close steps ran to their end (settings written, state released): the program ends.
+    void closedForGood();
+
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -162,6 +166,7 @@ private:
     bool closing_ = false;
     bool closed_ = false;
     bool infoHasHint_ = false;
+    bool ltodayPressed_ = false;
 };
 
 } // namespace pellory::ui

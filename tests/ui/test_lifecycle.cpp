@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -114,9 +115,19 @@ TEST(Lifecycle, NotesStayWithTheirDayAndAnEmptiedNoteIsRemoved) {
     showDay(w, dayA);
     EXPECT_TRUE(w.note->toPlainText().isEmpty());
 
-    // "Today" returns to the clock's day whatever the calendar shows.
-    w.ltodayClick();
+    // A click on "Today" returns to the clock's day whatever the calendar shows.
+    showDay(w, dayC);
+    EXPECT_EQ(w.lnews->text(), "News for 3/11/2016");
+    const QPoint p(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, p, w.ltoday->mapToGlobal(p), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w.ltoday->mapToGlobal(p), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.ltoday, &press);
+    EXPECT_EQ(h.state.CurDate, dayC); // the release clicks
+    QCoreApplication::sendEvent(w.ltoday, &release);
     EXPECT_EQ(h.state.CurDate, dayA);
+    EXPECT_EQ(w.cal->selectedDate(), QDate(2016, 3, 9));
     EXPECT_EQ(w.lnews->text(), "News for Today");
 }
 

@@ -6,6 +6,7 @@
 #include "model/datetime.h"
 #include "model/day_filter.h"
 #include "model/local_time.h"
+#include "model/status_text.h"
 #include "model/text.h"
 #include "ui/day_calendar.h"
 #include "ui/news_grid.h"
@@ -79,16 +80,8 @@ void TfrmMain::shownews(bool keepTop) {
     gnews->setColWidth(2, 40);
     gnews->setColWidth(3, gnews->width() - 110);
 
-    // Only the week numbers are compared: week 10 of another year counts as this week.
     const TDateTime calDate = calendarDate();
-    const TDateTime today = datePart(clock_.now());
-    QString status = QStringLiteral("No News");
-    if (isoWeekNumber(today) != isoWeekNumber(calDate)) {
-        status = QStringLiteral("News is not published yet");
-        if (calDate < today)
-            status = QStringLiteral("News is not available");
-    }
-    gnews->setCell(3, 0, status);
+    gnews->setCell(3, 0, QString::fromUtf8(dayStatusText(clock_.now(), calDate)));
     if (state_.newsList.empty())
         return;
 

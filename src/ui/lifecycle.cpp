@@ -4,6 +4,7 @@
 #include "ui/main_window.h"
 
 #include "feed/refresh_schedule.h"
+#include "model/status_text.h"
 #include "persistence/settings_file.h"
 #include "ui/day_calendar.h"
 #include "ui/news_grid.h"
@@ -53,7 +54,7 @@ void TfrmMain::FormActivate() {
     if (!UThread)
         return;
     if (state_.newsList.empty())
-        gnews->setCell(3, 0, QStringLiteral("Downloading news..."));
+        gnews->setCell(3, 0, QString::fromUtf8(kDownloadingNews));
     timer->start();
 }
 

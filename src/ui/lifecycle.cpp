@@ -26,19 +26,29 @@ QString caption() {
 }
 } // namespace
 
-void TfrmMain::FormCreate(const std::string& currentDir) {
-    applyPathRule(state_, currentDir);
+std::future<std::optional<std::string>> TfrmMain::startSettingsLoad(const std::string& currentDir) {
+    return std::async(std::launch::async, [this, currentDir] {
+        applyPathRule(state_, currentDir);
+        state_.notesList.clear();
+        state_.newsList.clear();
+        return loadconfig(state_, formats_);
+    });
+}
+
+void TfrmMain::FormCreate(std::future<std::optional<std::string>> settingsLoad) {
     setWindowTitle(caption());
     // The application title names the taskbar button and captions the error boxes.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::setApplicationDisplayName(caption());
     setLabelText(linfo, caption());
-    state_.notesList.clear();
-    state_.newsList.clear();
-    if (const auto error = loadconfig(state_, formats_)) {
-        prompter_.showMessage(this, BoxKind::Error, caption(), QString::fromStdString(*error));
-        return;
+    std::optional<std::string> error;
+    try {
+        error = settingsLoad.get();
+    } catch (const std::exception& e) {
+        error = std::string(e.what());
     }
+    if (error)
+        prompter_.showMessage(this, BoxKind::Error, caption(), QString::fromStdString(*error));
 }
 
 void TfrmMain::FormActivate() {

@@ -47,9 +47,10 @@ TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& for
                    QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), clock_(clock),
       formats_(formats), transport_(transport), prompter_(prompter) {
+    auto settingsLoad = startSettingsLoad(currentDir);
     buildControls();
     buildFrame();
-    FormCreate(currentDir);
+    FormCreate(std::move(settingsLoad));
 }
 
 TfrmMain::~TfrmMain() {

@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -136,7 +137,11 @@ protected:
 private:
     void buildControls(); // main_window.cpp
     void buildFrame();    // frame_commands.cpp: buttons, menu, tray icon, frame behaviour
-    void FormCreate(const std::string& currentDir);
+    // The path rule, the emptied lists and loadconfig run on a worker thread while the controls
+    // are built, so buildControls and buildFrame must not touch the state.
+    std::future<std::optional<std::string>> startSettingsLoad(const std::string& currentDir);
+    // Waits for that load and reports its error.
+    void FormCreate(std::future<std::optional<std::string>> settingsLoad);
     void FormResize();
     void timerOnTimer();
     void startWorker();

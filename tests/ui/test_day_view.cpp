@@ -4,6 +4,7 @@
 
 #include "ui/day_calendar.h"
 #include "ui/news_grid.h"
+#include "ui/note_editor_adapter.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -320,6 +321,44 @@ TEST(DayViewGrid, ClickingTheGridSelectsNothingAndHoverTakesTheFocus) {
     QEvent enterGrid(QEvent::Enter);
     QCoreApplication::sendEvent(w.gnews, &enterGrid);
     EXPECT_EQ(w.focusWidget(), w.gnews);
+}
+
+} // namespace
+} // namespace pellory::test
+
+namespace pellory::test {
+namespace {
+
+TEST(NoteEditorAdapter, BytesCarryCrLfBreaksAndEveryCharacter) {
+    QPlainTextEdit edit;
+    ui::NoteEditorAdapter adapter(edit);
+    EXPECT_TRUE(adapter.isEmpty());
+    // `shown` as toPlainText() gives it, which turns a no-break space into a blank; the
+    // export keeps it.
+    struct Case {
+        std::string in, shown, out;
+    } cases[] = {
+        {"a\r\nb\rc\nd", "a\nb\nc\nd", "a\r\nb\r\nc\r\nd"},
+        {"line\r\n", "line\n", "line\r\n"},
+        {"\r\n\r\n", "\n\n", "\r\n\r\n"},
+        {"Z\xC3\xBCrich\xC2\xA0"
+         "1",
+         "Z\u00fcrich 1",
+         "Z\xC3\xBCrich\xC2\xA0"
+         "1"},
+        {" ", " ", " "},
+    };
+    for (const auto& c : cases) {
+        adapter.importBytes(c.in);
+        EXPECT_EQ(edit.toPlainText(), QString::fromStdString(c.shown)) << c.in;
+        EXPECT_EQ(adapter.exportBytes(), c.out) << c.in;
+        EXPECT_FALSE(adapter.isEmpty());
+    }
+    edit.clear();
+    EXPECT_TRUE(adapter.isEmpty());
+    typeText(&edit, "\n"); // a single line break is a note
+    EXPECT_FALSE(adapter.isEmpty());
+    EXPECT_EQ(adapter.exportBytes(), "\r\n");
 }
 
 } // namespace

@@ -79,6 +79,16 @@ TEST(Lifecycle, EmptyCacheShowsDownloadingUntilTheFirstFetchFillsTheGrid) {
     EXPECT_EQ(h.state.RowColors.size(), 7u);
 }
 
+TEST(Lifecycle, FailedFirstFetchReplacesTheDownloadNoticeWithTheDaysStatus) {
+    WindowHarness h(kNow);
+    h.transport.setBody("<not a feed");
+    auto& w = h.start();
+    EXPECT_EQ(w.gnews->cell(3, 0), "Downloading news...");
+    ASSERT_TRUE(waitFor([&] { return w.gnews->cell(3, 0) == "No News"; }, 3000));
+    EXPECT_EQ(h.state.LastUpdate, 0);
+    EXPECT_TRUE(h.prompter.boxes.empty());
+}
+
 TEST(Lifecycle, CachedEventsShowAtOnceWithoutTheDownloadNotice) {
     WindowHarness h(kNow);
     h.writeIni("[Config]\r\nGMTOffset=0\r\nLastUpdate=3/9/2016 11:59:00 AM\r\n[News]\r\nNews=1\r\n"

@@ -2,7 +2,8 @@
 // been painted, and the resident memory at that moment.
 //   pellory-startup-probe pellory   Pellory's own start, in the current directory
 //   pellory-startup-probe empty     an empty 615x410 frameless window, started the same way
-// It prints "painted_ns=<CLOCK_REALTIME nanoseconds>", "rss_kb=<VmRSS>" and, for Pellory,
+// It prints "painted_ns=<CLOCK_REALTIME nanoseconds>", "cpu_ms=<CPU time so far>",
+// "rss_kb=<VmRSS>" and, for Pellory,
 // "activated=<0|1>" (whether the first day was shown before that paint), then exits.
 
 #include "ui/app_start.h"
@@ -19,6 +20,7 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -26,6 +28,14 @@ long long realtimeNs() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// User and system time of the whole process so far.
+double cpuMs() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(ru.ru_utime) + ms(ru.ru_stime);
 }
 
 long rssKb() {
@@ -57,7 +67,7 @@ public:
 
 private:
     void report() {
-        std::printf("painted_ns=%lld\nrss_kb=%ld\n", realtimeNs(), rssKb());
+        std::printf("painted_ns=%lld\ncpu_ms=%.1f\nrss_kb=%ld\n", realtimeNs(), cpuMs(), rssKb());
         if (main_)
             std::printf("activated=%d\n", activated_ ? 1 : 0);
         std::fflush(stdout);

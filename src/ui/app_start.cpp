@@ -54,12 +54,14 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     SystemClock clock;
     CurlTransport transport;
     Prompter prompter;
+    // The settings file is read while the toolkit starts and the window is built.
+    auto settingsLoad = TfrmMain::startSettingsLoad(state, formats, currentDirectory());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellory"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
 
-    TfrmMain frmMain(state, clock, formats, transport, prompter, currentDirectory());
+    TfrmMain frmMain(state, clock, formats, transport, prompter, std::move(settingsLoad));
     // Closing the main window ends the program, also when it closes hidden in the tray.
     QObject::connect(&frmMain, &TfrmMain::closedForGood, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -26,16 +26,19 @@ QString caption() {
 }
 } // namespace
 
-std::future<std::optional<std::string>> TfrmMain::startSettingsLoad(const std::string& currentDir) {
-    return std::async(std::launch::async, [this, currentDir] {
-        applyPathRule(state_, currentDir);
-        state_.notesList.clear();
-        state_.newsList.clear();
-        return loadconfig(state_, formats_);
+TfrmMain::SettingsLoad TfrmMain::startSettingsLoad(AppState& state, const LocaleFormats& formats,
+                                                   const std::string& currentDir) {
+    // The read uses no locale-dependent C library call, so the toolkit may set the locale
+    // meanwhile.
+    return std::async(std::launch::async, [&state, &formats, currentDir] {
+        applyPathRule(state, currentDir);
+        state.notesList.clear();
+        state.newsList.clear();
+        return loadconfig(state, formats);
     });
 }
 
-void TfrmMain::FormCreate(std::future<std::optional<std::string>> settingsLoad) {
+void TfrmMain::FormCreate(SettingsLoad settingsLoad) {
     setWindowTitle(caption());
     // The application title names the taskbar button and captions the error boxes.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

@@ -45,9 +45,14 @@ QFont windowFont(int pixelSize, bool bold) {
 TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
                    FeedTransport& transport, Prompter& prompter, const std::string& currentDir,
                    QWidget* parent)
+    : TfrmMain(state, clock, formats, transport, prompter,
+               startSettingsLoad(state, formats, currentDir), parent) {}
+
+TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
+                   FeedTransport& transport, Prompter& prompter, SettingsLoad settingsLoad,
+                   QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), clock_(clock),
       formats_(formats), transport_(transport), prompter_(prompter) {
-    auto settingsLoad = startSettingsLoad(currentDir);
     buildControls();
     buildFrame();
     FormCreate(std::move(settingsLoad));

@@ -49,6 +49,16 @@ public:
     TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
              FeedTransport& transport, Prompter& prompter, const std::string& currentDir,
              QWidget* parent = nullptr);
+    // The same with the settings file already being read (startSettingsLoad), so that the
+    // entry point can overlap the read with the toolkit's start.
+    using SettingsLoad = std::future<std::optional<std::string>>;
+    TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
+             FeedTransport& transport, Prompter& prompter, SettingsLoad settingsLoad,
+             QWidget* parent = nullptr);
+    // FormCreate's path rule, emptied lists and loadconfig on a worker thread; the result is
+    // loadconfig's error message. Nothing else may touch `state` until the window is made.
+    static SettingsLoad startSettingsLoad(AppState& state, const LocaleFormats& formats,
+                                          const std::string& currentDir);
     ~TfrmMain() override;
 
     // The options dialog is created after the main window and handed over here.
@@ -137,11 +147,9 @@ protected:
 private:
     void buildControls(); // main_window.cpp
     void buildFrame();    // frame_commands.cpp: buttons, menu, tray icon, frame behaviour
-    // The path rule, the emptied lists and loadconfig run on a worker thread while the controls
-    // are built, so buildControls and buildFrame must not touch the state.
-    std::future<std::optional<std::string>> startSettingsLoad(const std::string& currentDir);
-    // Waits for that load and reports its error.
-    void FormCreate(std::future<std::optional<std::string>> settingsLoad);
+    // Waits for the settings load and reports its error; buildControls and buildFrame run
+    // while it reads, so they must not touch the state.
+    void FormCreate(SettingsLoad settingsLoad);
     void FormResize();
     void timerOnTimer();
     void startWorker();

@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCalendarWidget;
@@ -77,6 +78,11 @@ public:
     QPoint menuPosition() const;
     // The text of the About box.
     static QString aboutText();
+    // -- frame (frame_commands.cpp) --
+    // Whether the desktop has a notification area; tests replace it.
+    std::function<bool()> trayAvailable;
+    WindowFrame* frame() const { return frame_.get(); }
+    // -- end frame --
 
     AppState& state() { return state_; }
     const Clock& clock() const { return clock_; }
@@ -117,8 +123,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void buildControls();  // main_window.cpp
-    void buildFrame();     // frame_commands.cpp: buttons, menu, tray icon, frame behaviour
+    void buildControls(); // main_window.cpp
+    void buildFrame();    // frame_commands.cpp: buttons, menu, tray icon, frame behaviour
     void FormCreate(const std::string& currentDir);
     void FormResize();
     void timerOnTimer();

@@ -123,8 +123,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void buildControls(); // main_window.cpp
-    void buildFrame();    // frame_commands.cpp: buttons, menu, tray icon, frame behaviour
+    void buildControls();  // main_window.cpp
+    void buildFrame();     // frame_commands.cpp: buttons, menu, tray icon, frame behaviour
     void FormCreate(const std::string& currentDir);
     void FormResize();
     void timerOnTimer();

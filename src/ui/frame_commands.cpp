@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QToolButton>
 #include <QUrl>
@@ -26,18 +25,16 @@ namespace pellory::ui {
 
 namespace {
 
-constexpr QSize kSmallest{615, 410};
-constexpr QSize kLargest{2000, 2000};
-// Distance of the speed buttons' left edges from the window's right edge, as designed at 615.
+constexpr QPoint kMenuOffset{-75, 21};
+// The speed buttons' distances from the right edge, as designed at a width of 615.
 constexpr int kMinimizeFromRight = 615 - 535;
 constexpr int kOnTopFromRight = 615 - 559;
 constexpr int kMenuFromRight = 615 - 583;
 constexpr int kButtonTop = 2;
-constexpr QPoint kMenuOffset{-75, 21};
 
 // Sees every key of the application before the focused control, so that the note editor, which
-// takes Ctrl+Left and Ctrl+Right for itself, cannot keep the day shortcuts from the window. It also
-// places the window at its first showing and keeps the speed buttons at the right edge.
+// takes Ctrl+Left and Ctrl+Right for itself, cannot keep the day shortcuts from the window; the
+// clicks on the information label; and the window's showing and resizing, before its handlers.
 class FrameEvents : public QObject {
 public:
     explicit FrameEvents(TfrmMain& main) : QObject(&main), main_(main) {}
@@ -47,10 +44,18 @@ public:
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
             return key(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::MouseButtonRelease:
+            if (watched == main_.linfo) {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                if (mouse->button() == Qt::LeftButton &&
+                    main_.linfo->rect().contains(mouse->position().toPoint()))
+                    main_.linfoClick();
+            }
+            return false;
         case QEvent::Show:
             if (watched == &main_ && !shown_) {
                 shown_ = true;
-                firstShow();
+                applyOnTopSetting();
             }
             return false;
         case QEvent::Resize:
@@ -62,6 +67,7 @@ public:
         }
     }
 
+    // The speed buttons keep their distance to the right edge.
     void placeButtons() {
         const int width = main_.width();
         if (main_.bminimize)
@@ -73,6 +79,15 @@ public:
     }
 
 private:
+    // The settings file, read after the frame was built, may ask for the window on top: the
+    // button shows it pressed. The native window exists by now but is not mapped yet.
+    void applyOnTopSetting() {
+        if (main_.state().OnTop && main_.bontop && !main_.bontop->isChecked()) {
+            main_.bontop->setChecked(true);
+            main_.bontopClick();
+        }
+    }
+
     bool key(QObject* watched, QKeyEvent* event) {
         if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != &main_)
             return false;
@@ -93,18 +108,6 @@ private:
         const bool menuKey = (modifiers & Qt::AltModifier) &&
                              (key == Qt::Key_A || key == Qt::Key_P || key == Qt::Key_X);
         return dayKey || menuKey;
-    }
-
-    void firstShow() {
-        // Centred on the primary screen, never beyond the desktop's top-left corner.
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            main_.move(
-                centredPosition(screen->geometry(), main_.size(), screen->virtualGeometry()));
-        // A settings file may ask for the window on top; the button shows it pressed.
-        if (main_.state().OnTop && main_.bontop && !main_.bontop->isChecked()) {
-            main_.bontop->setChecked(true);
-            main_.bontopClick();
-        }
     }
 
     TfrmMain& main_;
@@ -137,9 +140,6 @@ void setStaysOnTop(QWidget& window, bool on) {
 } // namespace
 
 void TfrmMain::buildFrame() {
-    setWindowFlag(Qt::FramelessWindowHint, true);
-    setMinimumSize(kSmallest);
-    setMaximumSize(kLargest);
     setWindowIcon(appIcon());
     trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
@@ -190,7 +190,7 @@ void TfrmMain::buildFrame() {
 
     auto* events = new FrameEvents(*this);
     events->placeButtons();
-    installEventFilter(events);
+    // The application's filter runs before any filter of the focused control.
     qApp->installEventFilter(events);
 }
 

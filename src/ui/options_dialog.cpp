@@ -14,7 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
-#include <iterator>
+#include <algorithm>
 
 namespace pellory::ui {
 
@@ -51,13 +51,12 @@ void toggle(QListWidgetItem* item) {
 
 // ---- CheckListBox ----
 
-QListWidgetItem* CheckListBox::addCheckItem(const QString& text, int height) {
+QListWidgetItem* CheckListBox::addCheckItem(const QString& text) {
     auto* item = new QListWidgetItem(text, this);
     // Not user-checkable: the view's own toggling (on release, and once more on the release
     // that ends a double click) would not follow the rules above, so we toggle ourselves.
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     item->setCheckState(Qt::Unchecked);
-    item->setSizeHint(QSize(viewport()->width(), height));
     return item;
 }
 
@@ -145,17 +144,12 @@ void TfrmOptions::build() {
 
     gnews = new QGroupBox(QStringLiteral(" Display News "), this);
     gnews->setGeometry(21, 40, 119, 121);
-    gnews->setStyleSheet(
-        QStringLiteral("QGroupBox { border: 1px solid rgb(160,160,160); margin-top: 6px; }"
-                       "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0px; }"));
-
     const auto impactBox = [this](const char* text, int top, QColor colour) {
         auto* box = new QCheckBox(QString::fromLatin1(text), gnews);
         box->setGeometry(21, top, 76, 16);
-        QPalette pal = box->palette();
-        pal.setColor(QPalette::Window, colour);
-        box->setPalette(pal);
-        box->setAutoFillBackground(true);
+        // The style paints check boxes without their palette's background; a style sheet fills it.
+        box->setStyleSheet(
+            QStringLiteral("QCheckBox { background-color: %1; }").arg(colour.name()));
         connect(box, &QCheckBox::toggled, this, [this] { chighClick(); });
         return box;
     };
@@ -166,6 +160,8 @@ void TfrmOptions::build() {
 
     lcurrencies = new QLabel(QStringLiteral("Currencies"), this);
     lcurrencies->setGeometry(167, 40, 61, 16);
+    // The substitute for Tahoma runs wider: labels grow to their text from their places.
+    lcurrencies->adjustSize();
 
     ccurrencies = new CheckListBox(this);
     ccurrencies->setGeometry(167, 62, 94, 99);
@@ -173,13 +169,16 @@ void TfrmOptions::build() {
     ccurrencies->setFrameShadow(QFrame::Plain);
     ccurrencies->setSelectionMode(QAbstractItemView::SingleSelection);
     ccurrencies->setUniformItemSizes(true);
+    ccurrencies->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ccurrencies->setItemDelegate(new RowHeightDelegate(16, ccurrencies));
     for (const char* code : kCurrencyItems)
-        ccurrencies->addCheckItem(QString::fromLatin1(code), 16);
+        ccurrencies->addCheckItem(QString::fromLatin1(code));
     ccurrencies->onClick = [this] { ccurrenciesClick(); };
     ccurrencies->onDblClick = [this] { ccurrenciesDblClick(); };
 
     linterval = new QLabel(QStringLiteral("Update News every"), this);
     linterval->setGeometry(42, 182, 110, 16);
+    linterval->adjustSize();
 
     cinterval = new QComboBox(this);
     cinterval->setGeometry(sinterval);
@@ -190,7 +189,7 @@ void TfrmOptions::build() {
     cinterval->setCurrentIndex(2);
 
     ctray = new QCheckBox(QStringLiteral("Minimize to system Tray"), this);
-    ctray->setGeometry(42, 211, 166, 17);
+    ctray->setGeometry(42, 211, std::max(166, ctray->sizeHint().width()), 17);
 
     const auto speedButton = [this](const char* text, const QRect& place) {
         auto* button = new QToolButton(this);

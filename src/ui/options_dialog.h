@@ -32,7 +32,7 @@ public:
     std::function<void()> onDblClick;
 
     // Adds a checkable item; its check state is changed by the program or by the rules above.
-    QListWidgetItem* addCheckItem(const QString& text, int height);
+    QListWidgetItem* addCheckItem(const QString& text);
     // Where the check mark of the item in `row` is drawn, in viewport coordinates.
     QRect checkRect(int row) const;
 

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QToolButton>
 
@@ -245,6 +246,27 @@ TEST_F(OptionsDialog, EveryOpeningCentresOnTheOwnerAfterADrag) {
     open(QRect(100, 100, 615, 410));
     EXPECT_EQ(dialog.pos(), QPoint(263, 155));
     dialog.bcancelClick();
+}
+
+TEST_F(OptionsDialog, ImpactBoxesShowTheirColoursAndTheShapesFrameTheButtons) {
+    open();
+    const QImage image = dialog.grab().toImage();
+    const auto boxColour = [&](QWidget* box) {
+        // The right part of the box, past its text.
+        return image.pixelColor(dialog.gnews->x() + box->x() + box->width() - 3,
+                                dialog.gnews->y() + box->y() + box->height() / 2);
+    };
+    EXPECT_EQ(boxColour(dialog.chigh), QColor(221, 0, 0));
+    EXPECT_EQ(boxColour(dialog.cmedium), QColor(228, 135, 30));
+    EXPECT_EQ(boxColour(dialog.clow), QColor(239, 218, 3));
+    EXPECT_EQ(boxColour(dialog.cholidays), QColor(220, 220, 220));
+    // The grey outlines behind the flat buttons, and the frame around the drop-down's inner part.
+    const QColor grey(119, 119, 119);
+    EXPECT_EQ(image.pixelColor(TfrmOptions::sok.left(), TfrmOptions::sok.center().y()), grey);
+    EXPECT_EQ(image.pixelColor(TfrmOptions::scancel.right(), TfrmOptions::scancel.center().y()),
+              grey);
+    EXPECT_EQ(image.pixelColor(TfrmOptions::sinterval.left(), TfrmOptions::sinterval.center().y()),
+              dialog.palette().color(QPalette::WindowText));
 }
 
 } // namespace

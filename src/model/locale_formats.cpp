@@ -264,29 +264,45 @@ struct Cursor {
 
 } // namespace
 
-LocaleFormats LocaleFormats::fromCLocale() {
+LocaleFormats LocaleFormats::fromPatterns(std::string_view dateFormat, std::string_view timeFormat,
+                                          std::string_view timeFormatAmPm, std::string_view am,
+                                          std::string_view pm, std::string_view radix,
+                                          int century) {
     LocaleFormats f;
     f.dayLeadingZero = false;
     f.monthLeadingZero = false;
-    const char* am = nl_langinfo(AM_STR);
-    const char* pm = nl_langinfo(PM_STR);
-    if (am && pm && *am && *pm) {
+    if (!am.empty() && !pm.empty()) {
         f.amDesignator = am;
         f.pmDesignator = pm;
     }
-    if (const char* d = nl_langinfo(D_FMT); d && *d)
-        applyDatePattern(f, d);
-    const char* ampm = nl_langinfo(T_FMT_AMPM);
-    if (const char* t = nl_langinfo(T_FMT); t && *t)
-        applyTimePattern(f, t, ampm ? ampm : "");
-    if (const char* radix = nl_langinfo(RADIXCHAR); radix && *radix)
+    if (!dateFormat.empty())
+        applyDatePattern(f, dateFormat);
+    if (!timeFormat.empty())
+        applyTimePattern(f, timeFormat, timeFormatAmPm);
+    if (!radix.empty())
         f.decimalSeparator = radix;
+    f.twoDigitYearCentury = century;
+    return f;
+}
 
+LocaleFormats LocaleFormats::fromCLocale() {
+    auto info = [](nl_item item) -> std::string_view {
+        const char* s = nl_langinfo(item);
+        return s ? s : "";
+    };
+    int century = 2000;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (localtime_r(&now, &local))
-        f.twoDigitYearCentury = (local.tm_year + 1900) / 100 * 100;
-    return f;
+        century = (local.tm_year + 1900) / 100 * 100;
+    // Copies: nl_langinfo's buffers may be reused by the next call.
+    const std::string date(info(D_FMT));
+    const std::string time(info(T_FMT));
+    const std::string ampm(info(T_FMT_AMPM));
+    const std::string am(info(AM_STR));
+    const std::string pm(info(PM_STR));
+    const std::string radix(info(RADIXCHAR));
+    return fromPatterns(date, time, ampm, am, pm, radix, century);
 }
 
 LocaleFormats LocaleFormats::usLike() {

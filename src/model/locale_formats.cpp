@@ -147,7 +147,7 @@ void applyDatePattern(LocaleFormats& f, std::string_view pattern) {
     if (uniform)
         f.dateSeparator = literals[1];
     else
-        f.dateSeparator = f.dateOrder == DateOrder::YMD ? "-" : "/";
+        f.dateSeparator = std::string(f.dateOrder == DateOrder::YMD ? "-" : "/");
 }
 
 void applyTimePattern(LocaleFormats& f, std::string_view pattern, std::string_view ampmPattern) {
@@ -306,35 +306,31 @@ LocaleFormats LocaleFormats::fromCLocale() {
 }
 
 LocaleFormats LocaleFormats::usLike() {
-    LocaleFormats f;
-    f.dateOrder = DateOrder::MDY;
-    f.dateSeparator = "/";
-    f.dayLeadingZero = false;
-    f.monthLeadingZero = false;
-    f.twelveHour = true;
-    f.hourLeadingZero = false;
-    f.timeSeparator = ":";
-    f.amDesignator = "AM";
-    f.pmDesignator = "PM";
-    f.designatorFirst = false;
-    f.decimalSeparator = ".";
-    return f;
+    return LocaleFormats{.dateOrder = DateOrder::MDY,
+                         .dateSeparator = "/",
+                         .dayLeadingZero = false,
+                         .monthLeadingZero = false,
+                         .twelveHour = true,
+                         .hourLeadingZero = false,
+                         .timeSeparator = ":",
+                         .amDesignator = "AM",
+                         .pmDesignator = "PM",
+                         .designatorFirst = false,
+                         .decimalSeparator = "."};
 }
 
 LocaleFormats LocaleFormats::germanLike() {
-    LocaleFormats f;
-    f.dateOrder = DateOrder::DMY;
-    f.dateSeparator = ".";
-    f.dayLeadingZero = true;
-    f.monthLeadingZero = true;
-    f.twelveHour = false;
-    f.hourLeadingZero = true;
-    f.timeSeparator = ":";
-    f.amDesignator = "AM";
-    f.pmDesignator = "PM";
-    f.designatorFirst = false;
-    f.decimalSeparator = ",";
-    return f;
+    return LocaleFormats{.dateOrder = DateOrder::DMY,
+                         .dateSeparator = ".",
+                         .dayLeadingZero = true,
+                         .monthLeadingZero = true,
+                         .twelveHour = false,
+                         .hourLeadingZero = true,
+                         .timeSeparator = ":",
+                         .amDesignator = "AM",
+                         .pmDesignator = "PM",
+                         .designatorFirst = false,
+                         .decimalSeparator = ","};
 }
 
 std::string LocaleFormats::formatDate(TDateTime t) const {
@@ -531,8 +527,10 @@ std::string LocaleFormats::formatLongTime(TDateTime t) const {
 std::string LocaleFormats::formatDateTime(TDateTime t) const {
     const DateTimeParts p = decodeDateTime(t);
     std::string out = formatDate(t);
-    if (p.hour != 0 || p.minute != 0 || p.second != 0)
-        out += " " + formatLongTime(t);
+    if (p.hour != 0 || p.minute != 0 || p.second != 0) {
+        out += ' ';
+        out += formatLongTime(t);
+    }
     return out;
 }
 

@@ -185,8 +185,8 @@ TEST(LocaleFormats, ReadFromLocalePatterns) {
 TEST(LocaleFormats, DotTimeSeparatorIsNotTakenForADate) {
     // With "." between hours and minutes, "." is no lenient date separator: "10.30" is a time.
     auto f = LocaleFormats::germanLike();
-    f.dateSeparator = "/";
-    f.timeSeparator = ".";
+    f.dateSeparator = std::string("/"); // (not from a literal: GCC 12 -Wrestrict at -O3)
+    f.timeSeparator = std::string(".");
     EXPECT_EQ(f.parseDateTime("10.30.00"), dt(1899, 12, 30, 10, 30));
     EXPECT_EQ(f.parseDateTime("10/05/2024 10.30"), dt(2024, 5, 10, 10, 30));
     EXPECT_EQ(f.parseDateTime("10-05-2024"), dt(2024, 5, 10));

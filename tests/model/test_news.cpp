@@ -56,7 +56,8 @@ TEST(NewsList, TimesCompareAsNumbers) {
 TEST(NewsList, TheCapDropsTheFirstEntryAndTheIndexForgetsIt) {
     NewsList list;
     for (int i = 0; i < 10000; ++i)
-        ASSERT_TRUE(list.addnews(ev("e" + std::to_string(i), 45000 + i / 100.0)));
+        ASSERT_TRUE(
+            list.addnews(ev(std::string(1, 'e').append(std::to_string(i)), 45000 + i / 100.0)));
     ASSERT_EQ(list.size(), 10000u);
 
     EXPECT_TRUE(list.addnews(ev("new", 46000)));

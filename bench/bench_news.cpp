@@ -14,6 +14,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -168,6 +169,8 @@ BENCHMARK_CAPTURE(NextEvent_FullPass, Fixed, false)->Unit(benchmark::kMicrosecon
 // Console output as usual, plus the seconds per iteration of each benchmark for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    using ConsoleReporter::ConsoleReporter;
+
     struct Times {
         double real = 0;
         double cpu = 0;
@@ -207,7 +210,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    SummaryReporter reporter;
+    // Colours only on a terminal, so a piped or logged run stays plain text.
+    SummaryReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_Defaults
+                                                    : benchmark::ConsoleReporter::OO_None);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -178,6 +178,18 @@ std::string newsField(const std::string& s) {
 
 } // namespace
 
+std::string newsLine(const TNews& n) {
+    std::string line = newsField(n.title);
+    line += '|';
+    line += newsField(n.country);
+    line += '|';
+    char buf[24];
+    line.append(buf, std::to_chars(buf, buf + sizeof buf, toUnixSeconds(n.datetime)).ptr);
+    line += '|';
+    line.append(buf, std::to_chars(buf, buf + sizeof buf, unsigned{n.impact}).ptr);
+    return line;
+}
+
 void applyPathRule(AppState& state, const std::string& currentDir) {
     state.AppDir = currentDir;
     if (state.AppDir.empty() || state.AppDir.back() != '/')
@@ -266,18 +278,9 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
             eraseAll(ini, kNews);
             ini.writeInteger(kNews, kNews, static_cast<std::int32_t>(state.newsList.size()));
             std::int64_t i = 0;
-            std::string line;
             for (const TNews& n : state.newsList) {
                 ++i;
-                line = newsField(n.title);
-                line += '|';
-                line += newsField(n.country);
-                line += '|';
-                char buf[24];
-                line.append(buf,
-                            std::to_chars(buf, buf + sizeof buf, toUnixSeconds(n.datetime)).ptr);
-                line += '|';
-                line.append(buf, std::to_chars(buf, buf + sizeof buf, unsigned{n.impact}).ptr);
+                const std::string line = newsLine(n);
                 ini.writeString(kNews, key(i), line);
             }
         }

@@ -1,0 +1,250 @@
+#include "feed/retry_after.h"
+#include "feed/transport.h"
+
+#include <curl/curl.h>
+
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+namespace pellory {
+
+namespace {
+
+constexpr int kCancelPollMs = 50;
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::string_view trimmed(std::string_view v) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!v.empty() && blank(v.front()))
+        v.remove_prefix(1);
+    while (!v.empty() && blank(v.back()))
+        v.remove_suffix(1);
+    return v;
+}
+
+struct Transfer {
+    const TransportOptions* options = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
+    std::string body;
+    bool tooLarge = false;
+    // Headers of the latest response only: a redirect's headers must not leak into the answer.
+    std::optional<std::string> retryAfter;
+    std::optional<std::string> date;
+};
+
+size_t onWrite(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t len = size * count;
+    // Counted here because a server need not send Content-Length (or may lie about it).
+    if (len > t->options->maxBody - t->body.size()) {
+        t->tooLarge = true;
+        return 0; // aborts the transfer with CURLE_WRITE_ERROR
+    }
+    t->body.append(data, len);
+    return len;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t len = size * count;
+    const std::string_view line(data, len);
+    if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+        t->retryAfter.reset();
+        t->date.reset();
+        return len;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return len;
+    const auto name = trimmed(line.substr(0, colon));
+    const auto value = trimmed(line.substr(colon + 1));
+    if (equalsNoCase(name, "retry-after"))
+        t->retryAfter = std::string(value);
+    else if (equalsNoCase(name, "date"))
+        t->date = std::string(value);
+    return len;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* t = static_cast<const Transfer*>(user);
+    return t->cancel->load() ? 1 : 0;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* e) const { curl_easy_cleanup(e); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+FetchResult failure(std::string reason, long status = 0) {
+    FetchResult r;
+    r.httpStatus = status;
+    r.error = std::move(reason);
+    return r;
+}
+
+std::string curlReason(CURLcode code, const char* errorBuffer) {
+    std::string reason = curl_easy_strerror(code);
+    if (errorBuffer[0] != '\0') {
+        reason += ": ";
+        reason += errorBuffer;
+    }
+    return reason;
+}
+
+} // namespace
+
+bool isFileUrl(const std::string& url) {
+    return url.size() >= 5 && equalsNoCase(std::string_view(url).substr(0, 5), "file:");
+}
+
+TransportOptions transportOptionsFor(const std::string& url) {
+    TransportOptions o;
+    o.allowFile = isFileUrl(url);
+    return o;
+}
+
+CurlTransport::CurlTransport(TransportOptions options) : options_(options) {
+    initCurlOnce();
+}
+
+FetchResult CurlTransport::fetch(const std::string& url, const std::atomic<bool>& cancel) {
+    if (cancel.load())
+        return failure("the fetch was cancelled");
+
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!easy || !multi)
+        return failure("libcurl could not be initialised");
+
+    Transfer transfer;
+    transfer.options = &options_;
+    transfer.cancel = &cancel;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const std::string userAgent = std::string("Pellory/") + PELLORY_VERSION_TEXT;
+
+    CURL* e = easy.get();
+    bool setupOk = true;
+    auto set = [&](CURLcode c) { setupOk = setupOk && c == CURLE_OK; };
+    set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer));
+    set(curl_easy_setopt(e, CURLOPT_URL, url.c_str()));
+    set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR,
+                         options_.allowFile ? "http,https,file" : "http,https"));
+    set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L));
+    set(curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(options_.maxRedirects)));
+    set(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMs));
+    set(curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, options_.totalTimeoutMs));
+    set(curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBody)));
+    // No Accept-Encoding is sent and nothing is inflated: a small compressed body cannot
+    // become a huge one behind the size cap.
+    set(curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L));
+    set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
+    set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+    set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+    set(curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent.c_str()));
+    set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onWrite));
+    set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer));
+    set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader));
+    set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer));
+    set(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &onProgress));
+    set(curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer));
+    set(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
+    if (!setupOk)
+        return failure(std::string("libcurl refused an option: ") + errorBuffer);
+
+    // The multi interface lets the wait be cut into short slices, so a cancel is seen within
+    // kCancelPollMs even while connecting or resolving.
+    if (curl_multi_add_handle(multi.get(), e) != CURLM_OK)
+        return failure("libcurl could not start the transfer");
+    CURLcode code = CURLE_OK;
+    bool cancelled = false;
+    bool multiFailed = false;
+    for (;;) {
+        if (cancel.load()) {
+            cancelled = true;
+            break;
+        }
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            multiFailed = true;
+            break;
+        }
+        if (running == 0)
+            break;
+        if (curl_multi_poll(multi.get(), nullptr, 0, kCancelPollMs, nullptr) != CURLM_OK) {
+            multiFailed = true;
+            break;
+        }
+    }
+    if (!cancelled && !multiFailed) {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == e)
+                code = msg->data.result;
+        }
+    }
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    const char* scheme = nullptr;
+    curl_easy_getinfo(e, CURLINFO_SCHEME, &scheme);
+    curl_multi_remove_handle(multi.get(), e);
+
+    if (cancelled || code == CURLE_ABORTED_BY_CALLBACK)
+        return failure("the fetch was cancelled", status);
+    if (multiFailed)
+        return failure("libcurl failed while transferring", status);
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        return failure("the response is larger than " + std::to_string(options_.maxBody) + " bytes",
+                       status);
+    if (code == CURLE_TOO_MANY_REDIRECTS)
+        return failure("more than " + std::to_string(options_.maxRedirects) + " redirects", status);
+    if (code == CURLE_UNSUPPORTED_PROTOCOL)
+        return failure("refused: " + curlReason(code, errorBuffer), status);
+    if (code != CURLE_OK)
+        return failure(curlReason(code, errorBuffer), status);
+
+    const bool isFile = scheme != nullptr && equalsNoCase(scheme, "file");
+    if (!isFile && (status < 200 || status > 299)) {
+        FetchResult r = failure("the server answered HTTP " + std::to_string(status), status);
+        if ((status == 429 || status == 503) && transfer.retryAfter) {
+            std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+            if (transfer.date) {
+                if (const auto serverNow = parseHttpDate(*transfer.date))
+                    now = *serverNow;
+            }
+            r.retryAfterSeconds = parseRetryAfter(*transfer.retryAfter, now);
+        }
+        return r;
+    }
+
+    FetchResult r;
+    r.ok = true;
+    r.httpStatus = status;
+    r.body = std::move(transfer.body);
+    return r;
+}
+
+} // namespace pellory

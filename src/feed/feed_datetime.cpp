@@ -1,0 +1,162 @@
+#include "feed/feed_datetime.h"
+
+#include <array>
+
+namespace pellory {
+
+namespace {
+
+struct Number {
+    int value = 0;
+    int digits = 0;
+};
+
+class Scanner {
+public:
+    Scanner(std::string_view text, const LocaleFormats& formats) : s_(text), formats_(formats) {}
+
+    std::size_t pos() const { return pos_; }
+    void setPos(std::size_t p) { pos_ = p; }
+    bool atEnd() const { return pos_ >= s_.size(); }
+
+    // Only " " is a blank; a tab is text.
+    void skipBlanks() {
+        while (pos_ < s_.size() && s_[pos_] == ' ')
+            ++pos_;
+    }
+
+    // At most four digits, taken while the value so far is below 1000; further digits stay.
+    std::optional<Number> number() {
+        skipBlanks();
+        Number n;
+        while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9' && n.digits < 4 &&
+               n.value < 1000) {
+            n.value = n.value * 10 + (s_[pos_] - '0');
+            ++n.digits;
+            ++pos_;
+        }
+        if (n.digits == 0)
+            return std::nullopt;
+        return n;
+    }
+
+    // Consumes `text` (after blanks) when it follows; an empty text never matches.
+    bool literal(std::string_view text, bool ignoreCase = false) {
+        skipBlanks();
+        if (text.empty() || s_.size() - pos_ < text.size())
+            return false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            char a = s_[pos_ + i], b = text[i];
+            if (ignoreCase) {
+                a = lowerAscii(a);
+                b = lowerAscii(b);
+            }
+            if (a != b)
+                return false;
+        }
+        pos_ += text.size();
+        return true;
+    }
+
+    // 0: none, 1: morning, 2: afternoon. The morning texts are tried first.
+    int designator() {
+        const std::array<std::string_view, 2> am{formats_.amDesignator, "AM"};
+        const std::array<std::string_view, 2> pm{formats_.pmDesignator, "PM"};
+        for (auto t : am)
+            if (literal(t, true))
+                return 1;
+        for (auto t : pm)
+            if (literal(t, true))
+                return 2;
+        return 0;
+    }
+
+private:
+    static char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+    std::string_view s_;
+    const LocaleFormats& formats_;
+    std::size_t pos_ = 0;
+};
+
+std::optional<TDateTime> scanDate(Scanner& sc, int currentYear) {
+    const auto first = sc.number();
+    if (!first || !sc.literal("-"))
+        return std::nullopt;
+    const auto second = sc.number();
+    if (!second)
+        return std::nullopt;
+    int year = currentYear;
+    if (sc.literal("-")) {
+        const auto third = sc.number();
+        if (!third)
+            return std::nullopt;
+        year = third->value;
+        if (third->digits <= 2)
+            year += currentYear / 100 * 100;
+        sc.literal("-");
+    }
+    sc.skipBlanks();
+    return encodeDate(year, first->value, second->value);
+}
+
+std::optional<double> scanTime(Scanner& sc, const LocaleFormats& formats) {
+    int designator = sc.designator();
+    const bool leading = designator != 0;
+    const auto hourNumber = sc.number();
+    if (!hourNumber)
+        return std::nullopt;
+    int hour = hourNumber->value;
+    int minute = 0, second = 0, ms = 0;
+    if (sc.literal(":")) {
+        const auto m = sc.number();
+        if (!m)
+            return std::nullopt;
+        minute = m->value;
+        if (sc.literal(":")) {
+            const auto s = sc.number();
+            if (!s)
+                return std::nullopt;
+            second = s->value;
+            if (sc.literal(formats.decimalSeparator)) {
+                const auto f = sc.number();
+                if (!f)
+                    return std::nullopt;
+                ms = f->value;
+            }
+        }
+    }
+    if (!leading)
+        designator = sc.designator();
+    if (designator != 0) {
+        if (hour < 1 || hour > 12)
+            return std::nullopt;
+        if (hour == 12)
+            hour = 0;
+        if (designator == 2)
+            hour += 12;
+    }
+    sc.skipBlanks();
+    return encodeTime(hour, minute, second, ms);
+}
+
+} // namespace
+
+std::optional<TDateTime> parseFeedDateTime(std::string_view joined, const LocaleFormats& formats,
+                                           TDateTime now) {
+    const int currentYear = decodeDateTime(now).year;
+    Scanner sc(joined, formats);
+    if (const auto date = scanDate(sc, currentYear)) {
+        if (sc.atEnd())
+            return *date;
+        if (const auto time = scanTime(sc, formats))
+            return combineDateTime(*date, *time);
+    }
+    Scanner timeOnly(joined, formats);
+    const auto time = scanTime(timeOnly, formats);
+    if (time && timeOnly.atEnd())
+        return *time;
+    return std::nullopt;
+}
+
+} // namespace pellory

@@ -1,0 +1,91 @@
+#pragma once
+// When to fetch the feed again, and the worker that fetches it off the window's thread.
+
+#include "feed/feed_reader.h"
+#include "feed/transport.h"
+#include "model/app_state.h"
+#include "model/clock.h"
+#include "model/locale_formats.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace pellory {
+
+// Whole seconds |now - LastUpdate| strictly greater than intervalsecs(state). The difference
+// is taken to the millisecond first, so 901 s after LastUpdate is 901 s, not 900.999.
+bool refreshDue(const AppState& state, TDateTime now);
+
+// A Retry-After hold never lasts longer than this, whatever the server asks for.
+inline constexpr std::int64_t kMaxRetryHoldSeconds = 24 * 60 * 60;
+
+class TUThread { // the refresh worker; all public calls on the thread owning AppState
+public:
+    // onDone runs on the worker thread when a fetch finished; the window answers it by calling
+    // updatenews() on its own thread (for example through a queued Qt call). It must only post
+    // that call: it may still run while the destructor waits, never after it has returned.
+    TUThread(AppState& state, FeedTransport& transport, const LocaleFormats& formats,
+             const Clock& clock, std::function<void()> onDone);
+    ~TUThread(); // disposal: cancels a running fetch, discards its result, never
+                 // runs the body; waits no longer than the transfer's time-outs
+    TUThread(const TUThread&) = delete;
+    TUThread& operator=(const TUThread&) = delete;
+
+    // A fetch is in flight, or its result waits for updatenews().
+    bool busy() const;
+    // The tick after the view refresh: starts a background fetch of state.feedUrl() when due,
+    // none is in flight and no Retry-After hold is active. Returns true when it started one.
+    bool timerTick();
+    // On the owning thread after onDone: merges the finished batch by the batch rule and calls
+    // shownews(true) — after every finished fetch, accepted, rejected or failed. Returns false
+    // when there was no finished fetch to collect.
+    bool updatenews(const std::function<void(bool keepTop)>& shownews);
+    // Reason of the last failed or rejected fetch, empty after a good one.
+    std::string lastError() const;
+    // The time before which no fetch starts because the server asked to wait; nullopt if none.
+    std::optional<TDateTime> holdUntil() const;
+
+private:
+    struct Job {
+        std::string url;
+        LocaleFormats formats;
+        TDateTime now = 0;
+    };
+    struct Outcome {
+        std::optional<FeedBatch> batch; // set when the document was read
+        std::string error;
+        std::optional<std::int64_t> retryAfterSeconds;
+    };
+
+    void run();
+    Outcome perform(const Job& job);
+
+    AppState& state_;
+    FeedTransport& transport_;
+    const LocaleFormats& formats_;
+    const Clock& clock_;
+    std::function<void()> onDone_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Job> job_;         // handed to the worker
+    std::optional<Outcome> outcome_; // handed back
+    bool inFlight_ = false;          // from timerTick until updatenews collects
+    bool stopping_ = false;
+    std::atomic<bool> cancel_{false};
+
+    // Owning thread only.
+    std::string lastError_;
+    std::optional<TDateTime> holdStart_;
+    std::optional<TDateTime> holdUntil_;
+
+    std::thread worker_; // last: started when everything above exists
+};
+
+} // namespace pellory

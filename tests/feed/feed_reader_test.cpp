@@ -1,0 +1,185 @@
+#include "feed/feed_reader.h"
+
+#include "feed_test_support.h"
+#include "http_test_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace pellory {
+namespace {
+
+using test::at;
+using test::fixture;
+using test::titles;
+using ::testing::ElementsAre;
+
+const TDateTime kNow = at(2016, 1, 10, 9, 0);
+
+FeedBatch read(const std::string& document) {
+    std::string error;
+    auto batch = readFeed(document, test::englishFormats(), kNow, &error);
+    EXPECT_TRUE(batch.has_value()) << error;
+    return batch.value_or(FeedBatch{});
+}
+
+// Hands out a fixed body, as if downloaded.
+class BodyTransport final : public FeedTransport {
+public:
+    explicit BodyTransport(std::string body) : body_(std::move(body)) {}
+    FetchResult fetch(const std::string&, const std::atomic<bool>&) override {
+        FetchResult r;
+        r.ok = true;
+        r.httpStatus = 200;
+        r.body = body_;
+        return r;
+    }
+
+private:
+    std::string body_;
+};
+
+AppState stateWithOneCachedEvent() {
+    AppState state;
+    state.newsList.append(TNews{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
+    state.LastUpdate = at(2016, 1, 9, 8, 0);
+    return state;
+}
+
+TEST(FeedReader, SixEventsAreMergedAndFiveAreNot) {
+    const auto six = read(fixture("six_events.xml"));
+    ASSERT_EQ(six.events.size(), 6u);
+    EXPECT_EQ(six.skipped, 1); // "All Day"
+    EXPECT_EQ(six.events[0], (TNews{"Bank Holiday", "JPY", at(2016, 1, 11), impactHoliday}));
+    EXPECT_EQ(six.events[1], (TNews{"CPI m/m", "USD", at(2016, 1, 15, 13, 30), impactHigh}));
+
+    FixedClock clock(kNow);
+    AppState state = stateWithOneCachedEvent();
+    BodyTransport sixFeed(fixture("six_events.xml"));
+    EXPECT_TRUE(downloadnews(state, sixFeed, test::englishFormats(), clock));
+    EXPECT_EQ(state.newsList.size(), 7u);
+    EXPECT_EQ(state.LastUpdate, kNow);
+    for (std::size_t i = 1; i < state.newsList.size(); ++i)
+        EXPECT_LE(state.newsList[i - 1].datetime, state.newsList[i].datetime);
+
+    AppState untouched = stateWithOneCachedEvent();
+    BodyTransport fiveFeed(fixture("five_events.xml"));
+    std::string error;
+    EXPECT_FALSE(downloadnews(untouched, fiveFeed, test::englishFormats(), clock, &error));
+    EXPECT_EQ(test::snapshot(untouched.newsList),
+              test::snapshot(stateWithOneCachedEvent().newsList));
+    EXPECT_EQ(untouched.LastUpdate, stateWithOneCachedEvent().LastUpdate);
+    EXPECT_NE(error.find("5 usable events"), std::string::npos) << error;
+}
+
+TEST(FeedReader, SameFeedTwiceAddsNothingButSetsLastUpdate) {
+    FixedClock clock(kNow);
+    AppState state;
+    BodyTransport feed(fixture("six_events.xml"));
+    ASSERT_TRUE(downloadnews(state, feed, test::englishFormats(), clock));
+    const auto first = test::snapshot(state.newsList);
+    clock.advanceSeconds(901);
+    ASSERT_TRUE(downloadnews(state, feed, test::englishFormats(), clock));
+    // The same entries; two at the same time may trade places, as the sort is not stable.
+    EXPECT_THAT(test::snapshot(state.newsList), ::testing::UnorderedElementsAreArray(first));
+    EXPECT_EQ(state.LastUpdate, clock.now());
+}
+
+TEST(FeedReader, WalkStartsAtFirstEventAndReadsEverySibling) {
+    const auto batch = read(fixture("walk.xml"));
+    // "Before" stands before the first event; "item" is read as an event; the comment, the
+    // processing instruction, the stray text and the event without a title are skipped.
+    EXPECT_THAT(titles(batch.events), ElementsAre("First", "Another name", "Second", "Last"));
+    EXPECT_EQ(batch.skipped, 1);
+}
+
+TEST(FeedReader, ElementTextRules) {
+    const auto batch = read(fixture("text.xml"));
+    EXPECT_THAT(titles(batch.events),
+                ElementsAre("<CDATA> & title", "Fish & Chips <3 \xC3\xA9t\xC3\xA9",
+                            "Rate   Decision", " ", "Lower-case impact", "Bank Holiday", "Speech",
+                            "Prefixed", "Undeclared prefix", "First title", "Tabbed"));
+    ASSERT_EQ(batch.events.size(), 11u);
+    EXPECT_EQ(batch.events[4].impact, impactOther); // "low"
+    EXPECT_EQ(batch.events[5].impact, impactHoliday);
+    EXPECT_EQ(batch.events[5].datetime, at(2016, 1, 11));
+    EXPECT_EQ(batch.events[6].impact, impactOther); // "Non-Economic"
+    EXPECT_EQ(batch.events[6].country, "ALL");
+    EXPECT_EQ(batch.events[7], (TNews{"Prefixed", "AUD", at(2016, 1, 12, 3, 30), impactMedium}));
+    // A declared entity, a comment, CDATA after text, a child element, blanks only, an empty
+    // impact, a missing country, a date that does not exist, a comment as the time.
+    EXPECT_EQ(batch.skipped, 9);
+}
+
+TEST(FeedReader, Windows1252DocumentComesOutAsUtf8) {
+    const auto batch = read(fixture("cp1252.xml"));
+    EXPECT_THAT(titles(batch.events), ElementsAre("\xE2\x82\xAC-Zone CPI \xE2\x80\x9C"
+                                                  "flash\xE2\x80\x9D",
+                                                  "Z\xC3\xBCrich S\xC3\xA9minaire",
+                                                  "Caf\xC3\xA9 \xE2\x80\x93 \xC2\xA3 \xC2\xBD"));
+}
+
+TEST(FeedReader, UnreadableDocumentsFailAndLeaveTheStateAlone) {
+    struct Case {
+        std::string name;
+        std::string document;
+    };
+    const Case cases[] = {
+        {"not well-formed", fixture("malformed.xml")},
+        {"empty", ""},
+        {"not XML", "ffcal_week_this"},
+        {"recursive entities", fixture("hostile_recursive.xml")},
+    };
+    FixedClock clock(kNow);
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(readFeed(c.document, test::englishFormats(), kNow, &error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+
+        AppState state = stateWithOneCachedEvent();
+        BodyTransport transport(c.document);
+        EXPECT_FALSE(downloadnews(state, transport, test::englishFormats(), clock)) << c.name;
+        EXPECT_EQ(state.newsList.size(), 1u) << c.name;
+        EXPECT_EQ(state.LastUpdate, stateWithOneCachedEvent().LastUpdate) << c.name;
+    }
+}
+
+TEST(FeedReader, NoEventChildGivesAnEmptyBatch) {
+    const auto batch = read("<weeklyevents><notice>nothing this week</notice></weeklyevents>");
+    EXPECT_TRUE(batch.events.empty());
+    EXPECT_EQ(batch.skipped, 0);
+}
+
+TEST(FeedReader, ExternalEntitiesAndDtdsAreNeverFetchedNorExpanded) {
+    test::TestHttpServer server;
+    for (const char* path : {"/external.dtd", "/parameter.dtd", "/entity.txt"})
+        server.route(path, {200, {}, "<!ENTITY leak \"LEAKED\">", true, 0, 0});
+    const std::string secretPath = std::string(PELLORY_BINARY_DIR) + "/feed_secret.txt";
+    std::ofstream(secretPath) << "SECRET";
+
+    std::string document = fixture("hostile_external.xml");
+    for (std::size_t p; (p = document.find("@PORT@")) != std::string::npos;)
+        document.replace(p, 6, std::to_string(server.port()));
+    document.replace(document.find("@FILE@"), 6, secretPath);
+
+    const auto batch = read(document);
+    EXPECT_THAT(titles(batch.events), ElementsAre("One", "Two", "Three", "Four", "Five", "Six"));
+    EXPECT_EQ(batch.skipped, 2);
+    EXPECT_EQ(server.requestCount(), 0u);
+    std::remove(secretPath.c_str());
+}
+
+TEST(FeedReader, ImpactTexts) {
+    EXPECT_EQ(impactFromText("High"), impactHigh);
+    EXPECT_EQ(impactFromText("Medium"), impactMedium);
+    EXPECT_EQ(impactFromText("Low"), impactLow);
+    EXPECT_EQ(impactFromText("Holiday"), impactHoliday);
+    for (const char* other : {"low", "HIGH", "holiday", "Non-Economic", "High "})
+        EXPECT_EQ(impactFromText(other), impactOther) << other;
+}
+
+} // namespace
+} // namespace pellory

@@ -1,0 +1,57 @@
+#pragma once
+// Shared helpers of the feed tests.
+
+#include "feed/transport.h"
+#include "model/datetime.h"
+#include "model/locale_formats.h"
+#include "model/news.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pellory {
+
+// Readable failure messages.
+inline void PrintTo(const TNews& n, std::ostream* os) {
+    *os << "{\"" << n.title << "\", \"" << n.country << "\", " << n.datetime << ", "
+        << static_cast<int>(n.impact) << "}";
+}
+
+} // namespace pellory
+
+namespace pellory::test {
+
+inline std::string fixturePath(const std::string& name) {
+    return std::string(PELLORY_FIXTURES) + "/feed/" + name;
+}
+
+inline std::string fixture(const std::string& name) {
+    const FetchResult r = readFeedFile(fixturePath(name));
+    EXPECT_TRUE(r.ok) << r.error;
+    return r.body;
+}
+
+inline TDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+    return combineDateTime(*encodeDate(y, mo, d), *encodeTime(h, mi, s, ms));
+}
+
+// The formats the feed tests read with: "AM"/"PM" and ".", as in an English locale.
+inline LocaleFormats englishFormats() {
+    return LocaleFormats{};
+}
+
+inline std::vector<std::string> titles(const std::vector<TNews>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+        out.push_back(e.title);
+    return out;
+}
+
+inline std::vector<TNews> snapshot(const NewsList& list) {
+    return std::vector<TNews>(list.begin(), list.end());
+}
+
+} // namespace pellory::test

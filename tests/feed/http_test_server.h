@@ -1,0 +1,61 @@
+#pragma once
+// A tiny HTTP/1.1 server on 127.0.0.1 for the transport tests: one canned answer per path,
+// every request recorded. Each connection is answered once and closed.
+
+#include <atomic>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace pellory::test {
+
+struct CannedResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    bool sendContentLength = true;
+    int delayMs = 0;             // before anything is sent
+    std::size_t streamBytes = 0; // when > 0: this many bytes of 'x', no Content-Length
+};
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;
+    std::map<std::string, std::string> headers; // names in lower case
+};
+
+class TestHttpServer {
+public:
+    TestHttpServer();
+    ~TestHttpServer();
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    int port() const { return port_; }
+    std::string url(const std::string& path) const;
+    void route(const std::string& path, CannedResponse response);
+    std::vector<RecordedRequest> requests() const;
+    std::size_t requestCount() const;
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::map<std::string, CannedResponse> routes_;
+    std::vector<RecordedRequest> requests_;
+    std::vector<std::thread> connections_;
+    std::thread acceptor_;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int closedPort();
+
+} // namespace pellory::test

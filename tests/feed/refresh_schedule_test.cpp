@@ -1,0 +1,294 @@
+#include "feed/refresh_schedule.h"
+
+#include "feed_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace pellory {
+namespace {
+
+using test::at;
+using namespace std::chrono_literals;
+
+TEST(RefreshSchedule, DueTest) {
+    const TDateTime t = at(2016, 1, 10, 9, 0);
+    struct Case {
+        std::int32_t interval;
+        TDateTime lastUpdate;
+        double secondsLater;
+        bool due;
+    };
+    const Case cases[] = {
+        {2, 0, 0, true},                             // never fetched
+        {2, t, 900, false},                          // exactly the interval
+        {2, t, 900.999, false},                      // whole seconds only
+        {2, t, 901, true},      {2, t, -900, false}, // a LastUpdate in the future counts like one
+                                                     // in the past
+        {2, t, -901, true},     {0, t, 300, false},  {0, t, 301, true},
+        {6, t, 10800, false},   {6, t, 10801, true}, {7, t, 900, false},
+        {7, t, 901, true},      {-1, t, 900, false}, {-1, t, 901, true},
+    };
+    for (const auto& c : cases) {
+        AppState state;
+        state.UpdateInterval = c.interval;
+        state.LastUpdate = c.lastUpdate;
+        FixedClock clock(t);
+        clock.advanceSeconds(c.secondsLater);
+        EXPECT_EQ(refreshDue(state, clock.now()), c.due)
+            << "interval " << c.interval << ", " << c.secondsLater << " s";
+    }
+}
+
+// Blocks in fetch() until released (or cancelled when it honours cancel), then answers.
+class GatedTransport final : public FeedTransport {
+public:
+    explicit GatedTransport(bool honourCancel = true) : honourCancel_(honourCancel) {}
+
+    FetchResult fetch(const std::string& url, const std::atomic<bool>& cancel) override {
+        std::unique_lock lock(mutex_);
+        ++calls_;
+        urls_.push_back(url);
+        entered_.notify_all();
+        for (;;) {
+            if (cancel.load() && !sawCancel_) {
+                sawCancel_ = true;
+                entered_.notify_all();
+            }
+            if (released_ || (honourCancel_ && sawCancel_))
+                break;
+            gate_.wait_for(lock, 5ms);
+        }
+        released_ = false;
+        if (sawCancel_ && honourCancel_)
+            return FetchResult{false, 0, {}, "cancelled", {}};
+        return answer_;
+    }
+
+    void answer(FetchResult r) {
+        std::lock_guard lock(mutex_);
+        answer_ = std::move(r);
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        gate_.notify_all();
+    }
+    bool waitEntered(int calls) {
+        std::unique_lock lock(mutex_);
+        return entered_.wait_for(lock, 5s, [&] { return calls_ >= calls; });
+    }
+    bool waitCancelSeen() {
+        std::unique_lock lock(mutex_);
+        return entered_.wait_for(lock, 5s, [&] { return sawCancel_; });
+    }
+    int calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    bool sawCancel() const {
+        std::lock_guard lock(mutex_);
+        return sawCancel_;
+    }
+
+private:
+    const bool honourCancel_;
+    mutable std::mutex mutex_;
+    std::condition_variable gate_, entered_;
+    bool released_ = false;
+    bool sawCancel_ = false;
+    int calls_ = 0;
+    std::vector<std::string> urls_;
+    FetchResult answer_;
+};
+
+FetchResult body(const std::string& document) {
+    FetchResult r;
+    r.ok = true;
+    r.httpStatus = 200;
+    r.body = document;
+    return r;
+}
+
+// Stands in for the window: onDone posts, the owning thread waits for the post.
+class Window {
+public:
+    std::function<void()> onDone() {
+        return [this] {
+            std::lock_guard lock(mutex_);
+            ++posted_;
+            cv_.notify_all();
+        };
+    }
+    bool waitPosted(int n) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, 5s, [&] { return posted_ >= n; });
+    }
+    int posted() {
+        std::lock_guard lock(mutex_);
+        return posted_;
+    }
+    std::function<void(bool)> shownews() {
+        return [this](bool keepTop) {
+            ++shown;
+            lastKeepTop = keepTop;
+        };
+    }
+    int shown = 0;
+    bool lastKeepTop = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    int posted_ = 0;
+};
+
+class RefreshWorker : public ::testing::Test {
+protected:
+    RefreshWorker() {
+        state_.FeedURL = "http://feed.test/ffcal_week_this.xml";
+        state_.newsList.append(TNews{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
+    }
+    // Runs one fetch to its end: tick, release, wait for the post, collect.
+    void completeOneFetch(TUThread& worker, int n) {
+        ASSERT_TRUE(worker.timerTick());
+        ASSERT_TRUE(transport_.waitEntered(n));
+        transport_.release();
+        ASSERT_TRUE(window_.waitPosted(n));
+        ASSERT_TRUE(worker.updatenews(window_.shownews()));
+    }
+
+    AppState state_;
+    GatedTransport transport_;
+    FixedClock clock_{at(2016, 1, 10, 9, 0)};
+    LocaleFormats formats_ = test::englishFormats();
+    Window window_;
+};
+
+TEST_F(RefreshWorker, AcceptedFetchMergesOnTheOwningThread) {
+    TUThread worker(state_, transport_, formats_, clock_, window_.onDone());
+    EXPECT_FALSE(worker.updatenews(window_.shownews())); // nothing to collect yet
+    EXPECT_EQ(window_.shown, 0);
+
+    transport_.answer(body(test::fixture("six_events.xml")));
+    ASSERT_TRUE(worker.timerTick()); // LastUpdate 0: due at the first tick
+    ASSERT_TRUE(transport_.waitEntered(1));
+    EXPECT_TRUE(worker.busy());
+    EXPECT_FALSE(worker.timerTick()); // one fetch at a time
+    clock_.advanceSeconds(1);
+    EXPECT_FALSE(worker.timerTick());
+
+    transport_.release();
+    ASSERT_TRUE(window_.waitPosted(1));
+    EXPECT_EQ(state_.newsList.size(), 1u); // nothing merged off the owning thread
+    EXPECT_FALSE(worker.timerTick());      // the result still waits for updatenews
+    ASSERT_TRUE(worker.updatenews(window_.shownews()));
+    EXPECT_EQ(window_.shown, 1);
+    EXPECT_TRUE(window_.lastKeepTop);
+    EXPECT_EQ(state_.newsList.size(), 7u);
+    EXPECT_EQ(state_.LastUpdate, clock_.now());
+    EXPECT_EQ(worker.lastError(), "");
+    EXPECT_FALSE(worker.busy());
+    EXPECT_EQ(transport_.calls(), 1);
+
+    clock_.advanceSeconds(900);
+    EXPECT_FALSE(worker.timerTick());
+    clock_.advanceSeconds(1);
+    EXPECT_TRUE(worker.timerTick());
+    ASSERT_TRUE(transport_.waitEntered(2));
+    transport_.release();
+}
+
+TEST_F(RefreshWorker, RejectedOrFailedFetchIsRetriedAtTheNextTick) {
+    TUThread worker(state_, transport_, formats_, clock_, window_.onDone());
+    const auto before = test::snapshot(state_.newsList);
+
+    transport_.answer(body(test::fixture("five_events.xml")));
+    completeOneFetch(worker, 1);
+    EXPECT_EQ(window_.shown, 1); // the grid is refilled after a rejected fetch too
+    EXPECT_EQ(test::snapshot(state_.newsList), before);
+    EXPECT_EQ(state_.LastUpdate, 0);
+    EXPECT_NE(worker.lastError(), "");
+
+    clock_.advanceSeconds(1);
+    transport_.answer(FetchResult{false, 0, {}, "Couldn't connect to server", {}});
+    completeOneFetch(worker, 2);
+    EXPECT_EQ(window_.shown, 2);
+    EXPECT_EQ(worker.lastError(), "Couldn't connect to server");
+    EXPECT_EQ(test::snapshot(state_.newsList), before);
+    EXPECT_EQ(state_.LastUpdate, 0);
+
+    clock_.advanceSeconds(1);
+    transport_.answer(body("<weeklyevents><event>"));
+    completeOneFetch(worker, 3);
+    EXPECT_EQ(test::snapshot(state_.newsList), before);
+    EXPECT_EQ(state_.LastUpdate, 0);
+    EXPECT_NE(worker.lastError().find("well-formed"), std::string::npos);
+}
+
+TEST_F(RefreshWorker, RetryAfterHoldsTheNextFetchBack) {
+    TUThread worker(state_, transport_, formats_, clock_, window_.onDone());
+    transport_.answer(FetchResult{false, 429, {}, "the server answered HTTP 429", 120});
+    completeOneFetch(worker, 1);
+    ASSERT_TRUE(worker.holdUntil().has_value());
+
+    clock_.advanceSeconds(1);
+    EXPECT_FALSE(worker.timerTick());
+    clock_.advanceSeconds(118);
+    EXPECT_FALSE(worker.timerTick());
+    clock_.advanceSeconds(2);
+    transport_.answer(body(test::fixture("six_events.xml")));
+    completeOneFetch(worker, 2);
+    EXPECT_EQ(state_.LastUpdate, clock_.now());
+
+    // A hold of a week is cut to a day.
+    clock_.advanceSeconds(901);
+    transport_.answer(FetchResult{false, 503, {}, "the server answered HTTP 503", 7 * 86400});
+    completeOneFetch(worker, 3);
+    clock_.advanceSeconds(kMaxRetryHoldSeconds - 1);
+    EXPECT_FALSE(worker.timerTick());
+    clock_.advanceSeconds(2);
+    EXPECT_TRUE(worker.timerTick());
+    ASSERT_TRUE(transport_.waitEntered(4));
+    transport_.release();
+}
+
+TEST_F(RefreshWorker, DisposalDuringAFetchNeverRunsTheBody) {
+    const auto before = test::snapshot(state_.newsList);
+    transport_.answer(body(test::fixture("six_events.xml")));
+    {
+        TUThread worker(state_, transport_, formats_, clock_, window_.onDone());
+        ASSERT_TRUE(worker.timerTick());
+        ASSERT_TRUE(transport_.waitEntered(1));
+    }
+    EXPECT_TRUE(transport_.sawCancel());
+    EXPECT_EQ(window_.posted(), 0);
+    EXPECT_EQ(window_.shown, 0);
+    EXPECT_EQ(test::snapshot(state_.newsList), before);
+    EXPECT_EQ(state_.LastUpdate, 0);
+
+    // A transport that ignores the cancel: disposal waits for it, then drops its good result.
+    GatedTransport stubborn(false);
+    stubborn.answer(body(test::fixture("six_events.xml")));
+    auto worker = std::make_unique<TUThread>(state_, stubborn, formats_, clock_, window_.onDone());
+    ASSERT_TRUE(worker->timerTick());
+    ASSERT_TRUE(stubborn.waitEntered(1));
+    std::thread disposer([&] { worker.reset(); });
+    EXPECT_TRUE(stubborn.waitCancelSeen());
+    stubborn.release();
+    disposer.join();
+    EXPECT_EQ(window_.posted(), 0);
+    EXPECT_EQ(test::snapshot(state_.newsList), before);
+    EXPECT_EQ(state_.LastUpdate, 0);
+
+    // Disposal of an idle worker.
+    { TUThread idle(state_, transport_, formats_, clock_, window_.onDone()); }
+    EXPECT_EQ(transport_.calls(), 1);
+}
+
+} // namespace
+} // namespace pellory

@@ -1,0 +1,222 @@
+#include "feed/feed_reader.h"
+#include "feed/refresh_schedule.h"
+#include "feed/retry_after.h"
+#include "feed/transport.h"
+
+#include "feed_test_support.h"
+#include "http_test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace pellory {
+namespace {
+
+using test::at;
+using test::CannedResponse;
+using test::TestHttpServer;
+using Clock_ = std::chrono::steady_clock;
+
+double secondsSince(Clock_::time_point start) {
+    return std::chrono::duration<double>(Clock_::now() - start).count();
+}
+
+AppState cachedState(const std::string& url) {
+    AppState state;
+    state.FeedURL = url;
+    state.newsList.append(TNews{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
+    state.LastUpdate = at(2016, 1, 9, 8, 0);
+    return state;
+}
+
+class TransportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        feed_ = test::fixture("six_events.xml");
+        server_.route("/ffcal_week_this.xml", {200, {}, feed_, true, 0, 0});
+        server_.route("/moved", {302, {{"Location", "/ffcal_week_this.xml"}}, "", true, 0, 0});
+    }
+
+    std::string feed_;
+    TestHttpServer server_;
+    FixedClock clock_{at(2016, 1, 10, 9, 0)};
+};
+
+TEST_F(TransportTest, FeedIsFetchedAndMerged) {
+    CurlTransport transport;
+    const std::atomic<bool> cancel{false};
+    const FetchResult r = transport.fetch(server_.url("/moved"), cancel);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.httpStatus, 200);
+    EXPECT_EQ(r.body, feed_);
+
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 2u); // the redirect is followed
+    EXPECT_EQ(requests[1].path, "/ffcal_week_this.xml");
+    EXPECT_EQ(requests[1].headers.at("user-agent"), "Pellory/0.2b");
+    EXPECT_EQ(requests[1].headers.count("accept-encoding"), 0u);
+
+    AppState state = cachedState(server_.url("/ffcal_week_this.xml"));
+    EXPECT_TRUE(downloadnews(state, transport, test::englishFormats(), clock_));
+    EXPECT_EQ(state.newsList.size(), 7u);
+    EXPECT_EQ(state.LastUpdate, clock_.now());
+}
+
+TEST_F(TransportTest, CompressedBodyIsNotInflated) {
+    const std::string gzipBytes("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x03\x00\x00\x00\x00\x00"
+                                "\x00\x00\x00\x00",
+                                20);
+    server_.route("/gz", {200, {{"Content-Encoding", "gzip"}}, gzipBytes, true, 0, 0});
+    CurlTransport transport;
+    const std::atomic<bool> cancel{false};
+    const FetchResult r = transport.fetch(server_.url("/gz"), cancel);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.body, gzipBytes);
+}
+
+// Every failure leaves NewsList and LastUpdate as they were, with a reason, within its time-out.
+TEST_F(TransportTest, FailuresLeaveTheStateUntouched) {
+    server_.route("/slow", {200, {}, feed_, true, 10000, 0});
+    server_.route("/huge", {200, {}, "", false, 0, 1u << 20});
+    server_.route("/long", {200, {}, std::string(4096, 'x'), true, 0, 0});
+    server_.route("/loop", {302, {{"Location", "/loop"}}, "", true, 0, 0});
+    server_.route("/tofile", {302, {{"Location", "file:///etc/hostname"}}, "", true, 0, 0});
+    server_.route("/busy", {429, {{"Retry-After", "120"}}, "slow down", true, 0, 0});
+
+    TransportOptions quick;
+    quick.connectTimeoutMs = 2000;
+    quick.totalTimeoutMs = 400;
+    TransportOptions small;
+    small.maxBody = 1000;
+    TransportOptions fileAllowed;
+    fileAllowed.allowFile = true;
+
+    struct Case {
+        std::string name;
+        std::string url;
+        TransportOptions options;
+        long status;
+        std::string reason;
+        double maxSeconds;
+    };
+    const Case cases[] = {
+        {"404", server_.url("/nothing-here"), {}, 404, "HTTP 404", 5},
+        {"refused",
+         "http://127.0.0.1:" + std::to_string(test::closedPort()) + "/x",
+         {},
+         0,
+         "onnect",
+         5},
+        {"slower than the time-out", server_.url("/slow"), quick, 0, "imeout", 3},
+        {"over the cap, no length", server_.url("/huge"), small, 200, "larger than 1000", 5},
+        {"over the cap, with length", server_.url("/long"), small, 200, "larger than 1000", 5},
+        {"redirect loop", server_.url("/loop"), {}, 302, "more than 5 redirects", 5},
+        {"redirect to file:", server_.url("/tofile"), fileAllowed, 302, "refused", 5},
+        {"file: not allowed", "file://" + test::fixturePath("six_events.xml"), {}, 0, "refused", 5},
+        {"429", server_.url("/busy"), {}, 429, "HTTP 429", 5},
+    };
+    for (const auto& c : cases) {
+        CurlTransport transport(c.options);
+        AppState state = cachedState(c.url);
+        const AppState before = state;
+        std::string error;
+        const auto start = Clock_::now();
+        EXPECT_FALSE(downloadnews(state, transport, test::englishFormats(), clock_, &error))
+            << c.name;
+        EXPECT_LT(secondsSince(start), c.maxSeconds) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(test::snapshot(state.newsList), test::snapshot(before.newsList)) << c.name;
+        EXPECT_EQ(state.LastUpdate, before.LastUpdate) << c.name;
+
+        const std::atomic<bool> cancel{false};
+        EXPECT_EQ(transport.fetch(c.url, cancel).httpStatus, c.status) << c.name;
+    }
+    // 1 + 5 redirects per loop fetch, two fetches.
+    std::size_t loops = 0;
+    for (const auto& r : server_.requests())
+        loops += r.path == "/loop";
+    EXPECT_EQ(loops, 12u);
+}
+
+TEST_F(TransportTest, FileUrlReadsWhenAllowed) {
+    const std::string url = "file://" + test::fixturePath("six_events.xml");
+    CurlTransport transport(transportOptionsFor(url));
+    const std::atomic<bool> cancel{false};
+    const FetchResult r = transport.fetch(url, cancel);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.body, feed_);
+
+    EXPECT_FALSE(transportOptionsFor("http://example.org/feed.xml").allowFile);
+    EXPECT_EQ(readFeedFile(url).body, feed_);
+    EXPECT_EQ(readFeedFile("file://localhost" + test::fixturePath("six_events.xml")).body, feed_);
+    EXPECT_FALSE(readFeedFile("file://elsewhere/etc/hostname").ok);
+    EXPECT_FALSE(readFeedFile(test::fixturePath("missing.xml")).ok);
+    EXPECT_FALSE(readFeedFile(test::fixturePath("six_events.xml"), 100).ok);
+}
+
+TEST_F(TransportTest, RetryAfterIsReported) {
+    server_.route("/busy", {429, {{"Retry-After", "120"}}, "", true, 0, 0});
+    server_.route("/down", {503,
+                            {{"Date", "Sun, 10 Jan 2016 09:00:00 GMT"},
+                             {"Retry-After", "Sun, 10 Jan 2016 09:05:00 GMT"}},
+                            "",
+                            true,
+                            0,
+                            0});
+    server_.route("/gone", {404, {{"Retry-After", "120"}}, "", true, 0, 0});
+    CurlTransport transport;
+    const std::atomic<bool> cancel{false};
+    EXPECT_EQ(transport.fetch(server_.url("/busy"), cancel).retryAfterSeconds, 120);
+    EXPECT_EQ(transport.fetch(server_.url("/down"), cancel).retryAfterSeconds, 300);
+    EXPECT_EQ(transport.fetch(server_.url("/gone"), cancel).retryAfterSeconds, std::nullopt);
+
+    const std::int64_t now = 1452416400; // 2016-01-10 09:00:00 UTC
+    EXPECT_EQ(parseRetryAfter(" 0 ", now), 0);
+    EXPECT_EQ(parseRetryAfter("Sun, 10 Jan 2016 08:00:00 GMT", now), 0);
+    EXPECT_EQ(parseRetryAfter("Sunday, 10-Jan-16 09:01:00 GMT", now), 60);
+    EXPECT_EQ(parseRetryAfter("soon", now), std::nullopt);
+    EXPECT_EQ(parseRetryAfter("", now), std::nullopt);
+    EXPECT_EQ(parseRetryAfter("-5", now), std::nullopt);
+}
+
+TEST_F(TransportTest, CancelEndsATransferQuickly) {
+    server_.route("/slow", {200, {}, feed_, true, 10000, 0});
+    CurlTransport transport;
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel.store(true);
+    });
+    const auto start = Clock_::now();
+    const FetchResult r = transport.fetch(server_.url("/slow"), cancel);
+    canceller.join();
+    EXPECT_FALSE(r.ok);
+    EXPECT_LT(secondsSince(start), 2.0);
+    EXPECT_NE(r.error.find("cancelled"), std::string::npos) << r.error;
+}
+
+// Closing the window during a real download: the worker is cancelled through libcurl, the
+// result is dropped, and the body never runs.
+TEST_F(TransportTest, DisposalDuringARealDownloadDiscardsIt) {
+    server_.route("/slow", {200, {}, feed_, true, 10000, 0});
+    CurlTransport transport;
+    AppState state = cachedState(server_.url("/slow"));
+    const AppState before = state;
+    std::atomic<int> done{0};
+    const auto start = Clock_::now();
+    {
+        TUThread worker(state, transport, test::englishFormats(), clock_, [&] { ++done; });
+        ASSERT_TRUE(worker.timerTick());
+        while (server_.requestCount() == 0 && secondsSince(start) < 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_EQ(done.load(), 0);
+    EXPECT_EQ(test::snapshot(state.newsList), test::snapshot(before.newsList));
+    EXPECT_EQ(state.LastUpdate, before.LastUpdate);
+}
+
+} // namespace
+} // namespace pellory

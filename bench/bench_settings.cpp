@@ -34,9 +34,10 @@ AppState fullState() {
         s.notesList.push_back({firstDay + i, text});
     }
     const char* currencies[] = {"USD", "EUR", "GBP", "JPY", "CHF", "CAD", "AUD", "NZD", "CNY"};
+    // Sorted as the program keeps them, and like a real feed, several events share a time.
     for (int i = 0; i < 10000; ++i)
         s.newsList.append({"Economic indicator number " + std::to_string(i % 977),
-                           currencies[i % 9], fromUnixSeconds(1420070400 + i * 3600LL * 7),
+                           currencies[i % 9], fromUnixSeconds(1420070400 + (i / 3) * 3600LL * 7),
                            static_cast<std::uint8_t>(i % 5)});
     return s;
 }

@@ -352,18 +352,6 @@ bool IniStore::valueExists(std::string_view section, std::string_view key) const
     return find(section, key).has_value();
 }
 
-std::vector<std::pair<std::string_view, std::string_view>>
-IniStore::entries(std::string_view section) const {
-    std::vector<std::pair<std::string_view, std::string_view>> out;
-    if (const Section* s = findSection(section)) {
-        out.reserve(s->lines.size());
-        for (const Line& line : s->lines)
-            if (line.entry)
-                out.emplace_back(line.name, line.value);
-    }
-    return out;
-}
-
 void IniStore::buildIndex(const Section& s) {
     for (std::size_t i = 0; i < s.lines.size(); ++i)
         if (s.lines[i].entry)

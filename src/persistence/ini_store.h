@@ -57,10 +57,13 @@ public:
     // occurs more than once, the last occurrence is the one read, replaced and erased.
     bool sectionExists(std::string_view section) const;
     bool valueExists(std::string_view section, std::string_view key) const;
-    // The entries of the section (name, value), in file order; views valid while the store
-    // lives and is not written to.
-    std::vector<std::pair<std::string_view, std::string_view>>
-    entries(std::string_view section) const;
+    // Calls f(name, value) for every entry of the section, in file order.
+    template <typename F> void forEachEntry(std::string_view section, F&& f) const {
+        if (const Section* s = findSection(section))
+            for (const Line& line : s->lines)
+                if (line.entry)
+                    f(line.name, line.value);
+    }
     std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
 
     std::string readString(std::string_view section, std::string_view key,

@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <unordered_map>
 #include <vector>
@@ -59,26 +60,26 @@ std::vector<NumberedItem> numberedItems(const IniStore& ini, std::string_view se
     };
     std::vector<Hit> hits;
     std::optional<std::string_view> countText;
-    for (auto [name, value] : ini.entries(section)) {
+    ini.forEachEntry(section, [&](std::string_view name, std::string_view value) {
         if (name.size() == section.size() && equalsIgnoreAsciiCase(name, section)) {
             countText = value;
-            continue;
+            return;
         }
         if (name.size() < 2 || (name[0] != 'n' && name[0] != 'N'))
-            continue;
+            return;
         name.remove_prefix(1);
         const bool day = withDays && (name.back() == 'd' || name.back() == 'D');
         if (day)
             name.remove_suffix(1);
         // Lookups spell the number without leading zeros, so "n01" is never found.
         if (name.empty() || name[0] == '0' || name.size() > 10)
-            continue;
+            return;
         std::int64_t i = 0;
         const auto r = std::from_chars(name.data(), name.data() + name.size(), i);
         if (r.ec != std::errc() || r.ptr != name.data() + name.size())
-            continue;
+            return;
         hits.push_back({i, day, value});
-    }
+    });
     const std::int32_t count = countText ? parseIniInteger(*countText).value_or(0) : 0;
 
     // Files the program wrote are in order already; a stable sort keeps the file order of
@@ -95,6 +96,28 @@ std::vector<NumberedItem> numberedItems(const IniStore& ini, std::string_view se
         (h.day ? items.back().day : items.back().value) = h.value;
     }
     return items;
+}
+
+// Plain ASCII is valid UTF-8; checked a word at a time, it spares most texts the full check.
+bool isAscii(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080u)
+            return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Notes and titles are UTF-8; a file written on the original platform holds Windows-1252.
+std::string utf8Text(std::string bytes) {
+    if (isAscii(bytes) || isValidUtf8(bytes))
+        return bytes;
+    return windows1252ToUtf8(bytes);
 }
 
 // The four fields of an event line, split at "|"; nullopt unless there are exactly four.
@@ -129,11 +152,9 @@ void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& forma
             item.day && !item.day->empty() ? formats.parseDate(*item.day).value_or(0) : 0;
         if (day == 0 || !item.value)
             continue;
-        std::string text = decodeHexBytes(*item.value);
+        std::string text = utf8Text(decodeHexBytes(*item.value));
         if (text.empty())
             continue;
-        if (!isValidUtf8(text))
-            text = windows1252ToUtf8(text);
         const auto [it, added] = byDay.emplace(day, notes.size());
         if (added)
             notes.push_back(TNote{day, std::move(text)});
@@ -157,7 +178,7 @@ bool readNews(const IniStore& ini, NewsList& news) {
         // A time no calendar day can hold is no event to show; the rest of the file still is.
         if (*seconds < kFirstSecond || *seconds > kLastSecond)
             continue;
-        news.append(TNews{toUtf8Lenient((*fields)[0]), toUtf8Lenient((*fields)[1]),
+        news.append(TNews{utf8Text(std::string((*fields)[0])), utf8Text(std::string((*fields)[1])),
                           fromUnixSeconds(*seconds),
                           static_cast<std::uint8_t>(static_cast<std::uint32_t>(*impact) & 0xFF)});
     }

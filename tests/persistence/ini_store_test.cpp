@@ -36,9 +36,9 @@ TEST(IniStoreRead, TextRules) {
     EXPECT_EQ(ini.readString("Config", "no equals sign", "-"), "-");
     EXPECT_EQ(ini.readString("Config", "Missing", "-"), "-");
     EXPECT_EQ(ini.readString("Other", "x", "-"), "1");
-    using Entries = std::vector<std::pair<std::string_view, std::string_view>>;
-    EXPECT_EQ(ini.entries("Config"),
-              (Entries{{"Key1", "spaced value"}, {"a", "b=c"}, {"Empty", ""}}));
+    std::vector<std::pair<std::string_view, std::string_view>> entries;
+    ini.forEachEntry("config", [&](auto name, auto value) { entries.emplace_back(name, value); });
+    EXPECT_EQ(entries, (decltype(entries){{"Key1", "spaced value"}, {"a", "b=c"}, {"Empty", ""}}));
     EXPECT_EQ(ini.text(), "[Config]\r\nKey1=spaced value\r\nno equals sign\r\na=b=c\r\nEmpty=\r\n"
                           "\r\n[Other]\r\nx=1\r\n\r\n");
 }

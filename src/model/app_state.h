@@ -53,10 +53,12 @@ struct AppState {
 
 // Seconds of the refresh interval; any index outside 0..6 gives 900.
 std::int32_t intervalsecs(std::int32_t updateInterval);
-inline std::int32_t intervalsecs(const AppState& s) { return intervalsecs(s.UpdateInterval); }
+inline std::int32_t intervalsecs(const AppState& s) {
+    return intervalsecs(s.UpdateInterval);
+}
 
 // Texts of the interval drop-down, index = UpdateInterval.
-inline constexpr const char* kIntervalTexts[] = {"5 min",  "10 min",  "15 min", "30 min",
-                                                 "Hour",   "2 Hours", "3 Hours"};
+inline constexpr const char* kIntervalTexts[] = {"5 min", "10 min",  "15 min", "30 min",
+                                                 "Hour",  "2 Hours", "3 Hours"};
 
 } // namespace pellory

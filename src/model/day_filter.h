@@ -2,6 +2,7 @@
 // Which cached events a day shows, and which of today's is next.
 
 #include "model/app_state.h"
+#include "model/local_time.h"
 
 #include <cstdint>
 #include <string>
@@ -17,11 +18,16 @@ public:
     bool visible(std::size_t index) const;
     // Positions in NewsList of the shown events, in list order (= grid rows).
     std::vector<std::size_t> shownIndices() const;
+    // Local time of NewsList[index], the same value the filter tests.
+    TDateTime localTime(std::size_t index) const;
 
 private:
+    bool passes(const TNews& n, TDateTime local) const;
+
     const AppState& state_;
     TDateTime day_;
     std::vector<std::string> currencies_;
+    LocalTimeConverter toLocal_;
 };
 
 bool newsvisible(const AppState& state, std::int32_t index, TDateTime calendarDate);

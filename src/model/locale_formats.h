@@ -32,6 +32,9 @@ struct LocaleFormats {
 
     std::string decimalSeparator = ".";
 
+    // Century given to a year read with one or two digits (fromCLocale: the current one).
+    int twoDigitYearCentury = 2000;
+
     // Built from the process's LC_TIME/LC_NUMERIC (nl_langinfo); call after setlocale(LC_ALL, "").
     static LocaleFormats fromCLocale();
     // M/d/yyyy, h:mm:ss AM

@@ -20,8 +20,8 @@ enum Impact : std::uint8_t {
 };
 
 struct TNews {
-    std::string title;   // UTF-8, trimmed, no '|'
-    std::string country; // currency code or "ALL"
+    std::string title;      // UTF-8, trimmed, no '|'
+    std::string country;    // currency code or "ALL"
     TDateTime datetime = 0; // the feed's time (GMT)
     std::uint8_t impact = impactOther;
 
@@ -42,7 +42,8 @@ public:
 
     // Appends without the duplicate check or the cap (entries read from the settings file).
     void append(TNews n);
-    // Adds unless an equal entry is present; then drops entry 0 while longer than `cap`.
+    // Adds unless an equal entry is present; then, when the list has grown beyond `cap`, drops
+    // entry 0 (once: a longer list read from the settings file keeps its length).
     // Returns true when the event was added.
     bool addnews(const TNews& n, std::size_t cap = kMaxNews);
     bool contains(const TNews& n) const;
@@ -51,6 +52,9 @@ public:
     void sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi);
     void sortAll() { sortnews(0, static_cast<std::ptrdiff_t>(items_.size()) - 1); }
     void clear();
+    // True when every entry's datetime is <= the next one's (and none is NaN), so that a range
+    // of times can be found by binary search. Kept up to date by every change.
+    bool isSorted() const { return sorted_; }
 
 private:
     struct KeyHash {
@@ -58,10 +62,18 @@ private:
     };
     std::deque<TNews> items_;
     std::unordered_map<TNews, std::uint32_t, KeyHash> index_; // entry -> how many times present
+    bool sorted_ = true;
+
+    void indexAdd(const TNews& n);
+    void indexRemove(const TNews& n);
 };
 
 // The names the rest of the program uses.
-inline bool addnews(NewsList& list, const TNews& n) { return list.addnews(n); }
-inline void sortnews(NewsList& list, std::ptrdiff_t lo, std::ptrdiff_t hi) { list.sortnews(lo, hi); }
+inline bool addnews(NewsList& list, const TNews& n) {
+    return list.addnews(n);
+}
+inline void sortnews(NewsList& list, std::ptrdiff_t lo, std::ptrdiff_t hi) {
+    list.sortnews(lo, hi);
+}
 
 } // namespace pellory

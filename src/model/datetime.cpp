@@ -1,0 +1,150 @@
+#include "model/datetime.h"
+
+#include <cmath>
+#include <limits>
+
+namespace pellory {
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date (valid for any int64 year in range).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+struct Civil {
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+Civil civilFromDays(std::int64_t z) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {y + (m <= 2 ? 1 : 0), m, d};
+}
+
+constexpr std::int64_t kUnixEpochDay = 25569;
+// Beyond this many days the year no longer fits an int; such values decode to the epoch.
+constexpr double kMaxDecodableDays = 5e11;
+
+} // namespace
+
+TDateTime datePart(TDateTime t) {
+    return std::trunc(t);
+}
+
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+std::optional<TDateTime> encodeDate(int year, int month, int day) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > daysInMonth(year, month))
+        return std::nullopt;
+    const std::int64_t unixDay =
+        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    return static_cast<TDateTime>(unixDay + kUnixEpochDay);
+}
+
+std::optional<double> encodeTime(int hour, int minute, int second, int millisecond) {
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
+        millisecond < 0 || millisecond > 999)
+        return std::nullopt;
+    const double ms = ((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + millisecond;
+    return ms / kMsPerDay;
+}
+
+TDateTime combineDateTime(TDateTime date, double time) {
+    return date < 0 ? date - time : date + time;
+}
+
+std::optional<TDateTime> encodeDateTime(const DateTimeParts& p) {
+    const auto d = encodeDate(p.year, p.month, p.day);
+    const auto t = encodeTime(p.hour, p.minute, p.second, p.millisecond);
+    if (!d || !t)
+        return std::nullopt;
+    return combineDateTime(*d, *t);
+}
+
+DateTimeParts decodeDateTime(TDateTime t) {
+    DateTimeParts p;
+    if (!std::isfinite(t) || std::fabs(t) > kMaxDecodableDays)
+        return p;
+    const double whole = std::trunc(t);
+    // Before 1899-12-30 the fraction still counts forward from midnight of the date part.
+    const double frac = std::fabs(t - whole);
+    auto dayNumber = static_cast<std::int64_t>(whole);
+    auto ms = static_cast<std::int64_t>(std::llround(frac * kMsPerDay));
+    if (ms >= static_cast<std::int64_t>(kMsPerDay)) {
+        ms -= static_cast<std::int64_t>(kMsPerDay);
+        ++dayNumber;
+    }
+    const Civil c = civilFromDays(dayNumber - kUnixEpochDay);
+    p.year = static_cast<int>(c.year);
+    p.month = static_cast<int>(c.month);
+    p.day = static_cast<int>(c.day);
+    p.hour = static_cast<int>(ms / 3600000);
+    p.minute = static_cast<int>(ms / 60000 % 60);
+    p.second = static_cast<int>(ms / 1000 % 60);
+    p.millisecond = static_cast<int>(ms % 1000);
+    return p;
+}
+
+std::int64_t toUnixSeconds(TDateTime t) {
+    const double x = (t - kUnixEpochDays) * kSecondsPerDay;
+    if (std::isnan(x))
+        return 0;
+    // 2^63 as a double; anything at or beyond it saturates.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (x >= kLimit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (x < -kLimit)
+        return std::numeric_limits<std::int64_t>::min();
+    // Half to even, independent of the floating-point environment's rounding mode.
+    const double lower = std::floor(x);
+    const double rest = x - lower; // exact: both are within one unit of each other
+    double r = lower;
+    if (rest > 0.5 || (rest == 0.5 && std::fmod(lower, 2.0) != 0.0))
+        r = lower + 1.0;
+    if (r >= kLimit)
+        return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(r);
+}
+
+TDateTime fromUnixSeconds(std::int64_t seconds) {
+    return static_cast<double>(seconds) / kSecondsPerDay + kUnixEpochDays;
+}
+
+int isoWeekNumber(TDateTime t) {
+    const DateTimeParts p = decodeDateTime(t);
+    const std::int64_t day =
+        daysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day));
+    // 1970-01-01 was a Thursday; Monday = 0.
+    const std::int64_t weekday = ((day % 7) + 7 + 3) % 7;
+    const std::int64_t thursday = day - weekday + 3;
+    const Civil c = civilFromDays(thursday);
+    const std::int64_t jan1 = daysFromCivil(c.year, 1, 1);
+    return static_cast<int>((thursday - jan1) / 7 + 1);
+}
+
+} // namespace pellory

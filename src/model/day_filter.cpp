@@ -1,0 +1,116 @@
+#include "model/day_filter.h"
+
+#include "model/text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellory {
+
+DayFilter::DayFilter(const AppState& state, TDateTime calendarDate)
+    : state_(state), day_(datePart(calendarDate)), currencies_(splitstr(",", state.Currencies)),
+      toLocal_(state.GMTOffset) {}
+
+bool DayFilter::passes(const TNews& n, TDateTime local) const {
+    if (datePart(local) != day_)
+        return false;
+    switch (n.impact) {
+    case impactLow:
+        if (!state_.LowNews)
+            return false;
+        break;
+    case impactMedium:
+        if (!state_.MediumNews)
+            return false;
+        break;
+    case impactHigh:
+        if (!state_.HighNews)
+            return false;
+        break;
+    case impactHoliday:
+        if (!state_.Holidays)
+            return false;
+        break;
+    default:
+        break;
+    }
+    if (n.country == "ALL")
+        return true;
+    return std::find(currencies_.begin(), currencies_.end(), n.country) != currencies_.end();
+}
+
+TDateTime DayFilter::localTime(std::size_t index) const {
+    return toLocal_(state_.newsList[index].datetime);
+}
+
+bool DayFilter::visible(std::size_t index) const {
+    const TNews& n = state_.newsList[index];
+    return passes(n, toLocal_(n.datetime));
+}
+
+std::vector<std::size_t> DayFilter::shownIndices() const {
+    const NewsList& list = state_.newsList;
+    std::vector<std::size_t> shown;
+    std::size_t from = 0;
+    std::size_t to = list.size();
+
+    // On a sorted list only the feed times near the day can land on it: a local day spans less
+    // than one day of feed time on either side of the shift, and zone offsets stay below a day.
+    // Everything outside the window fails the day test, so the result equals a full pass.
+    if (list.isSorted() && std::isfinite(day_)) {
+        double low;
+        double high;
+        if (state_.GMTOffset) {
+            const double shift = static_cast<double>(*state_.GMTOffset) / 24.0;
+            low = day_ - shift - 2.0;
+            high = day_ - shift + 2.0;
+        } else {
+            low = day_ - 3.0;
+            high = day_ + 3.0;
+        }
+        const auto first = std::lower_bound(
+            list.begin(), list.end(), low, [](const TNews& n, double t) { return n.datetime < t; });
+        const auto last = std::upper_bound(first, list.end(), high,
+                                           [](double t, const TNews& n) { return t < n.datetime; });
+        from = static_cast<std::size_t>(first - list.begin());
+        to = static_cast<std::size_t>(last - list.begin());
+    }
+
+    for (std::size_t i = from; i < to; ++i)
+        if (visible(i))
+            shown.push_back(i);
+    return shown;
+}
+
+bool newsvisible(const AppState& state, std::int32_t index, TDateTime calendarDate) {
+    return DayFilter(state, calendarDate).visible(static_cast<std::size_t>(index));
+}
+
+std::int32_t nextEventRule(AppState& state, TDateTime calendarDate, TDateTime now) {
+    const std::int32_t previous = state.NextRow;
+    state.NextRow = -1;
+    if (state.newsList.empty())
+        return previous;
+    if (datePart(now) != datePart(calendarDate))
+        return previous;
+
+    const DayFilter filter(state, calendarDate);
+    const std::vector<std::size_t> shown = filter.shownIndices();
+    std::vector<TDateTime> times;
+    times.reserve(shown.size());
+    for (std::size_t index : shown)
+        times.push_back(filter.localTime(index));
+
+    state.NextRow = 0;
+    const std::size_t n = times.size();
+    if (n >= 2) {
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            if (times[i] < now && !(times[i + 1] < now))
+                state.NextRow = static_cast<std::int32_t>(i + 1);
+        if (!(times[0] < now))
+            state.NextRow = 0;
+    }
+    return previous;
+}
+
+} // namespace pellory

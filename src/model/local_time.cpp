@@ -1,0 +1,101 @@
+#include "model/local_time.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace pellory {
+
+namespace {
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+// The Unix second holding a GMT time. The time is read to the millisecond first, so that a value
+// made from whole seconds lands on its own second and not one below it.
+std::optional<std::int64_t> unixSecondOf(TDateTime gmt) {
+    const double ms = std::round((gmt - kUnixEpochDays) * kMsPerDay);
+    if (!std::isfinite(ms) || std::fabs(ms) > 1e18)
+        return std::nullopt;
+    return floorDiv(static_cast<std::int64_t>(ms), 1000);
+}
+
+// Seconds east of UTC of the system zone at that instant.
+std::optional<long> zoneOffsetAt(std::int64_t unixSecond) {
+    const auto t = static_cast<std::time_t>(unixSecond);
+    std::tm local{};
+    if (!localtime_r(&t, &local))
+        return std::nullopt;
+    return local.tm_gmtoff;
+}
+
+TDateTime shifted(TDateTime gmt, long offsetSeconds) {
+    return gmt + static_cast<double>(offsetSeconds) / kSecondsPerDay;
+}
+
+TDateTime fixedLocal(TDateTime gmt, std::int32_t hours) {
+    return (gmt * 24 + hours) / 24;
+}
+
+} // namespace
+
+TDateTime localTimeOf(TDateTime gmt, const std::optional<std::int32_t>& fixedOffsetHours) {
+    if (fixedOffsetHours)
+        return fixedLocal(gmt, *fixedOffsetHours);
+    const auto second = unixSecondOf(gmt);
+    if (!second)
+        return gmt;
+    const auto offset = zoneOffsetAt(*second);
+    return offset ? shifted(gmt, *offset) : gmt;
+}
+
+TDateTime LocalTimeConverter::operator()(TDateTime gmt) const {
+    if (fixed_)
+        return fixedLocal(gmt, *fixed_);
+    const auto second = unixSecondOf(gmt);
+    if (!second)
+        return gmt;
+    const std::int64_t hour = floorDiv(*second, 3600);
+    Slot& slot = cache_[static_cast<std::size_t>(hour & 15)];
+    if (slot.hour != hour) {
+        // The offset is the same all hour long when it is the same at both ends: zones change
+        // at most once within an hour.
+        const auto first = zoneOffsetAt(hour * 3600);
+        const auto last = zoneOffsetAt(hour * 3600 + 3599);
+        slot.hour = hour;
+        slot.uniform = first && last && *first == *last;
+        slot.offset = first ? *first : 0;
+    }
+    if (slot.uniform)
+        return shifted(gmt, slot.offset);
+    const auto offset = zoneOffsetAt(*second);
+    return offset ? shifted(gmt, *offset) : gmt;
+}
+
+std::int32_t standardOffsetHours() {
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    if (!localtime_r(&now, &today))
+        return 0;
+    // Noon on the first of each month of this year until one is outside daylight saving.
+    for (int month = 0; month < 12; ++month) {
+        std::tm probe{};
+        probe.tm_year = today.tm_year;
+        probe.tm_mon = month;
+        probe.tm_mday = 1;
+        probe.tm_hour = 12;
+        probe.tm_isdst = -1;
+        const std::time_t at = std::mktime(&probe);
+        if (at == static_cast<std::time_t>(-1))
+            continue;
+        std::tm local{};
+        if (localtime_r(&at, &local) && local.tm_isdst == 0)
+            return static_cast<std::int32_t>(local.tm_gmtoff / 3600);
+    }
+    return static_cast<std::int32_t>(today.tm_gmtoff / 3600);
+}
+
+} // namespace pellory

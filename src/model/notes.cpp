@@ -1,0 +1,50 @@
+#include "model/notes.h"
+
+namespace pellory {
+
+namespace {
+
+// The first entry whose day is `day`; notes.size() when there is none.
+std::size_t findNote(const NotesList& notes, TDateTime day) {
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (datePart(notes[i].date) == day)
+            return i;
+    return notes.size();
+}
+
+} // namespace
+
+void savenote(NotesList& notes, const NoteEditor& editor, const std::string* source,
+              TDateTime day) {
+    const std::size_t at = findNote(notes, day);
+
+    std::string bytes;
+    bool store = false;
+    if (source) {
+        store = !source->empty();
+        if (store)
+            bytes = *source;
+    } else if (!editor.isEmpty()) {
+        store = true;
+        bytes = editor.exportBytes();
+    }
+
+    if (!store) {
+        if (at < notes.size())
+            notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(at));
+        return;
+    }
+    if (at == notes.size())
+        notes.emplace_back();
+    TNote& note = notes[at];
+    note.date = day;
+    note.text = std::move(bytes);
+}
+
+void loadnote(const NotesList& notes, NoteEditor& editor, TDateTime day) {
+    const std::size_t at = findNote(notes, day);
+    if (at < notes.size())
+        editor.importBytes(notes[at].text);
+}
+
+} // namespace pellory

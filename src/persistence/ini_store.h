@@ -1,0 +1,127 @@
+#pragma once
+// The settings file held in memory: read whole when created, read and changed in memory, and
+// written back only on request. The text rules are those of the files the program has always
+// written, so that any such file reads the same.
+
+#include "model/datetime.h"
+#include "model/locale_formats.h"
+#include "persistence/atomic_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace pellory {
+
+// A file that cannot be read or written; what() is the text shown to the user.
+class IniFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Integer text as the file holds it: decimal with an optional sign, or hexadecimal after "$",
+// "0x" or "0X" (also after a sign). Hexadecimal gives the bit pattern, so $FFFFFFFF is -1.
+// Anything else, blanks included, or a value out of range gives nullopt.
+std::optional<std::int32_t> parseIniInteger(std::string_view text);
+std::optional<std::int64_t> parseIniInteger64(std::string_view text);
+
+// Two upper-case hexadecimal digits per byte.
+std::string encodeHexBytes(std::string_view bytes);
+// Pairs of hexadecimal digits in either case; an odd last digit is ignored. Decoding stops at
+// the first pair that is not two hexadecimal digits, keeping the bytes before it.
+std::string decodeHexBytes(std::string_view hex);
+
+class IniStore {
+public:
+    IniStore() = default;
+    // Reads the whole file. A missing file gives an empty store; a file that exists but cannot
+    // be read throws IniFileError: Cannot open file "<full path>". <reason>
+    explicit IniStore(std::string fileName);
+    // A store parsed from text, written back (if ever) to `fileName`.
+    static IniStore fromText(std::string_view text, std::string fileName = {});
+
+    const std::string& fileName() const { return fileName_; }
+
+    // Names of sections and keys compare without regard to ASCII letter case; where a name
+    // occurs more than once, the last occurrence is the one read, replaced and erased.
+    bool sectionExists(std::string_view section) const;
+    bool valueExists(std::string_view section, std::string_view key) const;
+    // Names of the entries of the section, in file order.
+    std::vector<std::string_view> keys(std::string_view section) const;
+    std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
+
+    std::string readString(std::string_view section, std::string_view key,
+                           std::string_view def) const;
+    std::int32_t readInteger(std::string_view section, std::string_view key,
+                             std::int32_t def) const;
+    std::int64_t readInt64(std::string_view section, std::string_view key, std::int64_t def) const;
+    bool readBool(std::string_view section, std::string_view key, bool def) const;
+    TDateTime readDate(std::string_view section, std::string_view key, TDateTime def,
+                       const LocaleFormats& formats) const;
+    TDateTime readDateTime(std::string_view section, std::string_view key, TDateTime def,
+                           const LocaleFormats& formats) const;
+    // Missing key or empty value: no bytes.
+    std::string readBytes(std::string_view section, std::string_view key) const;
+
+    // Replaces the key's line where it stands (spelt as given here) or appends it to the
+    // section; a missing section is added after the last one. CR, LF and NUL in names and
+    // values become blanks, so a value can never break out into lines of its own.
+    void writeString(std::string_view section, std::string_view key, std::string_view value);
+    void writeInteger(std::string_view section, std::string_view key, std::int32_t value);
+    void writeInt64(std::string_view section, std::string_view key, std::int64_t value);
+    void writeBool(std::string_view section, std::string_view key, bool value);
+    void writeDate(std::string_view section, std::string_view key, TDateTime value,
+                   const LocaleFormats& formats);
+    void writeDateTime(std::string_view section, std::string_view key, TDateTime value,
+                       const LocaleFormats& formats);
+    void writeBytes(std::string_view section, std::string_view key, std::string_view bytes);
+
+    void eraseSection(std::string_view section);
+
+    // The file as written back: every section in order as "[name]", its lines, an empty line;
+    // CR LF after every line.
+    std::string text() const;
+    // Replaces the file with text() atomically. Throws IniFileError:
+    // Cannot create file "<full path>". <reason>
+    void updateFile() const;
+    void updateFile(FileOps& ops) const;
+
+private:
+    struct FoldHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept;
+    };
+    struct FoldEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept;
+    };
+    using NameIndex = std::unordered_map<std::string, std::size_t, FoldHash, FoldEqual>;
+
+    struct Line {
+        std::string name; // the whole line when it is no entry
+        std::string value;
+        bool entry = true;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Line> lines;
+        NameIndex index; // key -> position of its last line
+    };
+
+    void parse(std::string_view text);
+    const Section* findSection(std::string_view name) const;
+    Section& sectionForWrite(std::string_view name);
+    void reindexSections();
+    std::string fullPath() const;
+
+    std::string fileName_;
+    std::vector<Section> sections_;
+    NameIndex sectionIndex_; // name -> position of its last section
+};
+
+} // namespace pellory

@@ -1,0 +1,28 @@
+#pragma once
+// The settings file "Pellory.ini": every setting, note and cached event that outlives the
+// process. Read once when the main window is created, written at every close.
+
+#include "model/app_state.h"
+#include "model/locale_formats.h"
+
+#include <optional>
+#include <string>
+
+namespace pellory {
+
+// One event as the text of its "News" line: title|country|Unix seconds|impact.
+std::string newsLine(const TNews& n);
+
+// AppDir := currentDir with a trailing "/", IniFileName := AppDir + "Pellory.ini".
+void applyPathRule(AppState& state, const std::string& currentDir);
+
+// Reads IniFileName into state. Returns an error message when the file exists but cannot be
+// read (then state.settingsUnreadable = true and nothing is read); std::nullopt otherwise.
+std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& formats);
+
+// Writes state into IniFileName. Returns an error message on failure (memory untouched, file
+// untouched). When state.settingsUnreadable is set it writes nothing and returns a message
+// saying the file was left untouched.
+std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& formats);
+
+} // namespace pellory

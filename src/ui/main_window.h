@@ -1,0 +1,144 @@
+#pragma once
+// The main window. Its code is split by concern:
+//   main_window.cpp    construction and layout of the controls
+//   day_view.cpp       calClick, ltodayClick, shownews, updateview, grid and note hover
+//   lifecycle.cpp      FormCreate, FormActivate, FormResize, FormClose, end of the session
+//   frame_commands.cpp the borderless frame: resize zones, dragging, speed buttons, menu, tray,
+//                      About box, shortcuts, options dialog opening
+
+#include "model/app_state.h"
+#include "model/clock.h"
+#include "model/locale_formats.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QCalendarWidget;
+class QFrame;
+class QLabel;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+
+namespace pellory {
+class FeedTransport;
+class TUThread;
+} // namespace pellory
+
+namespace pellory::ui {
+
+class NewsGrid;
+class NoteEditorAdapter;
+class Prompter;
+class TfrmOptions;
+class WindowFrame;
+
+class TfrmMain : public QWidget {
+    Q_OBJECT
+
+public:
+    // Runs FormCreate (path rule from `currentDir`, loadconfig) before it returns.
+    TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
+             FeedTransport& transport, Prompter& prompter, const std::string& currentDir,
+             QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // The options dialog is created after the main window and handed over here.
+    void setOptionsDialog(TfrmOptions* dialog) { frmOptions = dialog; }
+
+    // Day view.
+    void calClick();
+    void ltodayClick();
+    void shownews(bool keepTop);
+    void updateview();
+
+    // Lifecycle.
+    void FormActivate(); // runs its steps once per process, however often it is called
+    // The close steps; returns false when the save failed and the window stays open.
+    bool FormClose();
+    bool activated() const { return activated_; }
+
+    // Frame and commands.
+    void bminimizeClick();
+    void bontopClick();
+    void bmenuClick();
+    void tiClick();
+    void poptionsClick();
+    void paboutClick();
+    void pexitClick();
+    void linfoClick();
+    // Ctrl+Left/Right, Alt+A/P/X; returns true when the key was handled.
+    bool FormShortCut(int key, Qt::KeyboardModifiers modifiers);
+    // Where the popup menu opens for the menu button (global coordinates).
+    QPoint menuPosition() const;
+    // The text of the About box.
+    static QString aboutText();
+
+    AppState& state() { return state_; }
+    const Clock& clock() const { return clock_; }
+    const LocaleFormats& formats() const { return formats_; }
+    Prompter& prompter() { return prompter_; }
+    TUThread* worker() { return UThread.get(); }
+
+    // Controls, public for the tests and the frame code.
+    QLabel* ltoday = nullptr;
+    QLabel* lnews = nullptr;
+    QFrame* calp = nullptr;
+    QCalendarWidget* cal = nullptr;
+    NewsGrid* gnews = nullptr;
+    QLabel* linfo = nullptr;
+    QLabel* lnotes = nullptr;
+    QFrame* notep = nullptr;
+    QPlainTextEdit* note = nullptr;
+    QTimer* timer = nullptr;
+
+    QToolButton* bminimize = nullptr;
+    QToolButton* bontop = nullptr;
+    QToolButton* bmenu = nullptr;
+    QMenu* pm = nullptr;
+    QAction* poptions = nullptr;
+    QAction* pabout = nullptr;
+    QAction* pexit = nullptr;
+    QSystemTrayIcon* ti = nullptr;
+    TfrmOptions* frmOptions = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void buildControls();  // main_window.cpp
+    void buildFrame();     // frame_commands.cpp: buttons, menu, tray icon, frame behaviour
+    void FormCreate(const std::string& currentDir);
+    void FormResize();
+    void timerOnTimer();
+    void startWorker();
+    // Frame hooks used by the shared event handlers above (frame_commands.cpp).
+    bool frameEventFilter(QObject* watched, QEvent* event);
+    bool frameMousePress(QMouseEvent* event);
+    bool frameMouseMove(QMouseEvent* event);
+    bool frameMouseRelease(QMouseEvent* event);
+
+    AppState& state_;
+    const Clock& clock_;
+    const LocaleFormats& formats_;
+    FeedTransport& transport_;
+    Prompter& prompter_;
+    std::unique_ptr<NoteEditorAdapter> noteEditor_;
+    std::unique_ptr<TUThread> UThread;
+    std::unique_ptr<WindowFrame> frame_;
+    bool activated_ = false;
+    bool closing_ = false;
+};
+
+} // namespace pellory::ui

@@ -1,0 +1,374 @@
+#include "persistence/ini_store.h"
+
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+namespace pellory {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+TEST(IniStoreRead, TextRules) {
+    // CR LF, CR and LF end lines; blanks and control bytes are trimmed; comments, blank lines
+    // and lines before the first header are skipped; a line without "=" is found by no lookup.
+    const IniStore ini = IniStore::fromText("orphan=1\r\n"
+                                            "[ Config ]\r"
+                                            "  ; comment=1\n"
+                                            "\t Key1 =  spaced value \t\r\n"
+                                            "\r\n"
+                                            "no equals sign\n"
+                                            "a=b=c\n"
+                                            "Empty=\n"
+                                            "[Other]\n"
+                                            "x=1");
+    EXPECT_FALSE(ini.valueExists("Config", "orphan"));
+    EXPECT_FALSE(ini.valueExists("Config", "; comment"));
+    EXPECT_EQ(ini.readString("Config", "Key1", "-"), "spaced value");
+    EXPECT_EQ(ini.readString("Config", "a", "-"), "b=c");
+    EXPECT_EQ(ini.readString("Config", "Empty", "-"), "");
+    EXPECT_EQ(ini.readString("Config", "no equals sign", "-"), "-");
+    EXPECT_EQ(ini.readString("Config", "Missing", "-"), "-");
+    EXPECT_EQ(ini.readString("Other", "x", "-"), "1");
+    EXPECT_EQ(ini.keys("Config"), (std::vector<std::string_view>{"Key1", "a", "Empty"}));
+    EXPECT_EQ(ini.text(), "[Config]\r\nKey1=spaced value\r\nno equals sign\r\na=b=c\r\nEmpty=\r\n"
+                          "\r\n[Other]\r\nx=1\r\n\r\n");
+}
+
+TEST(IniStoreRead, LastOccurrenceAndLetterCase) {
+    const IniStore ini = IniStore::fromText("[Config]\nKey=first\nkey=second\nOnly=a\n"
+                                            "[other]\nz=1\n"
+                                            "[CONFIG]\nKEY=third\n");
+    EXPECT_EQ(ini.readString("config", "kEy", "-"), "third");
+    // The earlier section of the same name is hidden, not merged.
+    EXPECT_EQ(ini.readString("Config", "Only", "-"), "-");
+    EXPECT_TRUE(ini.sectionExists("OTHER"));
+    // Only ASCII letters fold.
+    const IniStore utf8 = IniStore::fromText("[\xC3\xA9]\nk=1\n");
+    EXPECT_TRUE(utf8.sectionExists("\xC3\xA9"));
+    EXPECT_FALSE(utf8.sectionExists("\xC3\x89"));
+}
+
+TEST(IniStoreRead, ByteOrderMarkAndZeroByte) {
+    EXPECT_EQ(IniStore::fromText("\xEF\xBB\xBF[Config]\r\nA=1\r\n").readInteger("Config", "A", 0),
+              1);
+    // Only at the very start.
+    EXPECT_FALSE(IniStore::fromText("\n\xEF\xBB\xBF[Config]\nA=1\n").sectionExists("Config"));
+    const std::string withZero("[Config]\nA=1\nB=2\0\nC=3\n", 21);
+    const IniStore ini = IniStore::fromText(withZero);
+    EXPECT_EQ(ini.readInteger("Config", "B", 0), 2);
+    EXPECT_FALSE(ini.valueExists("Config", "C"));
+}
+
+TEST(IniStoreWrite, ReplaceAppendEraseAndWriteBackForm) {
+    IniStore ini = IniStore::fromText("; hand-edited\n[config]\nhighnews = 0\nX=1\n"
+                                      "[Notes]\nn1=old\n[News]\nNews=0\n[notes]\nn1=last\n");
+    ini.writeBool("Config", "HighNews", true);   // replaced where it stands, spelt as given
+    ini.writeString("Config", "Currencies", ""); // appended to the section
+    ini.writeInteger("Fresh", "Count", -12);     // a new section goes last
+    ini.eraseSection("NOTES");                   // the last of the two
+    EXPECT_EQ(ini.readString("Notes", "n1", "-"), "old");
+    ini.eraseSection("Notes");
+    ini.eraseSection("Missing");
+    ini.writeString("Notes", "Notes", "1"); // comes back after the last section
+    ini.writeString("Config", "Bad", "a\r\nb\0c");
+    EXPECT_EQ(ini.text(), "[config]\r\nHighNews=1\r\nX=1\r\nCurrencies=\r\nBad=a  b\r\n\r\n"
+                          "[News]\r\nNews=0\r\n\r\n"
+                          "[Fresh]\r\nCount=-12\r\n\r\n"
+                          "[Notes]\r\nNotes=1\r\n\r\n");
+    EXPECT_EQ(IniStore().text(), "");
+}
+
+TEST(IniValueForms, Integers) {
+    struct Case {
+        const char* text;
+        std::optional<std::int32_t> value;
+    };
+    const Case cases[] = {
+        {"2", 2},
+        {"-1", -1},
+        {"+7", 7},
+        {"0", 0},
+        {"0x0A", 10},
+        {"0X0a", 10},
+        {"$1F", 31},
+        {"-$10", -16},
+        {"$FFFFFFFF", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"$100000000", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"0x", std::nullopt},
+        {"$", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1e3", std::nullopt},
+        {"0x-1", std::nullopt},
+        {"--1", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseIniInteger(c.text), c.value) << '"' << c.text << '"';
+
+    EXPECT_EQ(parseIniInteger64("4102444800"), 4102444800);
+    EXPECT_EQ(parseIniInteger64("-62135596800"), -62135596800);
+    EXPECT_EQ(parseIniInteger64("9223372036854775807"), INT64_MAX);
+    EXPECT_EQ(parseIniInteger64("9223372036854775808"), std::nullopt);
+    EXPECT_EQ(parseIniInteger64("$FFFFFFFFFFFFFFFF"), -1);
+
+    // Defaults: missing key, unreadable value; booleans are integers with 0 as false.
+    const IniStore ini = IniStore::fromText("[C]\nA=0x0A\nB=abc\nT=2\nM=-1\nF=0\nE=\n");
+    EXPECT_EQ(ini.readInteger("C", "A", 2), 10);
+    EXPECT_EQ(ini.readInteger("C", "B", 2), 2);
+    EXPECT_EQ(ini.readInteger("C", "Z", 3), 3);
+    EXPECT_TRUE(ini.readBool("C", "T", false));
+    EXPECT_TRUE(ini.readBool("C", "M", false));
+    EXPECT_FALSE(ini.readBool("C", "F", true));
+    EXPECT_TRUE(ini.readBool("C", "E", true));
+    EXPECT_FALSE(ini.readBool("C", "E", false));
+    EXPECT_EQ(ini.readInt64("C", "A", 0), 10);
+}
+
+TEST(IniValueForms, Bytes) {
+    EXPECT_EQ(encodeHexBytes("Hi\r\nthere"), "48690D0A7468657265");
+    EXPECT_EQ(encodeHexBytes(std::string("\x00\xFF", 2)), "00FF");
+    EXPECT_EQ(encodeHexBytes(""), "");
+    struct Case {
+        const char* hex;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"48690D0A7468657265", "Hi\r\nthere"},
+        {"48690d0a7468657265", "Hi\r\nthere"},
+        {"486", "H"},    // an odd last digit is ignored
+        {"48zz69", "H"}, // decoding stops at the first bad pair
+        {"", ""},
+        {"00ff", std::string("\x00\xFF", 2)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decodeHexBytes(c.hex), c.bytes) << c.hex;
+
+    IniStore ini;
+    ini.writeBytes("Notes", "n1", "Hi\r\nthere");
+    EXPECT_EQ(ini.readString("Notes", "n1", ""), "48690D0A7468657265");
+    EXPECT_EQ(ini.readBytes("Notes", "n1"), "Hi\r\nthere");
+    EXPECT_EQ(ini.readBytes("Notes", "n2"), "");
+}
+
+TEST(IniValueForms, DatesThroughTheLocaleFormats) {
+    const LocaleFormats us = LocaleFormats::usLike();
+    const LocaleFormats de = LocaleFormats::germanLike();
+    const TDateTime day = *encodeDate(2024, 3, 14);
+    const TDateTime when = combineDateTime(day, *encodeTime(21, 5, 7, 0));
+
+    IniStore ini;
+    ini.writeDate("S", "Day", day, us);
+    ini.writeDateTime("S", "When", when, us);
+    ini.writeDateTime("S", "Midnight", day, us);
+    ini.writeDate("S", "DayDe", day, de);
+    ini.writeDateTime("S", "WhenDe", when, de);
+    EXPECT_EQ(ini.readString("S", "Day", ""), "3/14/2024");
+    EXPECT_EQ(ini.readString("S", "When", ""), "3/14/2024 9:05:07 PM");
+    EXPECT_EQ(ini.readString("S", "Midnight", ""), "3/14/2024");
+    EXPECT_EQ(ini.readString("S", "DayDe", ""), "14.03.2024");
+    EXPECT_EQ(ini.readString("S", "WhenDe", ""), "14.03.2024 21:05:07");
+
+    EXPECT_EQ(ini.readDate("S", "Day", 0, us), day);
+    EXPECT_EQ(ini.readDateTime("S", "When", 0, us), when);
+    EXPECT_EQ(ini.readDateTime("S", "Midnight", 0, us), day);
+    EXPECT_EQ(ini.readDate("S", "DayDe", 0, de), day);
+    EXPECT_EQ(ini.readDateTime("S", "WhenDe", 0, de), when);
+    // Another locale's text, an empty value or a missing key give the default.
+    EXPECT_EQ(ini.readDate("S", "DayDe", 7, us), 7);
+    ini.writeString("S", "Empty", "");
+    EXPECT_EQ(ini.readDateTime("S", "Empty", 7, us), 7);
+    EXPECT_EQ(ini.readDate("S", "Missing", 7, us), 7);
+}
+
+TEST(IniStoreFile, MissingUnreadableAndWrittenBack) {
+    TempDir dir;
+    EXPECT_EQ(IniStore(dir.file("none.ini")).text(), "");
+    EXPECT_EQ(IniStore(dir.file("no-dir/none.ini")).text(), "");
+
+    const std::string folder = dir.file("folder.ini");
+    ::mkdir(folder.c_str(), 0755);
+    try {
+        IniStore ini(folder);
+        FAIL() << "a directory must not read as a settings file";
+    } catch (const IniFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + folder + "\". Is a directory");
+    }
+
+    const std::string path = dir.file("a.ini");
+    writeFile(path, "x\n[A]\r\nk = v\n; c\n");
+    IniStore ini(path);
+    ini.writeString("A", "n", "1");
+    ini.updateFile();
+    EXPECT_EQ(readFile(path), "[A]\r\nk=v\r\nn=1\r\n\r\n");
+
+    IniStore lost(dir.file("gone/a.ini"));
+    lost.writeString("A", "k", "v");
+    try {
+        lost.updateFile();
+        FAIL() << "a file in a missing directory cannot be created";
+    } catch (const IniFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + dir.file("gone/a.ini") +
+                                             "\". No such file or directory");
+    }
+}
+
+TEST(IniStoreFile, PermissionsKeptAndSymlinkWrittenThrough) {
+    TempDir dir;
+    const std::string path = dir.file("a.ini");
+    writeFile(path, "[A]\nk=1\n");
+    ::chmod(path.c_str(), 0640);
+    IniStore(path).updateFile();
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // Read-only: replaced, and writable by its owner afterwards.
+    ::chmod(path.c_str(), 0444);
+    IniStore ro(path);
+    ro.writeString("A", "k", "2");
+    ro.updateFile();
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(readFile(path), "[A]\r\nk=2\r\n\r\n");
+
+    // Through a chain of links, one of them relative: the links stay links.
+    ::mkdir(dir.file("real").c_str(), 0755);
+    const std::string real = dir.file("real/settings.ini");
+    writeFile(real, "[A]\nk=1\n");
+    ASSERT_EQ(::symlink("real/settings.ini", dir.file("mid.ini").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("mid.ini").c_str(), dir.file("link.ini").c_str()), 0);
+    IniStore linked(dir.file("link.ini"));
+    EXPECT_EQ(linked.readInteger("A", "k", 0), 1);
+    linked.writeString("A", "k", "3");
+    linked.updateFile();
+    EXPECT_EQ(readFile(real), "[A]\r\nk=3\r\n\r\n");
+    ASSERT_EQ(::lstat(dir.file("link.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::lstat(dir.file("mid.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // A dangling link creates the file it names.
+    ASSERT_EQ(::symlink("real/new.ini", dir.file("dangling.ini").c_str()), 0);
+    IniStore fresh(dir.file("dangling.ini"));
+    fresh.writeString("A", "k", "4");
+    fresh.updateFile();
+    EXPECT_EQ(readFile(dir.file("real/new.ini")), "[A]\r\nk=4\r\n\r\n");
+}
+
+// Counts every call that changes the disk; from step `failAt` on, calls fail with EIO: once
+// (an error the writer must clean up after) or for good (a crash: nothing more reaches the
+// disk, the clean-up included). Writes go out in small pieces to exercise partial writes.
+class FaultyFileOps final : public FileOps {
+public:
+    FaultyFileOps(int failAt, bool crash) : failAt_(failAt), crash_(crash) {}
+    int steps() const { return steps_; }
+    bool failed() const { return failed_; }
+
+    int open(const char* path, int flags, mode_t mode) override {
+        return fault() ? -1 : FileOps::open(path, flags, mode);
+    }
+    ssize_t write(int fd, const void* data, size_t size) override {
+        return fault() ? -1 : FileOps::write(fd, data, std::min<size_t>(size, 16));
+    }
+    int fsync(int fd) override { return fault() ? -1 : FileOps::fsync(fd); }
+    int fchmod(int fd, mode_t mode) override { return fault() ? -1 : FileOps::fchmod(fd, mode); }
+    int fchown(int fd, uid_t u, gid_t g) override {
+        return fault() ? -1 : FileOps::fchown(fd, u, g);
+    }
+    int close(int fd) override {
+        if (fault()) {
+            FileOps::close(fd); // the descriptor is gone either way; only the result differs
+            return -1;
+        }
+        return FileOps::close(fd);
+    }
+    int rename(const char* from, const char* to) override {
+        return fault() ? -1 : FileOps::rename(from, to);
+    }
+    int unlink(const char* path) override { return fault() ? -1 : FileOps::unlink(path); }
+
+private:
+    bool fault() {
+        ++steps_;
+        const bool fails = crash_ ? steps_ >= failAt_ : steps_ == failAt_;
+        if (fails) {
+            failed_ = true;
+            errno = EIO;
+        }
+        return fails;
+    }
+    int failAt_;
+    bool crash_;
+    int steps_ = 0;
+    bool failed_ = false;
+};
+
+TEST(IniStoreFile, FailureAtEveryStepOfTheSaveLeavesTheOldFile) {
+    for (const bool crash : {false, true}) {
+        TempDir dir;
+        const std::string path = dir.file("Pellory.ini");
+        const std::string before = "[Config]\r\nHighNews=1\r\n\r\n";
+        writeFile(path, before);
+        ::chmod(path.c_str(), 0600);
+        IniStore ini(path);
+        ini.writeBool("Config", "HighNews", false);
+        ini.writeString("Notes", "n1", std::string(100, 'A'));
+        const std::string after = ini.text();
+
+        bool renamed = false;
+        int step = 1;
+        for (;; ++step) {
+            SCOPED_TRACE((crash ? "crash at step " : "failure at step ") + std::to_string(step));
+            writeFile(path, before);
+            FaultyFileOps ops(step, crash);
+            std::optional<std::string> error;
+            try {
+                ini.updateFile(ops);
+            } catch (const IniFileError& e) {
+                error = e.what();
+            }
+            const std::string now = readFile(path);
+            if (error) {
+                EXPECT_FALSE(renamed) << "a failure after the rename must not be reported";
+                EXPECT_EQ(now, before);
+                EXPECT_EQ(*error, "Cannot create file \"" + path + "\". Input/output error");
+            } else {
+                // Only the directory sync can fail once the new file is in place.
+                renamed = true;
+                EXPECT_EQ(now, after);
+            }
+            if (!crash) {
+                // An error leaves no temporary file behind.
+                int files = 0;
+                for ([[maybe_unused]] const auto& e :
+                     std::filesystem::directory_iterator(dir.path()))
+                    ++files;
+                EXPECT_EQ(files, 1);
+            }
+            if (!ops.failed())
+                break;
+        }
+        EXPECT_GT(step, 10); // open, permissions, several writes, fsync, close, rename, ...
+        EXPECT_EQ(readFile(path), after);
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+}
+
+} // namespace
+} // namespace pellory

@@ -1,0 +1,447 @@
+#include "persistence/settings_file.h"
+
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace pellory {
+namespace {
+
+using test::fixture;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+const LocaleFormats kUs = LocaleFormats::usLike();
+
+TDateTime day(int y, int m, int d) {
+    return *encodeDate(y, m, d);
+}
+TDateTime at(int y, int m, int d, int h, int mi, int s) {
+    return combineDateTime(day(y, m, d), *encodeTime(h, mi, s, 0));
+}
+
+// A settings file in a scratch directory, loaded and saved as the program does.
+class SettingsFile : public ::testing::Test {
+protected:
+    std::string path() const { return dir.file(kIniName); }
+
+    AppState load(std::string_view content, const LocaleFormats& formats = kUs) {
+        writeFile(path(), content);
+        return loadExisting(formats);
+    }
+    AppState loadExisting(const LocaleFormats& formats = kUs) {
+        AppState state;
+        applyPathRule(state, dir.path());
+        EXPECT_EQ(loadconfig(state, formats), std::nullopt);
+        return state;
+    }
+    void save(AppState& state, const LocaleFormats& formats = kUs) {
+        EXPECT_EQ(saveconfig(state, formats), std::nullopt);
+    }
+
+    TempDir dir;
+};
+
+std::vector<TNews> events(const AppState& s) {
+    return {s.newsList.begin(), s.newsList.end()};
+}
+
+TEST(PathRule, AppDirEndsWithOneSlash) {
+    for (const auto& [current, appDir] : std::vector<std::pair<std::string, std::string>>{
+             {"/home/ann/work", "/home/ann/work/"}, {"/home/ann/", "/home/ann/"}, {"/", "/"}}) {
+        AppState s;
+        applyPathRule(s, current);
+        EXPECT_EQ(s.AppDir, appDir);
+        EXPECT_EQ(s.IniFileName, appDir + "Pellory.ini");
+    }
+}
+
+TEST_F(SettingsFile, NoFileGivesTheDefaults) {
+    AppState s = loadExisting();
+    EXPECT_EQ(s.GMTOffset, std::nullopt);
+    EXPECT_EQ(s.UpdateInterval, 2);
+    EXPECT_TRUE(s.HighNews && s.MediumNews && s.LowNews && s.Holidays);
+    EXPECT_EQ(s.Currencies, kDefaultCurrencies);
+    EXPECT_FALSE(s.MinimizeToTray);
+    EXPECT_FALSE(s.OnTop);
+    EXPECT_EQ(s.LastUpdate, 0);
+    EXPECT_EQ(s.FeedURL, "");
+    EXPECT_TRUE(s.notesList.empty());
+    EXPECT_TRUE(s.newsList.empty());
+    EXPECT_FALSE(s.settingsUnreadable);
+
+    // The first save creates the file, without a "Notes" or "News" section.
+    save(s);
+    EXPECT_EQ(readFile(path()), "[Config]\r\nCurrencies=USD,EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY\r\n"
+                                "HighNews=1\r\nMediumNews=1\r\nLowNews=1\r\nHolidays=1\r\n"
+                                "MinimizeToTray=0\r\nOnTop=0\r\nUpdateInterval=2\r\n"
+                                "LastUpdate=12/30/1899\r\n\r\n");
+}
+
+TEST_F(SettingsFile, ConfigValueForms) {
+    struct Case {
+        std::string line;
+        bool highNews;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"HighNews=2", true, "HighNews=1"},  {"HighNews=-1", true, "HighNews=1"},
+        {"HighNews=0", false, "HighNews=0"}, {"HighNews=abc", true, "HighNews=1"},
+        {"HighNews=", true, "HighNews=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        AppState s = load("[Config]\r\n" + c.line + "\r\n");
+        EXPECT_EQ(s.HighNews, c.highNews);
+        save(s);
+        EXPECT_EQ(readFile(path()).substr(0, 10 + c.written.size() + 2),
+                  "[Config]\r\n" + c.written + "\r\n");
+    }
+
+    AppState s = load("[Config]\nUpdateInterval=0x0A\nCurrencies=\nMinimizeToTray=1\nOnTop=1\n"
+                      "MediumNews=0\nLowNews=0\nHolidays=0\n");
+    EXPECT_EQ(s.UpdateInterval, 10);
+    EXPECT_EQ(intervalsecs(s), 900);
+    EXPECT_EQ(s.Currencies, "");
+    EXPECT_TRUE(s.MinimizeToTray);
+    EXPECT_TRUE(s.OnTop);
+    EXPECT_FALSE(s.MediumNews || s.LowNews || s.Holidays);
+}
+
+TEST_F(SettingsFile, GmtOffsetAndFeedUrlAreReadAndSurviveEverySave) {
+    struct Case {
+        const char* line;
+        std::optional<std::int32_t> offset;
+    };
+    const Case cases[] = {{"", std::nullopt},
+                          {"GMTOffset=1048575\r\n", std::nullopt},
+                          {"GMTOffset=abc\r\n", std::nullopt},
+                          {"GMTOffset=0\r\n", 0},
+                          {"GMTOffset=-3\r\n", -3},
+                          {"GMTOffset=$5\r\n", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string file = std::string("[Config]\r\n") + c.line +
+                                 "FeedURL=file:///srv/cal.xml\r\nUnknown=kept\r\n\r\n"
+                                 "[Mine]\r\nz=1\r\n\r\n";
+        AppState s = load(file);
+        EXPECT_EQ(s.GMTOffset, c.offset);
+        EXPECT_EQ(s.FeedURL, "file:///srv/cal.xml");
+        EXPECT_EQ(s.feedUrl(), "file:///srv/cal.xml");
+        s.GMTOffset = 7; // never written
+        s.FeedURL = "http://elsewhere/";
+        save(s);
+        save(s);
+        const std::string out = readFile(path());
+        EXPECT_TRUE(out.starts_with(std::string("[Config]\r\n") + c.line +
+                                    "FeedURL=file:///srv/cal.xml\r\nUnknown=kept\r\nCurrencies="))
+            << out;
+        EXPECT_NE(out.find("[Mine]\r\nz=1\r\n\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(AppState().feedUrl(), kDefaultFeedUrl);
+}
+
+TEST_F(SettingsFile, NewsLines) {
+    AppState s = load("[Config]\r\nLastUpdate=3/8/2024 2:30:15 PM\r\n"
+                      "[Notes]\r\nNotes=1\r\nn1d=3/8/2024\r\nn1=4869\r\n"
+                      "[News]\r\nNews=9\r\n"
+                      "n1=Later|USD|1710892800|259\r\n"
+                      "n2=Three|USD|1709904600\r\n"
+                      "n3=Five|USD|1709904600|3|x\r\n"
+                      "n4=\r\n"
+                      "n5=|ALL|$65EB7BD8|0x02\r\n"
+                      "n6=Far future|EUR|4102444800|1\r\n"
+                      "n7=Off any calendar|EUR|999999999999|1\r\n"
+                      "n8=A|USD|abc|3\r\n"
+                      "n9=Never read|USD|1709904600|3\r\n");
+    // n8 ends the load: what came before stays, sorted; LastUpdate is kept as events remain.
+    const std::vector<TNews> expected = {
+        {"", "ALL", fromUnixSeconds(0x65EB7BD8), 2},
+        {"Later", "USD", fromUnixSeconds(1710892800), 3},
+        {"Far future", "EUR", fromUnixSeconds(4102444800), 1},
+    };
+    EXPECT_EQ(events(s), expected);
+    EXPECT_EQ(s.LastUpdate, at(2024, 3, 8, 14, 30, 15));
+    ASSERT_EQ(s.notesList.size(), 1u);
+
+    // The first line ends the load: no events, so LastUpdate is reset; the rest still ran.
+    s = load("[Config]\r\nLastUpdate=3/8/2024 2:30:15 PM\r\nHighNews=0\r\n"
+             "[News]\r\nNews=2\r\nn1=A|USD|1709904600|x\r\nn2=B|USD|1709904600|3\r\n");
+    EXPECT_TRUE(s.newsList.empty());
+    EXPECT_EQ(s.LastUpdate, 0);
+    EXPECT_FALSE(s.HighNews);
+
+    // Without a "News" section LastUpdate is reset too.
+    s = load("[Config]\r\nLastUpdate=3/8/2024 2:30:15 PM\r\n");
+    EXPECT_EQ(s.LastUpdate, 0);
+}
+
+TEST_F(SettingsFile, NewsWrittenBackAsSecondsAndImpact) {
+    AppState s = load("[News]\nNews=2\nn1=Later|USD|4102444800|259\nn2=Sooner|EUR|-86400|0\n");
+    s.newsList.append({"Pipe|in title", "US|D", fromUnixSeconds(1709904600) + 0.4 / 86400, 4});
+    save(s);
+    EXPECT_EQ(readFile(path()).substr(readFile(path()).find("[News]")),
+              "[News]\r\nNews=3\r\nn1=Sooner|EUR|-86400|0\r\nn2=Later|USD|4102444800|3\r\n"
+              "n3=Pipe in title|US D|1709904600|4\r\n\r\n");
+}
+
+TEST_F(SettingsFile, LetterCaseOfNamesAndHandEditedFiles) {
+    AppState s = load("; my settings\r\n\r\n[config]\r\n  highnews = 0  \r\n\r\n; more\r\n"
+                      "currencies=USD\r\n");
+    EXPECT_FALSE(s.HighNews);
+    EXPECT_EQ(s.Currencies, "USD");
+    save(s);
+    EXPECT_EQ(readFile(path()), "[config]\r\nHighNews=0\r\nCurrencies=USD\r\nMediumNews=1\r\n"
+                                "LowNews=1\r\nHolidays=1\r\nMinimizeToTray=0\r\nOnTop=0\r\n"
+                                "UpdateInterval=2\r\nLastUpdate=12/30/1899\r\n\r\n");
+}
+
+TEST_F(SettingsFile, ByteOrderMarkIsSkippedAndNotWritten) {
+    AppState s = load("\xEF\xBB\xBF[Config]\r\nHighNews=0\r\nUpdateInterval=5\r\n");
+    EXPECT_FALSE(s.HighNews);
+    EXPECT_EQ(s.UpdateInterval, 5);
+    save(s);
+    EXPECT_TRUE(readFile(path()).starts_with("[Config]\r\nHighNews=0\r\nUpdateInterval=5\r\n"));
+}
+
+TEST_F(SettingsFile, Notes) {
+    AppState s = load("[Notes]\r\nNotes=6\r\n"
+                      "n1d=3/14/2024\r\nn1=48690d0a7468657265\r\n"
+                      "n2d=not a day\r\nn2=41\r\n" // skipped: no day
+                      "n3d=3/15/2024\r\nn3=\r\n"   // skipped: no bytes
+                      // n4 missing
+                      "n5d=3/16/2024\r\nn5=436166E9\r\n"     // Windows-1252
+                      "n6d=3/14/2024\r\nn6=5365636F6E64\r\n" // same day as n1
+                      "n7d=3/17/2024\r\nn7=4E6F\r\n");       // above the count
+    ASSERT_EQ(s.notesList.size(), 2u);
+    EXPECT_EQ(s.notesList[0].date, day(2024, 3, 14));
+    EXPECT_EQ(s.notesList[0].text, "Second");
+    EXPECT_EQ(s.notesList[1].date, day(2024, 3, 16));
+    EXPECT_EQ(s.notesList[1].text, "Caf\xC3\xA9");
+
+    s.notesList[0].text = "Hi\r\nthere";
+    save(s);
+    EXPECT_EQ(readFile(path()), "[Config]\r\nCurrencies=USD,EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY\r\n"
+                                "HighNews=1\r\nMediumNews=1\r\nLowNews=1\r\nHolidays=1\r\n"
+                                "MinimizeToTray=0\r\nOnTop=0\r\nUpdateInterval=2\r\n"
+                                "LastUpdate=12/30/1899\r\n\r\n"
+                                "[Notes]\r\nNotes=2\r\nn1d=3/14/2024\r\nn1=48690D0A7468657265\r\n"
+                                "n2d=3/16/2024\r\nn2=436166C3A9\r\n\r\n");
+
+    // No notes left: the section goes.
+    s.notesList.clear();
+    save(s);
+    EXPECT_EQ(readFile(path()).find("[Notes]"), std::string::npos);
+}
+
+TEST_F(SettingsFile, HugeCountsCostNothing) {
+    AppState s = load("[Notes]\r\nNotes=2147483647\r\nn1d=1/1/2024\r\nn1=41\r\n"
+                      "n2000000000d=1/2/2024\r\nn2000000000=42\r\nn05d=1/3/2024\r\nn05=43\r\n"
+                      "[News]\r\nNews=2000000000\r\nn1999999999=A|USD|1709904600|3\r\n");
+    ASSERT_EQ(s.notesList.size(), 2u);
+    EXPECT_EQ(s.notesList[1].text, "B");
+    ASSERT_EQ(s.newsList.size(), 1u);
+    EXPECT_EQ(s.newsList[0].title, "A");
+}
+
+TEST_F(SettingsFile, SectionOrderAndNewsKeptWhenNoEvents) {
+    const std::string news = "[News]\r\nNews=3\r\nn1=Bad|USD|x|3\r\nN2=B|USD|1709904600|3\r\n"
+                             "junk line\r\n\r\n";
+    AppState s = load("[Notes]\r\nNotes=1\r\nn1d=3/14/2024\r\nn1=41\r\n\r\n" + news +
+                      "[Config]\r\nHighNews=0\r\n\r\n");
+    ASSERT_TRUE(s.newsList.empty());
+    save(s);
+    // "News" exactly as read; "Notes" comes back last; "Config" keeps its place.
+    EXPECT_EQ(readFile(path()), news + "[Config]\r\nHighNews=0\r\nCurrencies=USD,EUR,GBP,CHF,JPY,"
+                                       "CAD,NZD,AUD,CNY\r\nMediumNews=1\r\nLowNews=1\r\n"
+                                       "Holidays=1\r\nMinimizeToTray=0\r\nOnTop=0\r\n"
+                                       "UpdateInterval=2\r\nLastUpdate=12/30/1899\r\n\r\n"
+                                       "[Notes]\r\nNotes=1\r\nn1d=3/14/2024\r\nn1=41\r\n\r\n");
+
+    // With events, "Notes" and then "News" end the file.
+    s.newsList.append({"E", "EUR", fromUnixSeconds(1709904600), 2});
+    save(s);
+    const std::string out = readFile(path());
+    EXPECT_LT(out.find("[Config]"), out.find("[Notes]"));
+    EXPECT_LT(out.find("[Notes]"), out.find("[News]"));
+    EXPECT_EQ(out.substr(out.find("[News]")), "[News]\r\nNews=1\r\nn1=E|EUR|1709904600|2\r\n\r\n");
+}
+
+TEST_F(SettingsFile, HiddenDuplicateSectionsDoNotComeBack) {
+    // Only the last "Notes" and "News" are read; the earlier copies must not become the ones
+    // read after a save, or deleted notes and dropped events would reappear.
+    AppState s = load("[Notes]\r\nNotes=1\r\nn1d=1/1/2024\r\nn1=4F6C64\r\n"
+                      "[News]\r\nNews=1\r\nn1=Old|USD|1709904600|3\r\n"
+                      "[notes]\r\nNotes=1\r\nn1d=1/2/2024\r\nn1=4E6577\r\n"
+                      "[news]\r\nNews=1\r\nn1=New|USD|1709904600|3\r\n");
+    ASSERT_EQ(s.notesList.size(), 1u);
+    EXPECT_EQ(s.notesList[0].text, "New");
+    ASSERT_EQ(s.newsList.size(), 1u);
+    EXPECT_EQ(s.newsList[0].title, "New");
+    s.notesList.clear();
+    s.newsList.clear();
+    s.newsList.append({"Fetched", "EUR", fromUnixSeconds(1709904600), 2});
+    save(s);
+    AppState back = loadExisting();
+    EXPECT_TRUE(back.notesList.empty());
+    ASSERT_EQ(back.newsList.size(), 1u);
+    EXPECT_EQ(back.newsList[0].title, "Fetched");
+}
+
+AppState goldenState() {
+    AppState s;
+    s.Currencies = "USD,EUR,JPY";
+    s.MediumNews = false;
+    s.Holidays = false;
+    s.MinimizeToTray = true;
+    s.OnTop = true;
+    s.UpdateInterval = 4;
+    s.LastUpdate = at(2024, 3, 14, 9, 5, 7);
+    s.notesList.push_back({day(2024, 3, 14), "Hi\r\nthere"});
+    s.notesList.push_back({day(2023, 12, 25), "Caf\xC3\xA9 \xE2\x82\xAC"
+                                              "5"});
+    s.newsList.append({"Non-Farm Employment Change", "USD", fromUnixSeconds(1709904600), 3});
+    s.newsList.append({"Bank Holiday", "JPY", fromUnixSeconds(1710892800), 4});
+    s.newsList.append({"ECB Press Conference", "EUR", fromUnixSeconds(1710420300), 2});
+    return s;
+}
+
+TEST_F(SettingsFile, FreshSaveMatchesTheGoldenFile) {
+    AppState s = goldenState();
+    applyPathRule(s, dir.path());
+    save(s);
+    EXPECT_EQ(readFile(path()), readFile(fixture("fresh_save.ini")));
+
+    // And it reads back as it was written (events sorted by time).
+    AppState back = loadExisting();
+    EXPECT_EQ(back.Currencies, "USD,EUR,JPY");
+    EXPECT_EQ(back.LastUpdate, s.LastUpdate);
+    EXPECT_EQ(back.UpdateInterval, 4);
+    EXPECT_TRUE(back.OnTop && back.MinimizeToTray && back.HighNews && back.LowNews);
+    EXPECT_FALSE(back.MediumNews || back.Holidays);
+    ASSERT_EQ(back.notesList.size(), 2u);
+    EXPECT_EQ(back.notesList[1].text, s.notesList[1].text);
+    ASSERT_EQ(back.newsList.size(), 3u);
+    EXPECT_EQ(back.newsList[1], s.newsList[2]);
+}
+
+TEST_F(SettingsFile, OtherLocaleFormats) {
+    const LocaleFormats de = LocaleFormats::germanLike();
+    AppState s = goldenState();
+    applyPathRule(s, dir.path());
+    save(s, de);
+    const std::string out = readFile(path());
+    EXPECT_NE(out.find("LastUpdate=14.03.2024 09:05:07\r\n"), std::string::npos);
+    EXPECT_NE(out.find("n2d=25.12.2023\r\n"), std::string::npos);
+    AppState back = loadExisting(de);
+    EXPECT_EQ(back.LastUpdate, s.LastUpdate);
+    EXPECT_EQ(back.notesList[1].date, day(2023, 12, 25));
+}
+
+TEST_F(SettingsFile, FileWrittenOnTheOriginalPlatform) {
+    AppState s = load(readFile(fixture("windows_platform.ini")));
+    EXPECT_EQ(s.Currencies, "USD,EUR,GBP");
+    EXPECT_FALSE(s.LowNews);
+    EXPECT_EQ(s.UpdateInterval, 3);
+    EXPECT_EQ(s.LastUpdate, at(2024, 3, 8, 14, 30, 15));
+    ASSERT_EQ(s.notesList.size(), 3u);
+    EXPECT_EQ(s.notesList[0].date, day(2024, 3, 8));
+    EXPECT_EQ(s.notesList[0].text, "R\xC3\xA9union \xC3\xA0 14h\r\n\xE2\x82\xAC fort");
+    EXPECT_EQ(s.notesList[1].date, day(2023, 12, 31));
+    EXPECT_EQ(s.notesList[1].text, "Hi\r\nthere");
+    EXPECT_EQ(s.notesList[2].date, day(2024, 1, 2));
+    EXPECT_EQ(s.notesList[2].text, "\xC3\x96l: 3 \xC3\x97 h\xC3\xB6her");
+    const std::vector<TNews> expected = {
+        {"R\xC3\xA9union BCE", "EUR", fromUnixSeconds(1709817300), 2},
+        {"Non-Farm Employment Change", "USD", fromUnixSeconds(1709904600), 3},
+        {"Bank Holiday", "JPY", fromUnixSeconds(1710892800), 4},
+    };
+    EXPECT_EQ(events(s), expected);
+
+    // Saved again, everything reads back the same, now as UTF-8.
+    save(s);
+    AppState back = loadExisting();
+    EXPECT_EQ(events(back), expected);
+    ASSERT_EQ(back.notesList.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.notesList[i].date, s.notesList[i].date);
+        EXPECT_EQ(back.notesList[i].text, s.notesList[i].text);
+    }
+}
+
+TEST_F(SettingsFile, ReadOnlyFileIsReplaced) {
+    writeFile(path(), "[Config]\r\nHighNews=0\r\n");
+    ::chmod(path().c_str(), 0444);
+    AppState s = loadExisting();
+    EXPECT_FALSE(s.HighNews);
+    s.HighNews = true;
+    save(s);
+    EXPECT_EQ(readFile(path()).substr(0, 45), "[Config]\r\nHighNews=1\r\nCurrencies=USD,EUR,GBP,");
+    struct stat st;
+    ASSERT_EQ(::stat(path().c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IWUSR);
+}
+
+TEST_F(SettingsFile, UnreadableAtStartIsNeverOverwritten) {
+    ::mkdir(path().c_str(), 0755);
+    AppState s;
+    applyPathRule(s, dir.path());
+    s.UpdateInterval = 5;
+    EXPECT_EQ(loadconfig(s, kUs),
+              "Cannot open file \"" + dir.path() + "/Pellory.ini\". Is a directory");
+    EXPECT_TRUE(s.settingsUnreadable);
+    EXPECT_EQ(s.UpdateInterval, 5); // nothing was read or reset
+
+    // Even once the file could be read again, this run never writes it.
+    std::filesystem::remove(path());
+    writeFile(path(), "[Config]\r\nUpdateInterval=1\r\n");
+    s.notesList.push_back({day(2024, 1, 1), "typed this run"});
+    const auto error = saveconfig(s, kUs);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("left untouched"), std::string::npos);
+    EXPECT_EQ(readFile(path()), "[Config]\r\nUpdateInterval=1\r\n");
+}
+
+TEST_F(SettingsFile, FailedSaveChangesNothingAndCanBeRetried) {
+    AppState s = load(readFile(fixture("windows_platform.ini")));
+    s.notesList.push_back({day(2024, 5, 1), "new"});
+    const std::vector<TNews> news = events(s);
+    const std::size_t notes = s.notesList.size();
+
+    // A directory in the file's place: the save cannot read it, let alone replace it.
+    std::filesystem::remove(path());
+    ::mkdir(path().c_str(), 0755);
+    writeFile(path() + "/inside", "x");
+    EXPECT_EQ(saveconfig(s, kUs),
+              "Cannot open file \"" + dir.path() + "/Pellory.ini\". Is a directory");
+    EXPECT_EQ(readFile(path() + "/inside"), "x");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(events(s), news);
+    EXPECT_EQ(s.notesList.size(), notes);
+    EXPECT_FALSE(s.settingsUnreadable);
+
+    // The directory it lives in is gone: the file cannot be created.
+    TempDir other;
+    AppState lost = s;
+    applyPathRule(lost, other.path() + "/removed");
+    EXPECT_EQ(saveconfig(lost, kUs), "Cannot create file \"" + other.path() +
+                                         "/removed/Pellory.ini\". No such file or directory");
+
+    // The next close retries and succeeds.
+    std::filesystem::remove_all(path());
+    save(s);
+    AppState back = loadExisting();
+    EXPECT_EQ(events(back), news);
+    EXPECT_EQ(back.notesList.size(), notes);
+}
+
+} // namespace
+} // namespace pellory

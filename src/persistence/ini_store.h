@@ -38,6 +38,7 @@ std::string encodeHexBytes(std::string_view bytes);
 // the first pair that is not two hexadecimal digits, keeping the bytes before it.
 std::string decodeHexBytes(std::string_view hex);
 
+// Not for use from several threads at once, reads included: a lookup may build an index.
 class IniStore {
 public:
     IniStore() = default;

@@ -25,7 +25,7 @@ constexpr const char* kNews = "News";
 constexpr std::int64_t kFirstSecond = -62135596800;
 constexpr std::int64_t kLastSecond = 253402300799;
 
-// A small key buffer, so the numbered lookups of a large file allocate nothing.
+// The key names n<i> and n<i>d, built without allocating.
 class NumberedKey {
 public:
     std::string_view operator()(std::int64_t i, bool dayKey = false) {
@@ -115,9 +115,7 @@ bool isAscii(std::string_view s) {
 
 // Notes and titles are UTF-8; a file written on the original platform holds Windows-1252.
 std::string utf8Text(std::string bytes) {
-    if (isAscii(bytes) || isValidUtf8(bytes))
-        return bytes;
-    return windows1252ToUtf8(bytes);
+    return isAscii(bytes) ? bytes : toUtf8Lenient(bytes);
 }
 
 // The four fields of an event line, split at "|"; nullopt unless there are exactly four.
@@ -163,8 +161,8 @@ void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& forma
     }
 }
 
-// Returns false when a line's time or impact is not an integer: the load ends there.
-bool readNews(const IniStore& ini, NewsList& news) {
+// A line whose time or impact is not an integer ends the load there, keeping what came before.
+void readNews(const IniStore& ini, NewsList& news) {
     for (const NumberedItem& item : numberedItems(ini, kNews, false)) {
         if (!item.value || item.value->empty())
             continue;
@@ -174,7 +172,7 @@ bool readNews(const IniStore& ini, NewsList& news) {
         const auto seconds = parseIniInteger64((*fields)[2]);
         const auto impact = parseIniInteger((*fields)[3]);
         if (!seconds || !impact)
-            return false;
+            return;
         // A time no calendar day can hold is no event to show; the rest of the file still is.
         if (*seconds < kFirstSecond || *seconds > kLastSecond)
             continue;
@@ -182,7 +180,6 @@ bool readNews(const IniStore& ini, NewsList& news) {
                           fromUnixSeconds(*seconds),
                           static_cast<std::uint8_t>(static_cast<std::uint32_t>(*impact) & 0xFF)});
     }
-    return true;
 }
 
 void eraseAll(IniStore& ini, std::string_view section) {

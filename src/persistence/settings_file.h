@@ -10,6 +10,9 @@
 
 namespace pellory {
 
+// One event as the text of its "News" line: title|country|Unix seconds|impact.
+std::string newsLine(const TNews& n);
+
 // AppDir := currentDir with a trailing "/", IniFileName := AppDir + "Pellory.ini".
 void applyPathRule(AppState& state, const std::string& currentDir);
 

@@ -13,10 +13,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QCalendarWidget;
 class QFrame;
+class QPainter;
 class QLabel;
 class QMenu;
 class QAction;
@@ -62,6 +66,16 @@ public:
     // The close steps; returns false when the save failed and the window stays open.
     bool FormClose();
     bool activated() const { return activated_; }
+    // Commits the note and writes the settings file without closing (end of the desktop
+    // session); returns false and shows the error when the save failed.
+    bool commitAndSave();
+    // True once FormClose has run to its end: the state is released and nothing is saved again.
+    bool closed() const { return closed_; }
+
+    // The calendar's date, date part only.
+    TDateTime calendarDate() const;
+    // Owner drawing of one grid cell.
+    void gnewsDrawCell(QPainter& canvas, int col, int row, const QRect& rect);
 
     // Frame and commands.
     void bminimizeClick();
@@ -112,6 +126,10 @@ public:
     QSystemTrayIcon* ti = nullptr;
     TfrmOptions* frmOptions = nullptr;
 
+signals:
+    // The close steps ran to their end (settings written, state released): the program ends.
+    void closedForGood();
+
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -123,12 +141,24 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void buildControls();  // main_window.cpp
-    void buildFrame();     // frame_commands.cpp: buttons, menu, tray icon, frame behaviour
-    void FormCreate(const std::string& currentDir);
+    void buildControls(); // main_window.cpp
+    void buildFrame();    // frame_commands.cpp: buttons, menu, tray icon, frame behaviour
+    // The path rule, the emptied lists and loadconfig run on a worker thread while the controls
+    // are built, so buildControls and buildFrame must not touch the state.
+    std::future<std::optional<std::string>> startSettingsLoad(const std::string& currentDir);
+    // Waits for that load and reports its error.
+    void FormCreate(std::future<std::optional<std::string>> settingsLoad);
     void FormResize();
     void timerOnTimer();
     void startWorker();
+    void layoutControls();
+    void setLabelText(QLabel* label, const QString& text);
+    void centreLabels();
+    void updateInfoCursor();
+    // Runs on the UI thread after the worker finished a fetch.
+    void fetchDone();
+    // The save of a close or of the end of the session; an error message when it failed.
+    std::optional<std::string> saveSettings();
     // Frame hooks used by the shared event handlers above (frame_commands.cpp).
     bool frameEventFilter(QObject* watched, QEvent* event);
     bool frameMousePress(QMouseEvent* event);
@@ -145,6 +175,9 @@ private:
     std::unique_ptr<WindowFrame> frame_;
     bool activated_ = false;
     bool closing_ = false;
+    bool closed_ = false;
+    bool infoHasHint_ = false;
+    bool ltodayPressed_ = false;
 };
 
 } // namespace pellory::ui

@@ -1,0 +1,99 @@
+// Start-up probe for scripts/measure-startup: reports when the first window of the process has
+// been painted, and the resident memory at that moment.
+//   pellory-startup-probe pellory   Pellory's own start, in the current directory
+//   pellory-startup-probe empty     an empty 615x410 frameless window, started the same way
+// It prints "painted_ns=<CLOCK_REALTIME nanoseconds>", "rss_kb=<VmRSS>" and, for Pellory,
+// "activated=<0|1>" (whether the first day was shown before that paint), then exits.
+
+#include "ui/app_start.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+namespace {
+
+long long realtimeNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+long rssKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Waits for the first paint of `window`, lets the frame reach the screen, then reports and quits.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget& window, const pellory::ui::TfrmMain* main)
+        : QObject(&window), window_(window), main_(main) {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            activated_ = main_ && main_->activated();
+            // The children paint and the backing store is flushed before this runs.
+            QTimer::singleShot(0, this, [this] { report(); });
+        }
+        return false;
+    }
+
+private:
+    void report() {
+        std::printf("painted_ns=%lld\nrss_kb=%ld\n", realtimeNs(), rssKb());
+        if (main_)
+            std::printf("activated=%d\n", activated_ ? 1 : 0);
+        std::fflush(stdout);
+        // Leave at once: the measurement is over and nothing needs saving.
+        std::_Exit(0);
+    }
+
+    QWidget& window_;
+    const pellory::ui::TfrmMain* main_;
+    bool seen_ = false;
+    bool activated_ = false;
+};
+
+int runEmpty(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    window.resize(615, 410);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->geometry();
+        window.move(r.x() + (r.width() - 615) / 2, r.y() + (r.height() - 410) / 2);
+    }
+    new FirstPaint(window, nullptr);
+    window.show();
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s pellory|empty\n", argv[0]);
+        return 2;
+    }
+    if (std::strcmp(argv[1], "empty") == 0)
+        return runEmpty(argc, argv);
+    pellory::ui::StartHooks hooks;
+    hooks.afterShow = [](pellory::ui::TfrmMain& main) { new FirstPaint(main, &main); };
+    return pellory::ui::runApplication(argc, argv, hooks);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The commands of pellory-cli. Each returns the process's exit code and writes only to the given
+// streams, so tests can run them in-process as well as through the binary.
+
+#include "model/clock.h"
+#include "model/locale_formats.h"
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace pellory::cli {
+
+struct DayOptions {
+    std::string iniFile;          // empty: Pellory.ini in the current directory
+    std::optional<TDateTime> day; // empty: today by the clock
+};
+
+int runDay(const DayOptions& options, const Clock& clock, const LocaleFormats& formats,
+           std::ostream& out, std::ostream& err);
+
+int runParseFeed(const std::string& source, const Clock& clock, const LocaleFormats& formats,
+                 std::ostream& out, std::ostream& err);
+
+// "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS"; nullopt for anything else.
+std::optional<TDateTime> parseIsoDay(const std::string& text);
+std::optional<TDateTime> parseIsoDateTime(const std::string& text);
+
+} // namespace pellory::cli

@@ -1,0 +1,82 @@
+#include "ui/app_start.h"
+
+#include "feed/transport.h"
+#include "model/app_state.h"
+#include "model/clock.h"
+#include "model/locale_formats.h"
+#include "ui/main_window.h"
+#include "ui/prompter.h"
+#include "ui/session_end.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <clocale>
+#include <filesystem>
+#include <system_error>
+
+#if __has_include("ui/options_dialog.h")
+#include "ui/options_dialog.h"
+#define PELLORY_HAVE_OPTIONS_DIALOG 1
+#endif
+
+namespace pellory::ui {
+
+namespace {
+
+// Centred on the primary screen, but never beyond the desktop's left or top edge.
+void showCentred(QWidget& window) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect whole = screen->geometry();
+        const QRect desktop = screen->availableGeometry();
+        const int left =
+            std::max(desktop.left(), whole.left() + (whole.width() - window.width()) / 2);
+        const int top =
+            std::max(desktop.top(), whole.top() + (whole.height() - window.height()) / 2);
+        window.move(left, top);
+    }
+    window.show();
+}
+
+std::string currentDirectory() {
+    std::error_code ec;
+    const auto dir = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : dir.string();
+}
+
+} // namespace
+
+int runApplication(int argc, char** argv, const StartHooks& hooks) {
+    std::setlocale(LC_ALL, "");
+    const LocaleFormats formats = LocaleFormats::fromCLocale();
+    AppState state;
+    SystemClock clock;
+    CurlTransport transport;
+    Prompter prompter;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pellory"));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+
+    TfrmMain frmMain(state, clock, formats, transport, prompter, currentDirectory());
+    // Closing the main window ends the program, also when it closes hidden in the tray.
+    QObject::connect(&frmMain, &TfrmMain::closedForGood, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    // Signals and the end of the desktop session close (and so save) like the Exit command.
+    SessionEnd sessionEnd(frmMain, [] { QCoreApplication::quit(); });
+    showCentred(frmMain);
+
+#ifdef PELLORY_HAVE_OPTIONS_DIALOG
+    // The options dialog is created hidden, after the main window, and shown only modally.
+    TfrmOptions frmOptions(
+        state, [&frmMain] { frmMain.calClick(); }, &frmMain);
+    frmMain.setOptionsDialog(&frmOptions);
+#endif
+
+    if (hooks.afterShow)
+        hooks.afterShow(frmMain);
+    return app.exec();
+}
+
+} // namespace pellory::ui

@@ -1,0 +1,35 @@
+#pragma once
+// The month calendar of the day view: no today marker, single-letter day names so that seven
+// columns fit its narrow panel, and the window's flat colours.
+
+#include "model/datetime.h"
+
+#include <QCalendarWidget>
+#include <QDate>
+
+namespace pellory::ui {
+
+// TDateTime day 0 is 1899-12-30.
+inline constexpr qint64 kJulianDayOfDayZero = 2415019;
+
+inline QDate toQDate(TDateTime t) {
+    return QDate::fromJulianDay(static_cast<qint64>(datePart(t)) + kJulianDayOfDayZero);
+}
+inline TDateTime fromQDate(QDate d) {
+    return static_cast<TDateTime>(d.toJulianDay() - kJulianDayOfDayZero);
+}
+
+class DayCalendar : public QCalendarWidget {
+    Q_OBJECT
+
+public:
+    // `face` is the window's background, on which the month is drawn.
+    DayCalendar(const QColor& face, QWidget* parent = nullptr);
+
+    // The calendar's date as a whole day.
+    TDateTime date() const { return fromQDate(selectedDate()); }
+    // Sets the date and brings its month into view; runs no click handler.
+    void setDate(TDateTime t);
+};
+
+} // namespace pellory::ui

@@ -1,0 +1,82 @@
+#include "ui/session_end.h"
+
+#include "ui/main_window.h"
+
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace pellory::ui {
+
+namespace {
+constexpr int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+
+// The write end of the socket pair. A signal handler can reach nothing else: it only writes one
+// byte, and the event loop does the real work (the pattern Qt documents for Unix signals).
+volatile std::sig_atomic_t gSignalFd = -1;
+
+extern "C" void onTerminationSignal(int signo) {
+    const int savedErrno = errno;
+    const char byte = static_cast<char>(signo);
+    if (gSignalFd >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(gSignalFd, &byte, 1);
+    }
+    errno = savedErrno;
+}
+} // namespace
+
+SessionEnd::SessionEnd(TfrmMain& window, std::function<void()> quit, QObject* parent)
+    : QObject(parent), window_(window), quit_(std::move(quit)) {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::commitDataRequest, this,
+                [this](QSessionManager&) { window_.commitAndSave(); });
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (!window_.closed())
+                window_.FormClose();
+        });
+    }
+
+    if (gSignalFd >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0)
+        return;
+    ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(fds_[1], F_SETFL, O_NONBLOCK);
+    gSignalFd = fds_[1];
+    notifier_ = new QSocketNotifier(fds_[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { signalArrived(); });
+
+    struct sigaction sa = {};
+    sa.sa_handler = onTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(kSignals[i], &sa, &previous_[i]);
+    installed_ = true;
+}
+
+SessionEnd::~SessionEnd() {
+    if (!installed_)
+        return;
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(kSignals[i], &previous_[i], nullptr);
+    gSignalFd = -1;
+    delete notifier_;
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+}
+
+void SessionEnd::signalArrived() {
+    char buffer[16];
+    while (::read(fds_[0], buffer, sizeof buffer) > 0) {
+    }
+    // The close steps commit the note and save; a failed save keeps the window open and says so.
+    window_.close();
+    if (window_.closed() && quit_)
+        quit_();
+}
+
+} // namespace pellory::ui

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# SIGTERM, SIGINT and SIGHUP to a running pellory run the close steps: Pellory.ini is written
+# (its notes kept) and the process exits 0, promptly, even while a fetch hangs on a silent server.
+# Usage: signal_saves.sh <path to pellory>
+set -euo pipefail
+pellory=$(realpath "$1")
+export QT_QPA_PLATFORM=offscreen LC_ALL=C
+work=$(mktemp -d)
+server_pid=""
+cleanup() {
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A server that accepts the feed request and never answers.
+python3 - "$work/port" "$work/accepted" <<'PY' &
+import socket, sys
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
+open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+held = []
+while True:
+    c, _ = s.accept(); held.append(c)
+    with open(sys.argv[2], "a") as f: f.write("x\n")
+PY
+server_pid=$!
+for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+port=$(cat "$work/port")
+
+# True once the process catches SIGTERM (bit 15 of SigCgt): the handler is in place.
+catches_term() {
+    local mask
+    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
+    [ -n "$mask" ] && (( (16#$mask >> 14) & 1 ))
+}
+
+fail=0
+for sig in TERM INT HUP; do
+    dir="$work/$sig"
+    mkdir -p "$dir"
+    printf '[Config]\r\nFeedURL=http://127.0.0.1:%s/ffcal_week_this.xml\r\n[Notes]\r\nNotes=1\r\nn1d=03/09/2016\r\nn1=6B656570206D65\r\n' \
+        "$port" >"$dir/Pellory.ini"
+    (cd "$dir" && exec "$pellory") >"$dir/out.txt" 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do catches_term "$pid" && break; sleep 0.05; done
+    sleep 2.5 # past the first tick: a fetch is now waiting on the silent server
+    accepted=$(cat "$work/accepted" 2>/dev/null | wc -l)
+    start=$(date +%s%N)
+    if ! kill -0 "$pid" 2>/dev/null; then echo "SIG$sig: pellory ended early"; cat "$dir/out.txt"; fail=1; continue; fi
+    kill -s "$sig" "$pid"
+    status=0
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "SIG$sig: pellory still running 5 s after the signal"
+        kill -KILL "$pid"
+        fail=1
+        continue
+    fi
+    wait "$pid" || status=$?
+    ms=$(( ($(date +%s%N) - start) / 1000000 ))
+    ini=$(cat "$dir/Pellory.ini")
+    if [ "$status" -ne 0 ]; then
+        echo "SIG$sig: exit status $status"; cat "$dir/out.txt"; fail=1
+    elif ! grep -q 'n1=6B656570206D65' <<<"$ini" || ! grep -q '^HighNews=1' <<<"$ini" ||
+         ! grep -q "^FeedURL=http://127.0.0.1:$port/" <<<"$ini"; then
+        echo "SIG$sig: settings file not written as expected:"; echo "$ini"; fail=1
+    else
+        echo "SIG$sig: saved and exited 0 in ${ms} ms (fetches hanging on the server: $accepted)"
+    fi
+done
+exit $fail

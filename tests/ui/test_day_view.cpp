@@ -1,0 +1,365 @@
+// The day view: layout and anchors, the grid's painting, status texts, scrolling and the wheel.
+
+#include "window_support.h"
+
+#include "ui/day_calendar.h"
+#include "ui/news_grid.h"
+#include "ui/note_editor_adapter.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace pellory::test {
+namespace {
+
+const TDateTime kWednesday = at(2016, 3, 9, 12, 0); // ISO week 10 of 2016
+
+QColor rgb(int r, int g, int b) {
+    return QColor(r, g, b);
+}
+
+void wheel(QWidget* target, int delta) {
+    const QPointF pos(50, 50);
+    QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &e);
+}
+
+// Twelve (or `count`) events of today at 08:00, 09:00, ...
+void addHourly(WindowHarness& h, int count) {
+    for (int i = 0; i < count; ++i)
+        h.addEvent(at(2016, 3, 9, 8 + i), "USD", "Event " + std::to_string(i), impactHigh);
+}
+
+struct Geometry {
+    const char* name;
+    std::function<QWidget*(ui::TfrmMain&)> widget;
+    QRect at615;
+    QRect at900;
+};
+
+TEST(DayViewLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors) {
+    WindowHarness h(kWednesday);
+    auto& w = h.start();
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w.minimumSize(), QSize(615, 410));
+    EXPECT_EQ(w.maximumSize(), QSize(2000, 2000));
+    EXPECT_EQ(w.font().family(), "Tahoma");
+    EXPECT_EQ(w.font().pixelSize(), 13);
+    EXPECT_EQ(w.palette().color(QPalette::Window), w.palette().color(QPalette::Button));
+    EXPECT_EQ(w.windowTitle(), "Pellory 0.2b by Velkor");
+    EXPECT_EQ(w.linfo->text(), "Pellory 0.2b by Velkor");
+    EXPECT_EQ(w.ltoday->text(), "Today: 3/9/2016");
+    EXPECT_EQ(w.lnews->text(), "News for Today");
+    EXPECT_EQ(w.lnotes->text(), "Notes for Today");
+
+    const int calHeight = w.cal->height();
+    EXPECT_LE(calHeight, 165);
+    // Self-sizing labels: only their fixed edge is given; the width follows the text.
+    const Geometry table[] = {
+        {"lnews", [](auto& m) { return m.lnews; }, {208, 8, 0, 0}, {493, 8, 0, 0}},
+        {"lnotes", [](auto& m) { return m.lnotes; }, {9, 194, 0, 0}, {9, 194, 0, 0}},
+        {"calp", [](auto& m) { return m.calp; }, {8, 26, 193, 165}, {8, 26, 478, 165}},
+        {"cal", [](auto& m) { return m.cal; }, {0, 0, 193, calHeight}, {0, 0, 478, calHeight}},
+        {"gnews", [](auto& m) { return m.gnews; }, {207, 30, 400, 156}, {492, 30, 400, 156}},
+        {"notep", [](auto& m) { return m.notep; }, {8, 215, 599, 183}, {8, 215, 884, 373}},
+        {"note", [](auto& m) { return m.note; }, {1, 1, 597, 181}, {1, 1, 882, 371}},
+    };
+    auto check = [&](bool wide) {
+        for (const auto& row : table) {
+            SCOPED_TRACE(std::string(row.name) + (wide ? " at 900x600" : " at 615x410"));
+            const QRect want = wide ? row.at900 : row.at615;
+            const QRect got = row.widget(w)->geometry();
+            EXPECT_EQ(got.topLeft(), want.topLeft());
+            if (want.width() > 0) {
+                EXPECT_EQ(got.size(), want.size());
+            }
+        }
+        // Centred over the calendar panel and under the grid.
+        EXPECT_EQ(w.ltoday->y(), 8);
+        EXPECT_EQ(w.ltoday->x(), 8 + (w.calp->width() - w.ltoday->width()) / 2);
+        EXPECT_EQ(w.linfo->y(), 192);
+        EXPECT_EQ(w.linfo->x(), w.gnews->x() + (400 - w.linfo->width()) / 2);
+        EXPECT_EQ(w.gnews->clientHeight(), 154);
+        EXPECT_EQ(w.gnews->visibleRowCount(), 7);
+    };
+    EXPECT_EQ(w.size(), QSize(615, 410));
+    check(false);
+    w.resize(900, 600);
+    ASSERT_TRUE(waitFor([&] { return w.size() == QSize(900, 600); }));
+    check(true);
+    EXPECT_EQ(w.gnews->colWidth(3), 290);
+}
+
+TEST(DayViewCalendar, ShowsSingleLetterDaysWithoutWeekNumbersAndClickRunsTheDayChange) {
+    WindowHarness h(kWednesday);
+    auto& w = h.start();
+    EXPECT_EQ(w.cal->horizontalHeaderFormat(), QCalendarWidget::SingleLetterDayNames);
+    EXPECT_EQ(w.cal->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
+    EXPECT_EQ(w.cal->selectedDate(), QDate(2016, 3, 9));
+    // Setting the date from the program leaves the shown day alone; a click moves it.
+    w.cal->setSelectedDate(QDate(2016, 3, 11));
+    EXPECT_EQ(h.state.CurDate, at(2016, 3, 9));
+    emit w.cal->clicked(QDate(2016, 3, 11));
+    EXPECT_EQ(h.state.CurDate, at(2016, 3, 11));
+    EXPECT_EQ(w.lnews->text(), "News for 3/11/2016");
+}
+
+TEST(DayViewGrid, PaintsImpactColoursHighlightAndSeparators) {
+    WindowHarness h(kWednesday);
+    h.create();
+    h.addEvent(at(2016, 3, 9, 8), "USD", "High one", impactHigh);
+    h.addEvent(at(2016, 3, 9, 10), "EUR", "Medium one", impactMedium);
+    h.addEvent(at(2016, 3, 9, 13), "GBP", "Low one", impactLow);
+    h.addEvent(at(2016, 3, 9, 15), "ALL", "Other one", impactOther);
+    h.addEvent(at(2016, 3, 9, 16), "USD", "Holiday one", impactHoliday);
+    auto& w = h.start();
+    ASSERT_EQ(h.state.NextRow, 2); // 13:00 is the first event still to come
+    ASSERT_EQ(w.gnews->rowCount(), 5);
+    EXPECT_EQ(w.gnews->cell(1, 2), "1:00 pm");
+    EXPECT_EQ(w.gnews->cell(2, 2), "GBP");
+    EXPECT_EQ(w.gnews->cell(3, 2), "Low one");
+
+    const QImage img = h.gridImage();
+    const QColor white = rgb(255, 255, 255), grey = rgb(220, 220, 220);
+    const QColor impacts[] = {rgb(221, 0, 0), rgb(228, 135, 30), rgb(239, 218, 3), grey, grey};
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        const int y = row * 22;
+        EXPECT_EQ(h.gridPixel(img, 5, y + 11), impacts[row]);
+        EXPECT_EQ(h.gridPixel(img, 5, y), impacts[row]) << "column 0 has no separator";
+        // Background below the text of columns 1..3.
+        const QColor background = row == 2 ? grey : white;
+        for (int x : {11, 69, 71, 109, 111, 380})
+            EXPECT_EQ(h.gridPixel(img, x, y + 20), background) << x;
+        // Separator on the top edge of columns 1..3 from row 1 on, up to the last pixel.
+        for (int x : {10, 69, 70, 109, 110, 396})
+            EXPECT_EQ(h.gridPixel(img, x, y), row == 0 ? white : grey) << x;
+    }
+    // Texts: centred in columns 1 and 2, 2 pixels from the left in column 3, 2 from the top.
+    auto darkIn = [&](QRect r) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (h.gridPixel(img, x, y).lightness() < 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(darkIn({112, 2, 20, 14}));
+    EXPECT_FALSE(darkIn({110, 0, 2, 22}));
+    EXPECT_FALSE(darkIn({110, 0, 287, 2}));
+    EXPECT_TRUE(darkIn({86, 22, 24, 16}));
+    EXPECT_FALSE(darkIn({70, 22, 3, 22}));
+}
+
+TEST(DayViewGrid, StatusRowWithEmptyCacheIsWhiteAndUnhighlighted) {
+    WindowHarness h(kWednesday);
+    h.create();
+    auto& w = h.start();
+    w.shownews(false); // the status text of the day instead of the download notice
+    EXPECT_EQ(w.gnews->rowCount(), 1);
+    EXPECT_EQ(w.gnews->cell(3, 0), "No News");
+    EXPECT_TRUE(h.state.RowColors.empty());
+    EXPECT_EQ(h.state.NextRow, -1);
+    const QImage img = h.gridImage();
+    EXPECT_EQ(h.gridPixel(img, 5, 11), rgb(255, 255, 255));
+    EXPECT_EQ(h.gridPixel(img, 30, 20), rgb(255, 255, 255));
+}
+
+TEST(DayViewGrid, TodayWithoutShownEventsHighlightsTheStatusRow) {
+    WindowHarness h(kWednesday);
+    h.create();
+    h.addEvent(at(2016, 3, 10, 9), "USD", "Tomorrow", impactHigh);
+    auto& w = h.start();
+    EXPECT_EQ(w.gnews->cell(3, 0), "No News");
+    EXPECT_EQ(h.state.NextRow, 0);
+    const QImage img = h.gridImage();
+    EXPECT_EQ(h.gridPixel(img, 5, 11), rgb(255, 255, 255));
+    EXPECT_EQ(h.gridPixel(img, 30, 20), rgb(220, 220, 220));
+    EXPECT_EQ(h.gridPixel(img, 300, 20), rgb(220, 220, 220));
+}
+
+TEST(DayViewGrid, StatusTextsCompareIsoWeekNumbersOnly) {
+    struct Case {
+        TDateTime today, shown;
+        const char* text;
+    } cases[] = {
+        {at(2016, 1, 1, 9), at(2015, 12, 28), "No News"}, // both in week 53 of 2015
+        {at(2016, 1, 1, 9), at(2016, 1, 4), "News is not published yet"},
+        {at(2016, 1, 1, 9), at(2015, 12, 27), "News is not available"},
+        {at(2014, 12, 29, 9), at(2015, 1, 2), "No News"}, // week 1 of 2015 starts in 2014
+        {at(2014, 12, 29, 9), at(2014, 12, 28), "News is not available"},
+        {at(2016, 3, 9, 9), at(2015, 3, 4), "No News"}, // week 10, a year apart
+        {at(2016, 3, 9, 9), at(2016, 3, 9), "No News"},
+    };
+    for (const auto& c : cases) {
+        WindowHarness h(c.today);
+        h.create();
+        h.addEvent(c.today + 40, "USD", "Far away", impactHigh); // cache not empty
+        auto& w = h.start();
+        static_cast<ui::DayCalendar*>(w.cal)->setDate(c.shown);
+        w.calClick();
+        EXPECT_EQ(w.gnews->cell(3, 0), c.text) << h.formats.formatDate(c.shown);
+    }
+}
+
+TEST(DayViewGrid, TimeColumnUsesTheShortTimeFormatLowerCased) {
+    struct Case {
+        LocaleFormats formats;
+        int hour, minute;
+        const char* text;
+    } cases[] = {
+        {LocaleFormats::usLike(), 20, 5, "8:05 pm"},
+        {LocaleFormats::usLike(), 0, 30, "12:30 am"},
+        {LocaleFormats::germanLike(), 8, 5, "08:05"},
+    };
+    for (const auto& c : cases) {
+        WindowHarness h(at(2016, 3, 9, 1));
+        h.formats = c.formats;
+        h.create();
+        h.addEvent(at(2016, 3, 9, c.hour, c.minute), "USD", "E", impactLow);
+        auto& w = h.start();
+        EXPECT_EQ(w.gnews->cell(1, 0), c.text);
+    }
+}
+
+TEST(DayViewScroll, NextEventIsScrolledIntoViewWhenItChanges) {
+    struct Case {
+        int events;
+        int nextHour, nextMinute; // "now"
+        int nextRow, topRow;
+    } cases[] = {
+        {12, 10, 30, 3, 3}, {12, 16, 30, 9, 5}, {12, 7, 30, 0, 0},
+        {5, 10, 30, 3, 0},  {5, 11, 30, 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.events) + " events, next row " + std::to_string(c.nextRow));
+        WindowHarness h(at(2016, 3, 9, c.nextHour, c.nextMinute));
+        h.create();
+        addHourly(h, c.events);
+        auto& w = h.start();
+        EXPECT_EQ(h.state.NextRow, c.nextRow);
+        EXPECT_EQ(w.gnews->topRow(), c.topRow);
+    }
+
+    // Between changes of the next event the user scrolls freely; the next change scrolls again.
+    WindowHarness h(at(2016, 3, 9, 10, 30));
+    h.create();
+    addHourly(h, 12);
+    auto& w = h.start();
+    ASSERT_EQ(w.gnews->topRow(), 3);
+    w.gnews->setTopRow(0);
+    w.updateview();
+    EXPECT_EQ(w.gnews->topRow(), 0);
+    h.clock.advanceSeconds(3600);
+    w.updateview();
+    EXPECT_EQ(h.state.NextRow, 4);
+    EXPECT_EQ(w.gnews->topRow(), 4);
+    // A refill after a fetch keeps the position; a day change starts from the next event.
+    w.gnews->setTopRow(1);
+    w.shownews(true);
+    EXPECT_EQ(w.gnews->topRow(), 1);
+    w.calClick();
+    EXPECT_EQ(w.gnews->topRow(), 4);
+}
+
+TEST(DayViewScroll, WheelMovesOneRowPerNotchAndStopsAtBothEnds) {
+    WindowHarness h(at(2016, 3, 9, 7, 0));
+    h.create();
+    addHourly(h, 12);
+    auto& w = h.start();
+    QWidget* vp = w.gnews->viewport();
+    ASSERT_EQ(w.gnews->topRow(), 0);
+    wheel(vp, 120); // up at the top
+    EXPECT_EQ(w.gnews->topRow(), 0);
+    wheel(vp, -120);
+    EXPECT_EQ(w.gnews->topRow(), 1);
+    wheel(vp, -240); // two notches at once
+    EXPECT_EQ(w.gnews->topRow(), 3);
+    wheel(vp, -60); // half a notch waits for its other half
+    EXPECT_EQ(w.gnews->topRow(), 3);
+    wheel(vp, -60);
+    EXPECT_EQ(w.gnews->topRow(), 4);
+    for (int i = 0; i < 5; ++i)
+        wheel(vp, -120);
+    EXPECT_EQ(w.gnews->topRow(), 5);          // the last row is fully visible
+    wheel(w.gnews->verticalScrollBar(), 120); // over the scroll bar: the same rule
+    EXPECT_EQ(w.gnews->topRow(), 4);
+    EXPECT_TRUE(w.gnews->verticalScrollBar()->isVisibleTo(w.gnews));
+}
+
+TEST(DayViewGrid, ClickingTheGridSelectsNothingAndHoverTakesTheFocus) {
+    WindowHarness h(at(2016, 3, 9, 10, 30));
+    h.create();
+    addHourly(h, 4);
+    auto& w = h.start();
+    const QImage before = h.gridImage();
+    QWidget* vp = w.gnews->viewport();
+    for (QPoint p : {QPoint(150, 30), QPoint(30, 5), QPoint(300, 70)}) {
+        QMouseEvent press(QEvent::MouseButtonPress, p, vp->mapToGlobal(p), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, vp->mapToGlobal(p), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &press);
+        QCoreApplication::sendEvent(vp, &release);
+    }
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.gnews, &down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.gridImage(), before);
+
+    QEvent enterNote(QEvent::Enter);
+    QCoreApplication::sendEvent(w.note, &enterNote);
+    EXPECT_EQ(w.focusWidget(), w.note);
+    QEvent enterGrid(QEvent::Enter);
+    QCoreApplication::sendEvent(w.gnews, &enterGrid);
+    EXPECT_EQ(w.focusWidget(), w.gnews);
+}
+
+} // namespace
+} // namespace pellory::test
+
+namespace pellory::test {
+namespace {
+
+TEST(NoteEditorAdapter, BytesCarryCrLfBreaksAndEveryCharacter) {
+    QPlainTextEdit edit;
+    ui::NoteEditorAdapter adapter(edit);
+    EXPECT_TRUE(adapter.isEmpty());
+    // `shown` as toPlainText() gives it, which turns a no-break space into a blank; the
+    // export keeps it.
+    struct Case {
+        std::string in, shown, out;
+    } cases[] = {
+        {"a\r\nb\rc\nd", "a\nb\nc\nd", "a\r\nb\r\nc\r\nd"},
+        {"line\r\n", "line\n", "line\r\n"},
+        {"\r\n\r\n", "\n\n", "\r\n\r\n"},
+        {"Z\xC3\xBCrich\xC2\xA0"
+         "1",
+         "Z\u00fcrich 1",
+         "Z\xC3\xBCrich\xC2\xA0"
+         "1"},
+        {" ", " ", " "},
+    };
+    for (const auto& c : cases) {
+        adapter.importBytes(c.in);
+        EXPECT_EQ(edit.toPlainText(), QString::fromStdString(c.shown)) << c.in;
+        EXPECT_EQ(adapter.exportBytes(), c.out) << c.in;
+        EXPECT_FALSE(adapter.isEmpty());
+    }
+    edit.clear();
+    EXPECT_TRUE(adapter.isEmpty());
+    typeText(&edit, "\n"); // a single line break is a note
+    EXPECT_FALSE(adapter.isEmpty());
+    EXPECT_EQ(adapter.exportBytes(), "\r\n");
+}
+
+} // namespace
+} // namespace pellory::test

@@ -1,0 +1,235 @@
+// Creation, first activation, the tick, notes across day changes and the close with its save.
+
+#include "window_support.h"
+
+#include "feed/refresh_schedule.h"
+#include "ui/day_calendar.h"
+#include "ui/news_grid.h"
+#include "ui/session_end.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace pellory::test {
+namespace {
+
+namespace fs = std::filesystem;
+const TDateTime kNow = at(2016, 3, 9, 12, 0);
+const char* const kTitle = "Pellory 0.2b by Velkor";
+
+void showDay(ui::TfrmMain& w, TDateTime day) {
+    static_cast<ui::DayCalendar*>(w.cal)->setDate(day);
+    w.calClick();
+}
+
+TEST(Lifecycle, CreationSetsTitlesAndReadsTheSettingsFile) {
+    WindowHarness h(kNow);
+    h.writeIni("[Config]\r\nHighNews=0\r\n[Notes]\r\nNotes=1\r\nn1d=3/9/2016\r\nn1=4869\r\n");
+    auto& w = h.start();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), kTitle);
+    EXPECT_EQ(w.windowTitle(), kTitle);
+    EXPECT_EQ(h.state.IniFileName, h.dir() + "/Pellory.ini");
+    EXPECT_FALSE(h.state.HighNews);
+    EXPECT_EQ(w.note->toPlainText(), "Hi"); // today's note is there from the start
+    EXPECT_TRUE(h.prompter.boxes.empty());
+    EXPECT_TRUE(w.timer->isActive());
+    EXPECT_EQ(w.timer->interval(), 1000);
+    ASSERT_NE(w.worker(), nullptr);
+}
+
+TEST(Lifecycle, FirstActivationRunsOnceHoweverOftenActivationIsReported) {
+    WindowHarness h(kNow);
+    auto& w = h.start();
+    pellory::TUThread* worker = w.worker();
+    typeText(w.note, "typed");
+    h.clock.advanceSeconds(86400); // a later activation must not move the calendar either
+    w.FormActivate();
+    QEvent activation(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(&w, &activation);
+    w.hide();
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.note->toPlainText(), "typed");
+    EXPECT_EQ(w.worker(), worker);
+    EXPECT_EQ(h.state.CurDate, at(2016, 3, 9));
+}
+
+TEST(Lifecycle, EmptyCacheShowsDownloadingUntilTheFirstFetchFillsTheGrid) {
+    WindowHarness h(kNow);
+    h.transport.setBody(feedXml(feedDay("03-09-2016", 7)));
+    h.transport.hold();
+    auto& w = h.start();
+    EXPECT_EQ(w.gnews->cell(3, 0), "Downloading news...");
+    // The first tick (LastUpdate 0) starts the fetch; the window keeps ticking meanwhile.
+    ASSERT_TRUE(waitFor([&] { return h.transport.fetches() == 1; }, 3000));
+    EXPECT_EQ(w.gnews->cell(3, 0), "Downloading news...");
+    h.transport.release();
+    ASSERT_TRUE(waitFor([&] { return w.gnews->rowCount() == 7; }, 5000));
+    EXPECT_EQ(w.gnews->cell(3, 0), "Event 0");
+    EXPECT_EQ(h.state.LastUpdate, kNow);
+    EXPECT_EQ(h.state.RowColors.size(), 7u);
+}
+
+TEST(Lifecycle, FailedFirstFetchReplacesTheDownloadNoticeWithTheDaysStatus) {
+    WindowHarness h(kNow);
+    h.transport.setBody("<not a feed");
+    auto& w = h.start();
+    EXPECT_EQ(w.gnews->cell(3, 0), "Downloading news...");
+    ASSERT_TRUE(waitFor([&] { return w.gnews->cell(3, 0) == "No News"; }, 3000));
+    EXPECT_EQ(h.state.LastUpdate, 0);
+    EXPECT_TRUE(h.prompter.boxes.empty());
+}
+
+TEST(Lifecycle, CachedEventsShowAtOnceWithoutTheDownloadNotice) {
+    WindowHarness h(kNow);
+    h.writeIni("[Config]\r\nGMTOffset=0\r\nLastUpdate=3/9/2016 11:59:00 AM\r\n[News]\r\nNews=1\r\n"
+               "n1=Rate Decision|USD|1457532000|3\r\n"); // 2016-03-09 14:00 GMT
+    h.transport.setBody("not xml");
+    auto& w = h.start();
+    EXPECT_EQ(w.gnews->cell(3, 0), "Rate Decision");
+    EXPECT_EQ(w.gnews->cell(1, 0), "2:00 pm");
+    spin(1300); // a tick: not due, nothing fetched, nothing replaced
+    EXPECT_EQ(h.transport.fetches(), 0);
+    EXPECT_EQ(w.gnews->cell(3, 0), "Rate Decision");
+}
+
+TEST(Lifecycle, NotesStayWithTheirDayAndAnEmptiedNoteIsRemoved) {
+    WindowHarness h(kNow);
+    auto& w = h.start();
+    const TDateTime dayA = at(2016, 3, 9), dayB = at(2016, 3, 10), dayC = at(2016, 3, 11);
+    typeText(w.note, "alpha\nline");
+    showDay(w, dayB);
+    EXPECT_TRUE(w.note->toPlainText().isEmpty());
+    typeText(w.note, "beta");
+    showDay(w, dayC);
+    showDay(w, dayA);
+    EXPECT_EQ(w.note->toPlainText(), "alpha\nline");
+    ASSERT_EQ(h.state.notesList.size(), 2u);
+    EXPECT_EQ(h.state.notesList[0].text, "alpha\r\nline");
+    EXPECT_EQ(h.state.notesList[1].date, dayB);
+
+    w.note->clear();
+    showDay(w, dayB);
+    EXPECT_EQ(w.note->toPlainText(), "beta");
+    ASSERT_EQ(h.state.notesList.size(), 1u);
+    EXPECT_EQ(h.state.notesList[0].date, dayB);
+    showDay(w, dayA);
+    EXPECT_TRUE(w.note->toPlainText().isEmpty());
+
+    // A click on "Today" returns to the clock's day whatever the calendar shows.
+    showDay(w, dayC);
+    EXPECT_EQ(w.lnews->text(), "News for 3/11/2016");
+    const QPoint p(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, p, w.ltoday->mapToGlobal(p), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w.ltoday->mapToGlobal(p), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.ltoday, &press);
+    EXPECT_EQ(h.state.CurDate, dayC); // the release clicks
+    QCoreApplication::sendEvent(w.ltoday, &release);
+    EXPECT_EQ(h.state.CurDate, dayA);
+    EXPECT_EQ(w.cal->selectedDate(), QDate(2016, 3, 9));
+    EXPECT_EQ(w.lnews->text(), "News for Today");
+}
+
+TEST(Lifecycle, CloseWritesTheNoteTypedJustBefore) {
+    WindowHarness h(kNow);
+    auto& w = h.start();
+    typeText(w.note, "Hi\nthere");
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(w.closed());
+    const std::string ini = h.readIni();
+    EXPECT_NE(ini.find("[Notes]\r\nNotes=1\r\nn1d=3/9/2016\r\nn1=48690D0A7468657265\r\n"),
+              std::string::npos)
+        << ini;
+    EXPECT_TRUE(h.state.notesList.empty());
+    EXPECT_EQ(w.worker(), nullptr);
+    EXPECT_FALSE(w.timer->isActive());
+    EXPECT_TRUE(h.prompter.boxes.empty());
+}
+
+TEST(Lifecycle, FailedSaveKeepsTheWindowOpenAndASecondCloseSaves) {
+    WindowHarness h(kNow);
+    h.writeIni("[Config]\r\nHighNews=1\r\n");
+    auto& w = h.start();
+    typeText(w.note, "keep me");
+    fs::remove(h.iniPath());
+    fs::create_directory(h.iniPath()); // neither readable nor replaceable, even for root
+
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.closed());
+    ASSERT_EQ(h.prompter.boxes.size(), 1u);
+    EXPECT_EQ(h.prompter.boxes[0].kind, ui::BoxKind::Error);
+    EXPECT_EQ(h.prompter.boxes[0].caption, kTitle);
+    EXPECT_TRUE(h.prompter.boxes[0].text.contains("Pellory.ini"))
+        << h.prompter.boxes[0].text.toStdString();
+    ASSERT_EQ(h.state.notesList.size(), 1u);
+    EXPECT_EQ(h.state.notesList[0].text, "keep me");
+    EXPECT_NE(w.worker(), nullptr);
+    EXPECT_TRUE(w.timer->isActive());
+    EXPECT_EQ(w.note->toPlainText(), "keep me");
+
+    typeText(w.note, " and more");
+    fs::remove(h.iniPath());
+    EXPECT_TRUE(w.close());
+    EXPECT_NE(h.readIni().find("n1=6B656570206D6520616E64206D6F7265"), std::string::npos)
+        << h.readIni();
+    EXPECT_EQ(h.prompter.boxes.size(), 1u);
+}
+
+TEST(Lifecycle, UnreadableSettingsFileIsReportedAndLeftUntouched) {
+    WindowHarness h(kNow);
+    fs::create_directory(h.iniPath());
+    fs::path inside = fs::path(h.iniPath()) / "keep";
+    std::ofstream(inside) << "x";
+    auto& w = h.start();
+    ASSERT_EQ(h.prompter.boxes.size(), 1u);
+    EXPECT_EQ(h.prompter.boxes[0].caption, kTitle);
+    EXPECT_TRUE(h.state.settingsUnreadable);
+    typeText(w.note, "lost");
+    EXPECT_TRUE(w.close()); // told, not saved, closed
+    ASSERT_EQ(h.prompter.boxes.size(), 2u);
+    EXPECT_TRUE(h.prompter.boxes[1].text.contains("untouched"));
+    EXPECT_TRUE(fs::is_directory(h.iniPath()));
+    EXPECT_TRUE(fs::exists(inside));
+}
+
+class SignalPath : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalPath, TerminationSignalCommitsTheNoteSavesAndQuits) {
+    WindowHarness h(kNow);
+    auto& w = h.start();
+    bool quit = false;
+    ui::SessionEnd sessionEnd(w, [&] { quit = true; });
+    typeText(w.note, "signal");
+    std::raise(GetParam());
+    ASSERT_TRUE(waitFor([&] { return quit; }, 3000));
+    EXPECT_TRUE(w.closed());
+    EXPECT_NE(h.readIni().find("n1=7369676E616C"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalPath, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+TEST(Lifecycle, SessionCommitSavesWithoutClosing) {
+    WindowHarness h(kNow);
+    auto& w = h.start();
+    typeText(w.note, "session");
+    EXPECT_TRUE(w.commitAndSave());
+    EXPECT_FALSE(w.closed());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_NE(h.readIni().find("n1=73657373696F6E"), std::string::npos);
+    EXPECT_EQ(w.note->toPlainText(), "session");
+}
+
+} // namespace
+} // namespace pellory::test

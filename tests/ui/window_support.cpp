@@ -1,0 +1,162 @@
+#include "window_support.h"
+
+#include "model/datetime.h"
+#include "ui/news_grid.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QThread>
+
+#include <fstream>
+#include <sstream>
+
+namespace pellory::test {
+
+void RecordingPrompter::showMessage(QWidget*, ui::BoxKind kind, const QString& caption,
+                                    const QString& text) {
+    boxes.push_back({kind, caption, text});
+}
+
+int RecordingPrompter::runModal(QDialog*) {
+    return 0;
+}
+
+std::string feedXml(const std::vector<FeedEvent>& events) {
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<weeklyevents>\n";
+    for (const auto& e : events)
+        out << "<event><title>" << e.title << "</title><country>" << e.country << "</country><date>"
+            << e.date << "</date><time>" << e.time << "</time><impact>" << e.impact
+            << "</impact></event>\n";
+    out << "</weeklyevents>\n";
+    return out.str();
+}
+
+std::vector<FeedEvent> feedDay(const std::string& date, int count) {
+    static const char* const impacts[] = {"High", "Medium", "Low", "Holiday"};
+    std::vector<FeedEvent> events;
+    for (int i = 0; i < count; ++i)
+        events.push_back({date, std::to_string(1 + i % 11) + ":" + (i < 11 ? "00" : "30") + "pm",
+                          "Event " + std::to_string(i), "USD", impacts[i % 4]});
+    return events;
+}
+
+FetchResult FakeTransport::fetch(const std::string&, const std::atomic<bool>& cancel) {
+    std::unique_lock lock(mutex_);
+    ++fetches_;
+    while (held_ && !cancel.load())
+        cv_.wait_for(lock, std::chrono::milliseconds(20));
+    FetchResult r;
+    if (cancel.load()) {
+        r.error = "cancelled";
+        return r;
+    }
+    r.ok = true;
+    r.httpStatus = 200;
+    r.body = body_;
+    return r;
+}
+
+void FakeTransport::setBody(std::string body) {
+    std::lock_guard lock(mutex_);
+    body_ = std::move(body);
+}
+
+void FakeTransport::hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+}
+
+void FakeTransport::release() {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+    }
+    cv_.notify_all();
+}
+
+int FakeTransport::fetches() const {
+    std::lock_guard lock(mutex_);
+    return fetches_;
+}
+
+TDateTime at(int year, int month, int day, int hour, int minute, int second) {
+    return *encodeDateTime({year, month, day, hour, minute, second, 0});
+}
+
+bool waitFor(const std::function<bool()>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void spin(int ms) {
+    waitFor([] { return false; }, ms);
+}
+
+void typeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        const int key = c == u'\n' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+        const QString t = c == u'\n' ? QStringLiteral("\r") : QString(c);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, t);
+        QCoreApplication::sendEvent(widget, &press);
+        QCoreApplication::sendEvent(widget, &release);
+    }
+}
+
+WindowHarness::WindowHarness(TDateTime now) : clock(now) {}
+
+WindowHarness::~WindowHarness() {
+    // Closing is a test's business; a window left open is destroyed without saving.
+    window_.reset();
+}
+
+void WindowHarness::writeIni(const std::string& text) const {
+    std::ofstream(iniPath(), std::ios::binary) << text;
+}
+
+std::string WindowHarness::readIni() const {
+    std::ifstream in(iniPath(), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+ui::TfrmMain& WindowHarness::create() {
+    FeedTransport& t = realTransport ? *realTransport : transport;
+    window_ = std::make_unique<ui::TfrmMain>(state, clock, formats, t, prompter, dir());
+    state.GMTOffset = 0;
+    return *window_;
+}
+
+void WindowHarness::addEvent(TDateTime local, const std::string& country, const std::string& title,
+                             std::uint8_t impact) {
+    state.newsList.append({title, country, local, impact});
+}
+
+ui::TfrmMain& WindowHarness::start() {
+    if (!window_)
+        create();
+    window_->show();
+    window_->FormActivate();
+    QCoreApplication::processEvents();
+    return *window_;
+}
+
+QImage WindowHarness::gridImage() const {
+    return window_->gnews->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QColor WindowHarness::gridPixel(const QImage& image, int x, int y) const {
+    // The grid's 1-pixel border lies around its client area.
+    return image.pixelColor(x + 1, y + 1);
+}
+
+} // namespace pellory::test

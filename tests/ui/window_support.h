@@ -1,0 +1,113 @@
+#pragma once
+// A main window under test: a temporary directory as the start directory, a fixed clock, US
+// formats, a feed transport that answers from memory and a prompter that records its boxes.
+
+#include "feed/transport.h"
+#include "model/app_state.h"
+#include "model/clock.h"
+#include "model/locale_formats.h"
+#include "ui/main_window.h"
+#include "ui/prompter.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace pellory::test {
+
+struct Box {
+    ui::BoxKind kind;
+    QString caption;
+    QString text;
+};
+
+class RecordingPrompter : public ui::Prompter {
+public:
+    void showMessage(QWidget* parent, ui::BoxKind kind, const QString& caption,
+                     const QString& text) override;
+    int runModal(QDialog* dialog) override;
+    std::vector<Box> boxes;
+};
+
+struct FeedEvent {
+    std::string date; // MM-DD-YYYY
+    std::string time; // 1:30pm
+    std::string title;
+    std::string country;
+    std::string impact;
+};
+std::string feedXml(const std::vector<FeedEvent>& events);
+// Six or more distinct events on `date` (MM-DD-YYYY), so that the fetch is accepted.
+std::vector<FeedEvent> feedDay(const std::string& date, int count);
+
+// Answers every fetch with `body`; while held, a fetch waits until release() or cancellation.
+class FakeTransport : public FeedTransport {
+public:
+    FetchResult fetch(const std::string& url, const std::atomic<bool>& cancel) override;
+    void setBody(std::string body);
+    void hold();
+    void release();
+    int fetches() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::string body_;
+    bool held_ = false;
+    int fetches_ = 0;
+};
+
+TDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
+// Runs the event loop until `done` holds or `ms` pass; returns whether it held.
+bool waitFor(const std::function<bool()>& done, int ms = 5000);
+// Runs the event loop for `ms` milliseconds.
+void spin(int ms);
+
+// Sends key presses that type `text` into the widget.
+void typeText(QWidget* widget, const QString& text);
+
+class WindowHarness {
+public:
+    explicit WindowHarness(TDateTime now);
+    ~WindowHarness();
+
+    std::string dir() const { return dir_.path().toStdString(); }
+    std::string iniPath() const { return dir() + "/Pellory.ini"; }
+    void writeIni(const std::string& text) const;
+    std::string readIni() const;
+
+    // Constructs the window (creation reads the settings file); events use local = feed time.
+    ui::TfrmMain& create();
+    // Appends an event (feed time = local time); keep calls in time order.
+    void addEvent(TDateTime local, const std::string& country, const std::string& title,
+                  std::uint8_t impact);
+    // Creates the window when needed, shows it and runs the first activation.
+    ui::TfrmMain& start();
+
+    ui::TfrmMain& window() { return *window_; }
+    QImage gridImage() const;
+    // A pixel of the grid's client area (viewport coordinates).
+    QColor gridPixel(const QImage& image, int x, int y) const;
+
+    AppState state;
+    FixedClock clock;
+    LocaleFormats formats = LocaleFormats::usLike();
+    FakeTransport transport;
+    // When set, the window fetches through this one instead of `transport`.
+    FeedTransport* realTransport = nullptr;
+    RecordingPrompter prompter;
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<ui::TfrmMain> window_;
+};
+
+} // namespace pellory::test

@@ -12,12 +12,14 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include <QUrl>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -174,7 +176,12 @@ TEST_F(FrameCommands, MinimiseGoesToTheTrayOnlyWhenThereIsOne) {
     EXPECT_TRUE(w.isMinimized());
     EXPECT_TRUE(w.ti->isVisible());
     EXPECT_EQ(w.ti->toolTip(), "Pellory");
-    w.tiClick();
+    // A right click on the icon opens the menu; a left click brings the window back.
+    emit w.ti->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(w.pm->isVisible());
+    w.pm->hide();
+    EXPECT_FALSE(w.isVisible());
+    emit w.ti->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.isMinimized());
     EXPECT_FALSE(w.ti->isVisible());
@@ -226,6 +233,33 @@ TEST_F(FrameCommands, TheMenuOpensBelowAndLeftOfItsButton) {
     EXPECT_TRUE(w.pm->isVisible());
     EXPECT_EQ(w.pm->pos(), w.menuPosition());
     w.pm->hide();
+}
+
+// Receives the URLs the program asks the desktop to open.
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+TEST_F(FrameCommands, TheInformationLabelOpensItsHintOnlyWhenItHasOne) {
+    auto& w = start();
+    UrlSink sink;
+    QDesktopServices::setUrlHandler("pellory-test", &sink, "open");
+    const QPoint onInfo(5, 5);
+    const QRect before = w.geometry();
+    mouseClick(w.linfo, onInfo);
+    EXPECT_TRUE(sink.opened.isEmpty());
+    w.linfo->setToolTip("pellory-test:hint");
+    mouseClick(w.linfo, onInfo);
+    QDesktopServices::unsetUrlHandler("pellory-test");
+    ASSERT_EQ(sink.opened.size(), 1);
+    EXPECT_EQ(sink.opened[0], QUrl("pellory-test:hint"));
+    // With a hint the label is a link, not a handle: the window stays put.
+    mouseDrag(w.linfo, onInfo, onInfo + QPoint(40, 40));
+    EXPECT_EQ(w.geometry(), before);
 }
 
 TEST_F(FrameCommands, AboutTextNamesTheProgramWithAnEmDash) {
@@ -296,3 +330,5 @@ TEST_F(FrameCommands, TheTopRowsOverTheButtonsResizeAndTheLabelsDrag) {
 
 } // namespace
 } // namespace pellory::test
+
+#include "test_frame_commands.moc"

@@ -116,6 +116,9 @@ bool WindowFrame::mousePress(QMouseEvent* event) {
 }
 
 bool WindowFrame::mouseMove(QMouseEvent* event) {
+    // A release we never saw (the pointer grabbed elsewhere) ends our own move or resize.
+    if (event->buttons() == Qt::NoButton)
+        op_ = Op::None;
     if (op_ != Op::None) {
         follow(event);
         return true;
@@ -149,6 +152,8 @@ bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
                      surface->second && surface->second());
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->buttons() == Qt::NoButton)
+            op_ = Op::None;
         if (op_ != Op::None) {
             follow(mouse);
             return true;

@@ -102,6 +102,17 @@ TEST(FrameWindow, DraggingTheBackgroundOrADragLabelMovesTheWindow) {
     EXPECT_EQ(w.geometry(), QRect(200, 140, 615, 410));
 }
 
+TEST(FrameWindow, AHoverAfterALostReleaseNoLongerMovesTheWindow) {
+    FramedWindow w;
+    mousePress(&w, {300, 200});
+    mouseMove(&w, {320, 200}, true);
+    EXPECT_EQ(w.geometry(), QRect(220, 150, 615, 410));
+    // No release arrives; the next move comes without a button held.
+    mouseMove(&w, {100, 100}, false);
+    EXPECT_EQ(w.geometry(), QRect(220, 150, 615, 410));
+    EXPECT_FALSE(w.frame.following());
+}
+
 TEST(FrameWindow, PressingTheClickLabelDoesNotMoveTheWindow) {
     FramedWindow w;
     int labelPresses = 0;

@@ -1,5 +1,6 @@
 #include "feed/retry_after.h"
 #include "feed/transport.h"
+#include "model/text.h"
 
 #include <curl/curl.h>
 
@@ -17,30 +18,6 @@ constexpr int kCancelPollMs = 50;
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-std::string_view trimmed(std::string_view v) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!v.empty() && blank(v.front()))
-        v.remove_prefix(1);
-    while (!v.empty() && blank(v.back()))
-        v.remove_suffix(1);
-    return v;
 }
 
 struct Transfer {
@@ -77,11 +54,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     const auto colon = line.find(':');
     if (colon == std::string_view::npos)
         return len;
-    const auto name = trimmed(line.substr(0, colon));
-    const auto value = trimmed(line.substr(colon + 1));
-    if (equalsNoCase(name, "retry-after"))
+    const auto name = trimControl(line.substr(0, colon));
+    const auto value = trimControl(line.substr(colon + 1));
+    if (equalsIgnoreAsciiCase(name, "retry-after"))
         t->retryAfter = std::string(value);
-    else if (equalsNoCase(name, "date"))
+    else if (equalsIgnoreAsciiCase(name, "date"))
         t->date = std::string(value);
     return len;
 }
@@ -117,7 +94,7 @@ std::string curlReason(CURLcode code, const char* errorBuffer) {
 } // namespace
 
 bool isFileUrl(const std::string& url) {
-    return url.size() >= 5 && equalsNoCase(std::string_view(url).substr(0, 5), "file:");
+    return url.size() >= 5 && equalsIgnoreAsciiCase(std::string_view(url).substr(0, 5), "file:");
 }
 
 TransportOptions transportOptionsFor(const std::string& url) {
@@ -226,7 +203,7 @@ FetchResult CurlTransport::fetch(const std::string& url, const std::atomic<bool>
     if (code != CURLE_OK)
         return failure(curlReason(code, errorBuffer), status);
 
-    const bool isFile = scheme != nullptr && equalsNoCase(scheme, "file");
+    const bool isFile = scheme != nullptr && equalsIgnoreAsciiCase(scheme, "file");
     if (!isFile && (status < 200 || status > 299)) {
         FetchResult r = failure("the server answered HTTP " + std::to_string(status), status);
         if ((status == 429 || status == 503) && transfer.retryAfter) {

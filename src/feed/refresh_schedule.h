@@ -48,6 +48,8 @@ public:
     bool updatenews(const std::function<void(bool keepTop)>& shownews);
     // Reason of the last failed or rejected fetch, empty after a good one.
     std::string lastError() const;
+    // The formats later fetches read dates with (the window calls it when the locale changes).
+    void setFormats(const LocaleFormats& formats) { formats_ = formats; }
     // The time before which no fetch starts because the server asked to wait; nullopt if none.
     std::optional<TDateTime> holdUntil() const;
 
@@ -68,7 +70,7 @@ private:
 
     AppState& state_;
     FeedTransport& transport_;
-    const LocaleFormats& formats_;
+    LocaleFormats formats_; // a copy: the caller's value may be a temporary
     const Clock& clock_;
     std::function<void()> onDone_;
 

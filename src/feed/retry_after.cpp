@@ -1,4 +1,5 @@
 #include "feed/retry_after.h"
+#include "model/text.h"
 
 #include <curl/curl.h>
 
@@ -9,21 +10,8 @@
 
 namespace pellory {
 
-namespace {
-
-std::string_view trimHeaderValue(std::string_view v) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!v.empty() && blank(v.front()))
-        v.remove_prefix(1);
-    while (!v.empty() && blank(v.back()))
-        v.remove_suffix(1);
-    return v;
-}
-
-} // namespace
-
 std::optional<std::int64_t> parseHttpDate(std::string_view value) {
-    value = trimHeaderValue(value);
+    value = trimControl(value);
     if (value.empty() || value.size() > 64)
         return std::nullopt;
     const std::string copy(value); // curl_getdate wants a terminated string
@@ -34,7 +22,7 @@ std::optional<std::int64_t> parseHttpDate(std::string_view value) {
 }
 
 std::optional<std::int64_t> parseRetryAfter(std::string_view value, std::int64_t nowUnixSeconds) {
-    value = trimHeaderValue(value);
+    value = trimControl(value);
     if (value.empty())
         return std::nullopt;
     if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {

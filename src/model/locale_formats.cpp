@@ -147,7 +147,7 @@ void applyDatePattern(LocaleFormats& f, std::string_view pattern) {
     if (uniform)
         f.dateSeparator = literals[1];
     else
-        f.dateSeparator = f.dateOrder == DateOrder::YMD ? "-" : "/";
+        f.dateSeparator = std::string(f.dateOrder == DateOrder::YMD ? "-" : "/");
 }
 
 void applyTimePattern(LocaleFormats& f, std::string_view pattern, std::string_view ampmPattern) {
@@ -264,61 +264,73 @@ struct Cursor {
 
 } // namespace
 
-LocaleFormats LocaleFormats::fromCLocale() {
+LocaleFormats LocaleFormats::fromPatterns(std::string_view dateFormat, std::string_view timeFormat,
+                                          std::string_view timeFormatAmPm, std::string_view am,
+                                          std::string_view pm, std::string_view radix,
+                                          int century) {
     LocaleFormats f;
     f.dayLeadingZero = false;
     f.monthLeadingZero = false;
-    const char* am = nl_langinfo(AM_STR);
-    const char* pm = nl_langinfo(PM_STR);
-    if (am && pm && *am && *pm) {
+    if (!am.empty() && !pm.empty()) {
         f.amDesignator = am;
         f.pmDesignator = pm;
     }
-    if (const char* d = nl_langinfo(D_FMT); d && *d)
-        applyDatePattern(f, d);
-    const char* ampm = nl_langinfo(T_FMT_AMPM);
-    if (const char* t = nl_langinfo(T_FMT); t && *t)
-        applyTimePattern(f, t, ampm ? ampm : "");
-    if (const char* radix = nl_langinfo(RADIXCHAR); radix && *radix)
+    if (!dateFormat.empty())
+        applyDatePattern(f, dateFormat);
+    if (!timeFormat.empty())
+        applyTimePattern(f, timeFormat, timeFormatAmPm);
+    if (!radix.empty())
         f.decimalSeparator = radix;
+    f.twoDigitYearCentury = century;
+    return f;
+}
 
+LocaleFormats LocaleFormats::fromCLocale() {
+    auto info = [](nl_item item) -> std::string_view {
+        const char* s = nl_langinfo(item);
+        return s ? s : "";
+    };
+    int century = 2000;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (localtime_r(&now, &local))
-        f.twoDigitYearCentury = (local.tm_year + 1900) / 100 * 100;
-    return f;
+        century = (local.tm_year + 1900) / 100 * 100;
+    // Copies: nl_langinfo's buffers may be reused by the next call.
+    const std::string date(info(D_FMT));
+    const std::string time(info(T_FMT));
+    const std::string ampm(info(T_FMT_AMPM));
+    const std::string am(info(AM_STR));
+    const std::string pm(info(PM_STR));
+    const std::string radix(info(RADIXCHAR));
+    return fromPatterns(date, time, ampm, am, pm, radix, century);
 }
 
 LocaleFormats LocaleFormats::usLike() {
-    LocaleFormats f;
-    f.dateOrder = DateOrder::MDY;
-    f.dateSeparator = "/";
-    f.dayLeadingZero = false;
-    f.monthLeadingZero = false;
-    f.twelveHour = true;
-    f.hourLeadingZero = false;
-    f.timeSeparator = ":";
-    f.amDesignator = "AM";
-    f.pmDesignator = "PM";
-    f.designatorFirst = false;
-    f.decimalSeparator = ".";
-    return f;
+    return LocaleFormats{.dateOrder = DateOrder::MDY,
+                         .dateSeparator = "/",
+                         .dayLeadingZero = false,
+                         .monthLeadingZero = false,
+                         .twelveHour = true,
+                         .hourLeadingZero = false,
+                         .timeSeparator = ":",
+                         .amDesignator = "AM",
+                         .pmDesignator = "PM",
+                         .designatorFirst = false,
+                         .decimalSeparator = "."};
 }
 
 LocaleFormats LocaleFormats::germanLike() {
-    LocaleFormats f;
-    f.dateOrder = DateOrder::DMY;
-    f.dateSeparator = ".";
-    f.dayLeadingZero = true;
-    f.monthLeadingZero = true;
-    f.twelveHour = false;
-    f.hourLeadingZero = true;
-    f.timeSeparator = ":";
-    f.amDesignator = "AM";
-    f.pmDesignator = "PM";
-    f.designatorFirst = false;
-    f.decimalSeparator = ",";
-    return f;
+    return LocaleFormats{.dateOrder = DateOrder::DMY,
+                         .dateSeparator = ".",
+                         .dayLeadingZero = true,
+                         .monthLeadingZero = true,
+                         .twelveHour = false,
+                         .hourLeadingZero = true,
+                         .timeSeparator = ":",
+                         .amDesignator = "AM",
+                         .pmDesignator = "PM",
+                         .designatorFirst = false,
+                         .decimalSeparator = ","};
 }
 
 std::string LocaleFormats::formatDate(TDateTime t) const {
@@ -515,8 +527,10 @@ std::string LocaleFormats::formatLongTime(TDateTime t) const {
 std::string LocaleFormats::formatDateTime(TDateTime t) const {
     const DateTimeParts p = decodeDateTime(t);
     std::string out = formatDate(t);
-    if (p.hour != 0 || p.minute != 0 || p.second != 0)
-        out += " " + formatLongTime(t);
+    if (p.hour != 0 || p.minute != 0 || p.second != 0) {
+        out += ' ';
+        out += formatLongTime(t);
+    }
     return out;
 }
 

@@ -37,6 +37,11 @@ struct LocaleFormats {
 
     // Built from the process's LC_TIME/LC_NUMERIC (nl_langinfo); call after setlocale(LC_ALL, "").
     static LocaleFormats fromCLocale();
+    // The same from the C library's pattern texts (strftime conversions), for any locale's data.
+    static LocaleFormats fromPatterns(std::string_view dateFormat, std::string_view timeFormat,
+                                      std::string_view timeFormatAmPm, std::string_view am,
+                                      std::string_view pm, std::string_view radix,
+                                      int century = 2000);
     // M/d/yyyy, h:mm:ss AM
     static LocaleFormats usLike();
     // dd.MM.yyyy, HH:mm:ss

@@ -1,7 +1,10 @@
 #include "persistence/ini_store.h"
 
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -26,14 +29,40 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(b, e - b);
 }
 
+constexpr auto kHexDigits = [] {
+    std::array<signed char, 256> t{};
+    for (auto& v : t)
+        v = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        t[c] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        t[c] = static_cast<signed char>(c - 'A' + 10);
+    return t;
+}();
+
 int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return kHexDigits[static_cast<unsigned char>(c)];
+}
+
+std::uint64_t foldHash(std::string_view s) {
+    std::uint64_t h = 14695981039346656037u;
+    for (const char c : s) {
+        h ^= foldAscii(static_cast<unsigned char>(c));
+        h *= 1099511628211u;
+    }
+    return h * 0x9E3779B97F4A7C15u;
+}
+
+bool foldEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldAscii(static_cast<unsigned char>(a[i])) !=
+            foldAscii(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
 // Unsigned magnitude with the sign and the radix prefix taken apart; nullopt when the text is
@@ -139,35 +168,66 @@ std::string encodeHexBytes(std::string_view bytes) {
 }
 
 std::string decodeHexBytes(std::string_view hex) {
-    std::string out;
-    out.reserve(hex.size() / 2);
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        const int hi = hexDigit(hex[i]);
-        const int lo = hexDigit(hex[i + 1]);
-        if (hi < 0 || lo < 0)
+    std::string out(hex.size() / 2, '\0');
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int hi = hexDigit(hex[2 * i]);
+        const int lo = hexDigit(hex[2 * i + 1]);
+        if ((hi | lo) < 0) {
+            out.resize(i);
             break;
-        out.push_back(static_cast<char>(hi * 16 + lo));
+        }
+        out[i] = static_cast<char>(hi << 4 | lo);
     }
     return out;
 }
 
-std::size_t IniStore::FoldHash::operator()(std::string_view s) const noexcept {
-    std::size_t h = 14695981039346656037u;
-    for (const char c : s) {
-        h ^= foldAscii(static_cast<unsigned char>(c));
-        h *= 1099511628211u;
-    }
-    return h;
+template <typename NameAt>
+std::optional<std::size_t> IniStore::NameIndex::find(std::string_view name,
+                                                     const NameAt& nameAt) const {
+    if (slots_.empty())
+        return std::nullopt;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = foldHash(name) >> shift_; slots_[i] != 0; i = (i + 1) & mask)
+        if (foldEqual(nameAt(slots_[i] - 1), name))
+            return slots_[i] - 1;
+    return std::nullopt;
 }
 
-bool IniStore::FoldEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldAscii(static_cast<unsigned char>(a[i])) !=
-            foldAscii(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+template <typename NameAt>
+void IniStore::NameIndex::set(std::string_view name, std::size_t pos, const NameAt& nameAt) {
+    if ((count_ + 1) * 2 > slots_.size())
+        grow(nameAt);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = foldHash(name) >> shift_;
+    for (; slots_[i] != 0; i = (i + 1) & mask) {
+        if (foldEqual(nameAt(slots_[i] - 1), name)) {
+            slots_[i] = pos + 1;
+            return;
+        }
+    }
+    slots_[i] = pos + 1;
+    ++count_;
+}
+
+template <typename NameAt> void IniStore::NameIndex::grow(const NameAt& nameAt) {
+    std::vector<std::size_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, 0);
+    shift_ = static_cast<unsigned>(64 - std::countr_zero(slots_.size()));
+    const std::size_t mask = slots_.size() - 1;
+    for (const std::size_t slot : old) {
+        if (slot == 0)
+            continue;
+        std::size_t i = foldHash(nameAt(slot - 1)) >> shift_;
+        while (slots_[i] != 0)
+            i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
+void IniStore::NameIndex::clear() {
+    slots_.clear();
+    count_ = 0;
+    shift_ = 64;
 }
 
 IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
@@ -177,13 +237,18 @@ IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
             return;
         throw IniFileError("Cannot open file \"" + fullPath() + "\". " + systemReason(errno));
     }
-    std::string data;
+    std::string& data = *source_;
     struct stat st;
+    std::size_t expected = 0;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        data.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
+        expected = static_cast<std::size_t>(st.st_size);
+    // Read straight into the buffer; a file that grows meanwhile is read to its end.
+    data.resize(expected + 1);
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (size == data.size())
+            data.resize(data.size() * 2 + 65536);
+        const ssize_t n = ::read(fd, data.data() + size, data.size() - size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -193,8 +258,9 @@ IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
         }
         if (n == 0)
             break;
-        data.append(buf, static_cast<std::size_t>(n));
+        size += static_cast<std::size_t>(n);
     }
+    data.resize(size);
     ::close(fd);
     parse(data);
 }
@@ -202,7 +268,8 @@ IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
 IniStore IniStore::fromText(std::string_view text, std::string fileName) {
     IniStore store;
     store.fileName_ = std::move(fileName);
-    store.parse(text);
+    store.source_->assign(text);
+    store.parse(*store.source_);
     return store;
 }
 
@@ -210,61 +277,71 @@ void IniStore::parse(std::string_view text) {
     // An editor's byte-order mark would otherwise hide the first section header.
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
-    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
-        text = text.substr(0, nul);
+    if (const void* nul = std::memchr(text.data(), 0, text.size()))
+        text =
+            text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
 
     Section* current = nullptr;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = pos;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-            ++end;
-        const std::string_view line = trimmed(text.substr(pos, end - pos));
-        pos = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* pos = begin;
+    while (pos < end) {
+        // A line ends at LF, CR LF or a CR alone.
+        const auto* lf = static_cast<const char*>(std::memchr(pos, '\n', end - pos));
+        const char* stop = lf ? lf : end;
+        if (const auto* cr = static_cast<const char*>(std::memchr(pos, '\r', stop - pos)))
+            stop = cr;
+        const std::string_view line = trimmed(std::string_view(pos, stop - pos));
+        pos = stop + (stop + 1 < end && stop[0] == '\r' && stop[1] == '\n' ? 2 : 1);
 
         if (line.empty() || line.front() == ';')
             continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            Section s;
-            s.name = std::string(trimmed(line.substr(1, line.size() - 2)));
-            sections_.push_back(std::move(s));
+            sections_.push_back(Section{trimmed(line.substr(1, line.size() - 2)), {}, {}, false});
             current = &sections_.back();
-            sectionIndex_[current->name] = sections_.size() - 1;
+            sectionIndex_.set(current->name, sections_.size() - 1,
+                              [this](std::size_t i) { return sections_[i].name; });
             continue;
         }
         if (!current)
             continue;
         const auto eq = line.find('=');
         if (eq == std::string_view::npos) {
-            current->lines.push_back({std::string(line), {}, false});
+            current->lines.push_back({line, {}, false});
             continue;
         }
-        Line entry{std::string(trimmed(line.substr(0, eq))),
-                   std::string(trimmed(line.substr(eq + 1))), true};
-        current->index[entry.name] = current->lines.size();
-        current->lines.push_back(std::move(entry));
+        current->lines.push_back({trimmed(line.substr(0, eq)), trimmed(line.substr(eq + 1)), true});
     }
 }
 
+std::optional<std::size_t> IniStore::sectionPos(std::string_view name) const {
+    return sectionIndex_.find(name, [this](std::size_t k) { return sections_[k].name; });
+}
+
 const IniStore::Section* IniStore::findSection(std::string_view name) const {
-    const auto it = sectionIndex_.find(name);
-    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+    const auto i = sectionPos(name);
+    return i ? &sections_[*i] : nullptr;
 }
 
 IniStore::Section& IniStore::sectionForWrite(std::string_view name) {
-    if (const auto it = sectionIndex_.find(name); it != sectionIndex_.end())
-        return sections_[it->second];
-    Section s;
-    s.name = sanitized(name);
-    sections_.push_back(std::move(s));
-    sectionIndex_[sections_.back().name] = sections_.size() - 1;
+    if (const auto i = sectionPos(name))
+        return sections_[*i];
+    sections_.push_back(Section{own(sanitized(name)), {}, {}, true});
+    sectionIndex_.set(sections_.back().name, sections_.size() - 1,
+                      [this](std::size_t i) { return sections_[i].name; });
     return sections_.back();
 }
 
 void IniStore::reindexSections() {
     sectionIndex_.clear();
     for (std::size_t i = 0; i < sections_.size(); ++i)
-        sectionIndex_[sections_[i].name] = i;
+        sectionIndex_.set(sections_[i].name, i,
+                          [this](std::size_t k) { return sections_[k].name; });
+}
+
+std::string_view IniStore::own(std::string text) {
+    owned_.push_back(std::move(text));
+    return owned_.back();
 }
 
 bool IniStore::sectionExists(std::string_view section) const {
@@ -275,15 +352,25 @@ bool IniStore::valueExists(std::string_view section, std::string_view key) const
     return find(section, key).has_value();
 }
 
-std::vector<std::string_view> IniStore::keys(std::string_view section) const {
-    std::vector<std::string_view> names;
-    if (const Section* s = findSection(section)) {
-        names.reserve(s->lines.size());
-        for (const Line& line : s->lines)
-            if (line.entry)
-                names.push_back(line.name);
+void IniStore::buildIndex(const Section& s) {
+    for (std::size_t i = 0; i < s.lines.size(); ++i)
+        if (s.lines[i].entry)
+            s.index.set(s.lines[i].name, i, [&s](std::size_t k) { return s.lines[k].name; });
+    s.indexed = true;
+}
+
+const IniStore::Line* IniStore::lastEntry(const Section& s, std::string_view key) {
+    // A few lines are searched faster than indexed.
+    if (!s.indexed && s.lines.size() <= 32) {
+        for (auto it = s.lines.rbegin(); it != s.lines.rend(); ++it)
+            if (it->entry && foldEqual(it->name, key))
+                return &*it;
+        return nullptr;
     }
-    return names;
+    if (!s.indexed)
+        buildIndex(s);
+    const auto i = s.index.find(key, [&s](std::size_t k) { return s.lines[k].name; });
+    return i ? &s.lines[*i] : nullptr;
 }
 
 std::optional<std::string_view> IniStore::find(std::string_view section,
@@ -291,10 +378,10 @@ std::optional<std::string_view> IniStore::find(std::string_view section,
     const Section* s = findSection(section);
     if (!s)
         return std::nullopt;
-    const auto it = s->index.find(key);
-    if (it == s->index.end())
+    const Line* line = lastEntry(*s, key);
+    if (!line)
         return std::nullopt;
-    return std::string_view(s->lines[it->second].value);
+    return line->value;
 }
 
 std::string IniStore::readString(std::string_view section, std::string_view key,
@@ -345,15 +432,18 @@ std::string IniStore::readBytes(std::string_view section, std::string_view key) 
 
 void IniStore::writeString(std::string_view section, std::string_view key, std::string_view value) {
     Section& s = sectionForWrite(section);
-    if (const auto it = s.index.find(key); it != s.index.end()) {
-        Line& line = s.lines[it->second];
-        line.name = sanitized(key);
-        line.value = sanitized(value);
+    if (!s.indexed)
+        buildIndex(s);
+    const auto nameAt = [&s](std::size_t k) { return s.lines[k].name; };
+    const std::string_view name = own(sanitized(key));
+    const std::string_view text = own(sanitized(value));
+    if (const auto i = s.index.find(name, nameAt)) {
+        s.lines[*i].name = name;
+        s.lines[*i].value = text;
         return;
     }
-    Line line{sanitized(key), sanitized(value), true};
-    s.index[line.name] = s.lines.size();
-    s.lines.push_back(std::move(line));
+    s.lines.push_back({name, text, true});
+    s.index.set(name, s.lines.size() - 1, nameAt);
 }
 
 void IniStore::writeInteger(std::string_view section, std::string_view key, std::int32_t value) {
@@ -383,10 +473,10 @@ void IniStore::writeBytes(std::string_view section, std::string_view key, std::s
 }
 
 void IniStore::eraseSection(std::string_view section) {
-    const auto it = sectionIndex_.find(section);
-    if (it == sectionIndex_.end())
+    const auto i = sectionPos(section);
+    if (!i)
         return;
-    sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(*i));
     reindexSections();
 }
 

@@ -9,11 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pellory {
@@ -36,9 +38,14 @@ std::string encodeHexBytes(std::string_view bytes);
 // the first pair that is not two hexadecimal digits, keeping the bytes before it.
 std::string decodeHexBytes(std::string_view hex);
 
+// Not for use from several threads at once, reads included: a lookup may build an index.
 class IniStore {
 public:
     IniStore() = default;
+    IniStore(IniStore&&) = default;
+    IniStore& operator=(IniStore&&) = default;
+    IniStore(const IniStore&) = delete;
+    IniStore& operator=(const IniStore&) = delete;
     // Reads the whole file. A missing file gives an empty store; a file that exists but cannot
     // be read throws IniFileError: Cannot open file "<full path>". <reason>
     explicit IniStore(std::string fileName);
@@ -51,8 +58,13 @@ public:
     // occurs more than once, the last occurrence is the one read, replaced and erased.
     bool sectionExists(std::string_view section) const;
     bool valueExists(std::string_view section, std::string_view key) const;
-    // Names of the entries of the section, in file order.
-    std::vector<std::string_view> keys(std::string_view section) const;
+    // Calls f(name, value) for every entry of the section, in file order.
+    template <typename F> void forEachEntry(std::string_view section, F&& f) const {
+        if (const Section* s = findSection(section))
+            for (const Line& line : s->lines)
+                if (line.entry)
+                    f(line.name, line.value);
+    }
     std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
 
     std::string readString(std::string_view section, std::string_view key,
@@ -92,36 +104,54 @@ public:
     void updateFile(FileOps& ops) const;
 
 private:
-    struct FoldHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept;
-    };
-    struct FoldEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const noexcept;
-    };
-    using NameIndex = std::unordered_map<std::string, std::size_t, FoldHash, FoldEqual>;
+    // Positions of names in a list, found by name without regard to ASCII case; a name set
+    // again points at its newest position. Open addressing: no allocation per entry.
+    class NameIndex {
+    public:
+        template <typename NameAt>
+        std::optional<std::size_t> find(std::string_view name, const NameAt& nameAt) const;
+        template <typename NameAt>
+        void set(std::string_view name, std::size_t pos, const NameAt& nameAt);
+        void clear();
 
+    private:
+        template <typename NameAt> void grow(const NameAt& nameAt);
+        std::vector<std::size_t> slots_; // 0: empty, else position + 1
+        std::size_t count_ = 0;
+        unsigned shift_ = 64;
+    };
+
+    // Every name and value is a view into the text read or into `owned_`; neither moves
+    // while the store lives, also when the store itself is moved.
     struct Line {
-        std::string name; // the whole line when it is no entry
-        std::string value;
+        std::string_view name; // the whole line when it is no entry
+        std::string_view value;
         bool entry = true;
     };
+    // A section's index is built on its first lookup once it is large, so that a load that
+    // walks its big sections line by line never pays for one.
     struct Section {
-        std::string name;
+        std::string_view name;
         std::vector<Line> lines;
-        NameIndex index; // key -> position of its last line
+        mutable NameIndex index;
+        mutable bool indexed = false;
     };
+    static const Line* lastEntry(const Section& s, std::string_view key);
+    static void buildIndex(const Section& s);
 
     void parse(std::string_view text);
+    std::optional<std::size_t> sectionPos(std::string_view name) const;
     const Section* findSection(std::string_view name) const;
     Section& sectionForWrite(std::string_view name);
     void reindexSections();
+    std::string_view own(std::string text);
     std::string fullPath() const;
 
     std::string fileName_;
+    std::unique_ptr<std::string> source_ = std::make_unique<std::string>();
+    std::deque<std::string> owned_;
     std::vector<Section> sections_;
-    NameIndex sectionIndex_; // name -> position of its last section
+    NameIndex sectionIndex_;
 };
 
 } // namespace pellory

@@ -5,8 +5,10 @@
 #include "persistence/ini_store.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <unordered_map>
 #include <vector>
@@ -23,7 +25,7 @@ constexpr const char* kNews = "News";
 constexpr std::int64_t kFirstSecond = -62135596800;
 constexpr std::int64_t kLastSecond = 253402300799;
 
-// A small key buffer, so the numbered lookups of a large file allocate nothing.
+// The key names n<i> and n<i>d, built without allocating.
 class NumberedKey {
 public:
     std::string_view operator()(std::int64_t i, bool dayKey = false) {
@@ -38,38 +40,103 @@ private:
     char buf_[24];
 };
 
-// The numbers i (1..count) for which the section holds a key n<i> or n<i>d, ascending. Every
-// other number in 1..count finds no key and would be skipped, so visiting only these gives the
-// result of the loop over 1..count, whatever the count says.
-std::vector<std::int64_t> presentIndices(const IniStore& store, std::string_view section,
-                                         std::int32_t count, bool withDayKeys) {
-    std::vector<std::int64_t> found;
-    if (count <= 0)
-        return found;
-    for (std::string_view name : store.keys(section)) {
+// A numbered section ("Notes", "News") as its lookups would see it, in one pass over its lines
+// instead of one lookup per key: the count (the key named like the section), and for every i in
+// 1..count that has a key n<i> or n<i>d, the value of each (the last line of that name). Every
+// other i in 1..count finds neither key and is skipped by the loops, so visiting only these
+// gives the result of the loop over 1..count, whatever the count says.
+struct NumberedItem {
+    std::int64_t index = 0;
+    std::optional<std::string_view> value; // n<i>
+    std::optional<std::string_view> day;   // n<i>d
+};
+
+std::vector<NumberedItem> numberedItems(const IniStore& ini, std::string_view section,
+                                        bool withDays) {
+    struct Hit {
+        std::int64_t index;
+        bool day;
+        std::string_view value;
+    };
+    std::vector<Hit> hits;
+    std::optional<std::string_view> countText;
+    ini.forEachEntry(section, [&](std::string_view name, std::string_view value) {
+        if (name.size() == section.size() && equalsIgnoreAsciiCase(name, section)) {
+            countText = value;
+            return;
+        }
         if (name.size() < 2 || (name[0] != 'n' && name[0] != 'N'))
-            continue;
+            return;
         name.remove_prefix(1);
-        if (withDayKeys && (name.back() == 'd' || name.back() == 'D'))
+        const bool day = withDays && (name.back() == 'd' || name.back() == 'D');
+        if (day)
             name.remove_suffix(1);
         // Lookups spell the number without leading zeros, so "n01" is never found.
         if (name.empty() || name[0] == '0' || name.size() > 10)
-            continue;
+            return;
         std::int64_t i = 0;
         const auto r = std::from_chars(name.data(), name.data() + name.size(), i);
-        if (r.ec != std::errc() || r.ptr != name.data() + name.size() || i > count)
-            continue;
-        found.push_back(i);
+        if (r.ec != std::errc() || r.ptr != name.data() + name.size())
+            return;
+        hits.push_back({i, day, value});
+    });
+    const std::int32_t count = countText ? parseIniInteger(*countText).value_or(0) : 0;
+
+    // Files the program wrote are in order already; a stable sort keeps the file order of
+    // repeated names, so the last line of a name still wins.
+    const auto byIndex = [](const Hit& a, const Hit& b) { return a.index < b.index; };
+    if (!std::is_sorted(hits.begin(), hits.end(), byIndex))
+        std::stable_sort(hits.begin(), hits.end(), byIndex);
+    std::vector<NumberedItem> items;
+    for (const Hit& h : hits) {
+        if (h.index > count)
+            break;
+        if (items.empty() || items.back().index != h.index)
+            items.push_back({h.index, {}, {}});
+        (h.day ? items.back().day : items.back().value) = h.value;
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
+    return items;
+}
+
+// Plain ASCII is valid UTF-8; checked a word at a time, it spares most texts the full check.
+bool isAscii(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080u)
+            return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Notes and titles are UTF-8; a file written on the original platform holds Windows-1252.
+std::string utf8Text(std::string bytes) {
+    return isAscii(bytes) ? bytes : toUtf8Lenient(bytes);
+}
+
+// The four fields of an event line, split at "|"; nullopt unless there are exactly four.
+std::optional<std::array<std::string_view, 4>> eventFields(std::string_view line) {
+    std::array<std::string_view, 4> f;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const auto bar = line.find('|');
+        if (bar == std::string_view::npos)
+            return std::nullopt;
+        f[k] = line.substr(0, bar);
+        line.remove_prefix(bar + 1);
+    }
+    if (line.find('|') != std::string_view::npos)
+        return std::nullopt;
+    f[3] = line;
+    return f;
 }
 
 void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& formats) {
-    const std::int32_t count = ini.readInteger(kNotes, kNotes, 0);
-    const auto indices = presentIndices(ini, kNotes, count, true);
-    if (indices.empty())
+    const auto items = numberedItems(ini, kNotes, true);
+    if (items.empty())
         return;
 
     // savenote's rule (the first entry of the same day is replaced in place, else the note is
@@ -78,15 +145,12 @@ void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& forma
     for (std::size_t k = 0; k < notes.size(); ++k)
         byDay.emplace(datePart(notes[k].date), k);
 
-    NumberedKey key;
-    for (const std::int64_t i : indices) {
-        const TDateTime day = ini.readDate(kNotes, key(i, true), 0, formats);
-        if (day == 0)
+    for (const NumberedItem& item : items) {
+        const TDateTime day =
+            item.day && !item.day->empty() ? formats.parseDate(*item.day).value_or(0) : 0;
+        if (day == 0 || !item.value)
             continue;
-        const auto bytes = ini.find(kNotes, key(i));
-        if (!bytes)
-            continue;
-        std::string text = toUtf8Lenient(decodeHexBytes(*bytes));
+        std::string text = utf8Text(decodeHexBytes(*item.value));
         if (text.empty())
             continue;
         const auto [it, added] = byDay.emplace(day, notes.size());
@@ -97,29 +161,25 @@ void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& forma
     }
 }
 
-// Returns false when a line's time or impact is not an integer: the load ends there.
-bool readNews(const IniStore& ini, NewsList& news) {
-    const std::int32_t count = ini.readInteger(kNews, kNews, 0);
-    NumberedKey key;
-    for (const std::int64_t i : presentIndices(ini, kNews, count, false)) {
-        const auto line = ini.find(kNews, key(i));
-        if (!line || line->empty())
+// A line whose time or impact is not an integer ends the load there, keeping what came before.
+void readNews(const IniStore& ini, NewsList& news) {
+    for (const NumberedItem& item : numberedItems(ini, kNews, false)) {
+        if (!item.value || item.value->empty())
             continue;
-        const TStringArray pieces = splitstr("|", *line);
-        if (pieces.size() != 4)
+        const auto fields = eventFields(*item.value);
+        if (!fields)
             continue;
-        const auto seconds = parseIniInteger64(pieces[2]);
-        const auto impact = parseIniInteger(pieces[3]);
+        const auto seconds = parseIniInteger64((*fields)[2]);
+        const auto impact = parseIniInteger((*fields)[3]);
         if (!seconds || !impact)
-            return false;
+            return;
         // A time no calendar day can hold is no event to show; the rest of the file still is.
         if (*seconds < kFirstSecond || *seconds > kLastSecond)
             continue;
-        news.append(TNews{toUtf8Lenient(pieces[0]), toUtf8Lenient(pieces[1]),
+        news.append(TNews{utf8Text(std::string((*fields)[0])), utf8Text(std::string((*fields)[1])),
                           fromUnixSeconds(*seconds),
                           static_cast<std::uint8_t>(static_cast<std::uint32_t>(*impact) & 0xFF)});
     }
-    return true;
 }
 
 void eraseAll(IniStore& ini, std::string_view section) {

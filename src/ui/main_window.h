@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -101,6 +102,11 @@ public:
     QPoint menuPosition() const;
     // The text of the About box.
     static QString aboutText();
+    // -- frame (frame_commands.cpp) --
+    // Whether the desktop has a notification area; tests replace it.
+    std::function<bool()> trayAvailable;
+    WindowFrame* frame() const { return frame_.get(); }
+    // -- end frame --
 
     AppState& state() { return state_; }
     const Clock& clock() const { return clock_; }

@@ -6,13 +6,14 @@
 namespace pellory::ui {
 
 void Prompter::showMessage(QWidget* parent, BoxKind kind, const QString& caption,
-                           const QString& text)
-{
+                           const QString& text) {
     QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::Information,
                     caption, text, QMessageBox::Ok, parent);
     box.exec();
 }
 
-int Prompter::runModal(QDialog* dialog) { return dialog->exec(); }
+int Prompter::runModal(QDialog* dialog) {
+    return dialog->exec();
+}
 
 } // namespace pellory::ui

@@ -36,7 +36,9 @@ TEST(IniStoreRead, TextRules) {
     EXPECT_EQ(ini.readString("Config", "no equals sign", "-"), "-");
     EXPECT_EQ(ini.readString("Config", "Missing", "-"), "-");
     EXPECT_EQ(ini.readString("Other", "x", "-"), "1");
-    EXPECT_EQ(ini.keys("Config"), (std::vector<std::string_view>{"Key1", "a", "Empty"}));
+    std::vector<std::pair<std::string_view, std::string_view>> entries;
+    ini.forEachEntry("config", [&](auto name, auto value) { entries.emplace_back(name, value); });
+    EXPECT_EQ(entries, (decltype(entries){{"Key1", "spaced value"}, {"a", "b=c"}, {"Empty", ""}}));
     EXPECT_EQ(ini.text(), "[Config]\r\nKey1=spaced value\r\nno equals sign\r\na=b=c\r\nEmpty=\r\n"
                           "\r\n[Other]\r\nx=1\r\n\r\n");
 }
@@ -53,6 +55,26 @@ TEST(IniStoreRead, LastOccurrenceAndLetterCase) {
     const IniStore utf8 = IniStore::fromText("[\xC3\xA9]\nk=1\n");
     EXPECT_TRUE(utf8.sectionExists("\xC3\xA9"));
     EXPECT_FALSE(utf8.sectionExists("\xC3\x89"));
+}
+
+TEST(IniStoreRead, LargeSectionsFindTheLastOccurrenceToo) {
+    // Past a few dozen lines a section is looked up through an index; the answers must not change.
+    std::string text = "[Big]\n";
+    for (int i = 0; i < 200; ++i)
+        text += "key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    text += "KEY7=last\nraw line\n";
+    IniStore ini = IniStore::fromText(text);
+    EXPECT_EQ(ini.readString("big", "Key7", "-"), "last");
+    EXPECT_EQ(ini.readInteger("BIG", "key199", 0), 199);
+    EXPECT_FALSE(ini.valueExists("Big", "raw line"));
+    EXPECT_FALSE(ini.valueExists("Big", "key200"));
+    ini.writeString("Big", "Key7", "new");
+    ini.writeString("Big", "key200", "added");
+    EXPECT_EQ(ini.readString("Big", "key7", "-"), "new");
+    EXPECT_EQ(ini.readString("Big", "KEY200", "-"), "added");
+    const std::string out = ini.text();
+    EXPECT_NE(out.find("key6=6\r\nkey7=7\r\n"), std::string::npos); // the first one stays
+    EXPECT_TRUE(out.ends_with("Key7=new\r\nraw line\r\nkey200=added\r\n\r\n"));
 }
 
 TEST(IniStoreRead, ByteOrderMarkAndZeroByte) {

@@ -240,6 +240,25 @@ TEST_F(SettingsFile, Notes) {
     EXPECT_EQ(readFile(path()).find("[Notes]"), std::string::npos);
 }
 
+TEST_F(SettingsFile, NumberedKeysReadAsLookupsFindThem) {
+    // Out of order, in other letter case, repeated (the last line of a name counts), with the
+    // count itself repeated.
+    AppState s = load("[News]\r\nNews=1\r\n"
+                      "n3=C|USD|1709904600|3\r\n"
+                      "N1=A|USD|1709904600|3\r\n"
+                      "n2=B|USD|1709904600|3\r\n"
+                      "n1=A2|USD|1709904601|3\r\n"
+                      "news=2\r\n"
+                      "[Notes]\r\nNotes=2\r\nN2D=1/2/2024\r\nn2=42\r\nn1d=1/1/2024\r\n"
+                      "n1=41\r\nn2=4242\r\n");
+    ASSERT_EQ(s.newsList.size(), 2u);
+    EXPECT_EQ(s.newsList[0].title, "B");
+    EXPECT_EQ(s.newsList[1].title, "A2");
+    ASSERT_EQ(s.notesList.size(), 2u);
+    EXPECT_EQ(s.notesList[0].text, "A"); // n1 before n2, whatever the file order
+    EXPECT_EQ(s.notesList[1].text, "BB");
+}
+
 TEST_F(SettingsFile, HugeCountsCostNothing) {
     AppState s = load("[Notes]\r\nNotes=2147483647\r\nn1d=1/1/2024\r\nn1=41\r\n"
                       "n2000000000d=1/2/2024\r\nn2000000000=42\r\nn05d=1/3/2024\r\nn05=43\r\n"

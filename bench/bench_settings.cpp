@@ -1,0 +1,155 @@
+// loadconfig and saveconfig of a full settings file (10,000 events, 3,650 notes of about 200
+// bytes), with Python's configparser reading the same file as a yardstick. Our load has to be
+// at least ten times faster than configparser's read.
+
+#include "model/app_state.h"
+#include "persistence/settings_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace pellory;
+
+const LocaleFormats kFormats = LocaleFormats::usLike();
+std::string gDir;
+
+AppState fullState() {
+    AppState s;
+    applyPathRule(s, gDir);
+    s.LastUpdate = *encodeDate(2024, 3, 14) + 0.5;
+    const TDateTime firstDay = *encodeDate(2015, 1, 1);
+    for (int i = 0; i < 3650; ++i) {
+        std::string text = "Day " + std::to_string(i) + ": EUR/USD long at 1.08\r\n";
+        while (text.size() < 190)
+            text += "stop 1.07, target 1.10 \xE2\x82\xAC\r\n";
+        s.notesList.push_back({firstDay + i, text});
+    }
+    const char* currencies[] = {"USD", "EUR", "GBP", "JPY", "CHF", "CAD", "AUD", "NZD", "CNY"};
+    // Sorted as the program keeps them, and like a real feed, several events share a time.
+    for (int i = 0; i < 10000; ++i)
+        s.newsList.append({"Economic indicator number " + std::to_string(i % 977),
+                           currencies[i % 9], fromUnixSeconds(1420070400 + (i / 3) * 3600LL * 7),
+                           static_cast<std::uint8_t>(i % 5)});
+    return s;
+}
+
+void BM_loadconfig(benchmark::State& st) {
+    for (auto _ : st) {
+        auto s = std::make_unique<AppState>();
+        applyPathRule(*s, gDir);
+        if (loadconfig(*s, kFormats) || s->newsList.size() != 10000 || s->notesList.size() != 3650)
+            st.SkipWithError("load failed");
+        benchmark::DoNotOptimize(*s);
+        // Releasing the loaded state is not part of the load (nor of configparser's read).
+        st.PauseTiming();
+        s.reset();
+        st.ResumeTiming();
+    }
+}
+
+void BM_saveconfig(benchmark::State& st) {
+    AppState s;
+    applyPathRule(s, gDir);
+    loadconfig(s, kFormats);
+    for (auto _ : st)
+        if (saveconfig(s, kFormats))
+            st.SkipWithError("save failed");
+}
+
+BENCHMARK(BM_loadconfig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_saveconfig)->Unit(benchmark::kMillisecond);
+
+struct Figures {
+    double wallMs = 0; // mean per run
+    double cpuMs = 0;  // mean per run
+    double bestWallMs = 0;
+};
+
+// Keeps the console output and remembers each benchmark's times per iteration.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            figures[r.benchmark_name()] = {r.GetAdjustedRealTime() * toMs,
+                                           r.GetAdjustedCPUTime() * toMs, 0};
+        }
+    }
+    std::map<std::string, Figures> figures;
+};
+
+// Runs configparser in a child process, which times only the read (wall clock and CPU).
+bool pythonRead(const std::string& file, Figures& out) {
+    const std::string script = gDir + "/read.py";
+    std::ofstream(script) << "import configparser, sys, time\n"
+                             "wall, cpu = [], []\n"
+                             "for _ in range(20):\n"
+                             "    p = configparser.RawConfigParser()\n"
+                             "    w, c = time.perf_counter(), time.process_time()\n"
+                             "    p.read(sys.argv[1], encoding='utf-8')\n"
+                             "    cpu.append(time.process_time() - c)\n"
+                             "    wall.append(time.perf_counter() - w)\n"
+                             "    assert len(p['News']) == 10001 and len(p['Notes']) == 7301\n"
+                             "print(sum(wall) / 20 * 1e3, sum(cpu) / 20 * 1e3, min(wall) * 1e3)\n";
+    FILE* p = ::popen(("python3 '" + script + "' '" + file + "'").c_str(), "r");
+    if (!p)
+        return false;
+    const int got = std::fscanf(p, "%lf %lf %lf", &out.wallMs, &out.cpuMs, &out.bestWallMs);
+    return ::pclose(p) == 0 && got == 3;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "pellory-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return 1;
+    gDir = pattern;
+    AppState full = fullState();
+    if (saveconfig(full, kFormats))
+        return 1;
+    const std::string file = gDir + "/" + kIniName;
+    std::printf("settings file: %s, %ju bytes\n", file.c_str(),
+                static_cast<std::uintmax_t>(std::filesystem::file_size(file)));
+
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    Figures py;
+    const bool python = pythonRead(file, py);
+    std::filesystem::remove_all(gDir);
+    const auto load = reporter.figures.find("BM_loadconfig");
+    const auto save = reporter.figures.find("BM_saveconfig");
+    if (!python || load == reporter.figures.end() || save == reporter.figures.end()) {
+        std::printf("missing figures (python3 configparser: %s)\n", python ? "ok" : "failed");
+        return 1;
+    }
+    const Figures& ld = load->second;
+    const Figures& sv = save->second;
+    std::printf("\n%-34s %9s %9s\n", "mean per run", "wall ms", "CPU ms");
+    std::printf("%-34s %9.3f %9.3f\n", "loadconfig", ld.wallMs, ld.cpuMs);
+    std::printf("%-34s %9.3f %9.3f\n", "saveconfig (fsync included)", sv.wallMs, sv.cpuMs);
+    std::printf("%-34s %9.3f %9.3f (best wall %.3f)\n", "configparser.RawConfigParser read",
+                py.wallMs, py.cpuMs, py.bestWallMs);
+    const double wallRatio = py.wallMs / ld.wallMs;
+    const double cpuRatio = py.cpuMs / ld.cpuMs;
+    // CPU time decides: on a shared machine the wall clock also counts other programs' turns.
+    std::printf("configparser / loadconfig: %.1fx wall clock, %.1fx CPU time (%s, at least 10x "
+                "required)\n",
+                wallRatio, cpuRatio, cpuRatio >= 10 ? "met" : "NOT MET");
+    return cpuRatio >= 10 ? 0 : 2;
+}

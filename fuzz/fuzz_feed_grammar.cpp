@@ -1,0 +1,36 @@
+// The feed's date-time grammar over arbitrary text, with an English, a German-like and a
+// designator-less locale.
+#include "feed/feed_datetime.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+using namespace pellory;
+
+namespace {
+
+LocaleFormats make(const char* am, const char* pm, const char* decimal) {
+    LocaleFormats f;
+    f.amDesignator = am;
+    f.pmDesignator = pm;
+    f.decimalSeparator = decimal;
+    return f;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const LocaleFormats locales[] = {make("AM", "PM", "."), make("vorm.", "nachm.", ","),
+                                            make("", "", ".")};
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const TDateTime now = 45000.5; // 2023-03-15 12:00
+    for (const auto& f : locales) {
+        const auto t = parseFeedDateTime(text, f, now);
+        // Every result is a real date of years 1..9999.
+        if (t && (!std::isfinite(*t) || *t < -693594.0 || *t >= 2958466.0))
+            __builtin_trap();
+    }
+    return 0;
+}

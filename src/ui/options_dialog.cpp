@@ -1,0 +1,360 @@
+#include "ui/options_dialog.h"
+
+#include "model/comma_text.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace pellory::ui {
+
+namespace {
+
+const QColor kGrey{119, 119, 119};
+constexpr const char* kCurrencyItems[] = {"USD", "EUR", "GBP", "CHF", "JPY",
+                                          "CAD", "NZD", "AUD", "CNY"};
+
+QFont tahoma(int pixels, bool bold = false) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// Rows of a fixed height in the interval drop-down's list.
+class RowHeightDelegate : public QStyledItemDelegate {
+public:
+    RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+    }
+
+private:
+    int height_;
+};
+
+void toggle(QListWidgetItem* item) {
+    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+} // namespace
+
+// ---- CheckListBox ----
+
+QListWidgetItem* CheckListBox::addCheckItem(const QString& text) {
+    auto* item = new QListWidgetItem(text, this);
+    // Not user-checkable: the view's own toggling (on release, and once more on the release
+    // that ends a double click) would not follow the rules above, so we toggle ourselves.
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setCheckState(Qt::Unchecked);
+    return item;
+}
+
+QRect CheckListBox::checkRect(int row) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.index = model()->index(row, 0);
+    option.rect = visualRect(option.index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    option.text = option.index.data().toString();
+    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+}
+
+void CheckListBox::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    QListWidgetItem* item = itemAt(at);
+    pressedRow_ = item && event->button() == Qt::LeftButton ? row(item) : -1;
+    if (item && event->button() == Qt::LeftButton && checkRect(row(item)).contains(at))
+        toggle(item);
+    QListWidget::mousePressEvent(event);
+}
+
+void CheckListBox::mouseReleaseEvent(QMouseEvent* event) {
+    QListWidget::mouseReleaseEvent(event);
+    QListWidgetItem* item = itemAt(event->position().toPoint());
+    const bool click = item && event->button() == Qt::LeftButton && row(item) == pressedRow_;
+    pressedRow_ = -1;
+    if (click && onClick)
+        onClick();
+}
+
+void CheckListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    QListWidget::mouseDoubleClickEvent(event);
+    // The release that ends a double click is no click of its own.
+    pressedRow_ = -1;
+    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()) && onDblClick)
+        onDblClick();
+}
+
+void CheckListBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (QListWidgetItem* item = currentItem())
+            toggle(item);
+        event->accept();
+        return;
+    }
+    const int before = currentRow();
+    QListWidget::keyPressEvent(event);
+    if (currentRow() != before && onClick)
+        onClick();
+}
+
+std::string getCheckedCommaText(const QListWidget& box) {
+    std::vector<std::string> checked;
+    for (int i = 0; i < box.count(); ++i) {
+        if (box.item(i)->checkState() == Qt::Checked)
+            checked.push_back(box.item(i)->text().toStdString());
+    }
+    return writeCommaText(checked);
+}
+
+// ---- TfrmOptions ----
+
+TfrmOptions::TfrmOptions(AppState& state, std::function<void()> dayChange, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), state_(state),
+      dayChange_(std::move(dayChange)), frame_(this, false) {
+    build();
+}
+
+TfrmOptions::~TfrmOptions() = default;
+
+void TfrmOptions::build() {
+    setWindowTitle(QStringLiteral("Pellory Options"));
+    setFixedSize(288, 300);
+    setFont(tahoma(13));
+    setModal(true);
+
+    QPalette greyText = palette();
+    greyText.setColor(QPalette::WindowText, kGrey);
+
+    lheader = new QLabel(QStringLiteral("Pellory Options"), this);
+    lheader->setGeometry(75, 8, 163, 16);
+    lheader->setFont(tahoma(13, true));
+    lheader->setPalette(greyText);
+
+    gnews = new QGroupBox(QStringLiteral(" Display News "), this);
+    gnews->setGeometry(21, 40, 119, 121);
+    const auto impactBox = [this](const char* text, int top, QColor colour) {
+        auto* box = new QCheckBox(QString::fromLatin1(text), gnews);
+        box->setGeometry(21, top, 76, 16);
+        // The style paints check boxes without their palette's background; a style sheet fills it.
+        box->setStyleSheet(
+            QStringLiteral("QCheckBox { background-color: %1; }").arg(colour.name()));
+        connect(box, &QCheckBox::toggled, this, [this] { chighClick(); });
+        return box;
+    };
+    chigh = impactBox("High", 24, QColor(221, 0, 0));
+    cmedium = impactBox("Medium", 46, QColor(228, 135, 30));
+    clow = impactBox("Low", 70, QColor(239, 218, 3));
+    cholidays = impactBox("Holidays", 92, QColor(220, 220, 220));
+
+    lcurrencies = new QLabel(QStringLiteral("Currencies"), this);
+    lcurrencies->setGeometry(167, 40, 61, 16);
+    // The substitute for Tahoma runs wider: labels grow to their text from their places.
+    lcurrencies->adjustSize();
+
+    ccurrencies = new CheckListBox(this);
+    ccurrencies->setGeometry(167, 62, 94, 99);
+    ccurrencies->setFrameShape(QFrame::Box);
+    ccurrencies->setFrameShadow(QFrame::Plain);
+    ccurrencies->setSelectionMode(QAbstractItemView::SingleSelection);
+    ccurrencies->setUniformItemSizes(true);
+    ccurrencies->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ccurrencies->setItemDelegate(new RowHeightDelegate(16, ccurrencies));
+    for (const char* code : kCurrencyItems)
+        ccurrencies->addCheckItem(QString::fromLatin1(code));
+    ccurrencies->onClick = [this] { ccurrenciesClick(); };
+    ccurrencies->onDblClick = [this] { ccurrenciesDblClick(); };
+
+    linterval = new QLabel(QStringLiteral("Update News every"), this);
+    linterval->setGeometry(42, 182, 110, 16);
+    linterval->adjustSize();
+
+    cinterval = new QComboBox(this);
+    cinterval->setGeometry(sinterval);
+    cinterval->setFont(tahoma(12));
+    cinterval->setItemDelegate(new RowHeightDelegate(14, cinterval));
+    for (const char* text : kIntervalTexts)
+        cinterval->addItem(QString::fromLatin1(text));
+    cinterval->setCurrentIndex(2);
+
+    ctray = new QCheckBox(QStringLiteral("Minimize to system Tray"), this);
+    ctray->setGeometry(42, 211, std::max(166, ctray->sizeHint().width()), 17);
+
+    const auto speedButton = [this](const char* text, const QRect& place) {
+        auto* button = new QToolButton(this);
+        button->setText(QString::fromLatin1(text));
+        button->setGeometry(place);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFont(tahoma(13));
+        return button;
+    };
+    bok = speedButton("OK", sok);
+    bcancel = speedButton("Cancel", scancel);
+    connect(bok, &QToolButton::clicked, this, [this] { bokClick(); });
+    connect(bcancel, &QToolButton::clicked, this, [this] { bcancelClick(); });
+
+    setTabOrder(chigh, cmedium);
+    setTabOrder(cmedium, clow);
+    setTabOrder(clow, cholidays);
+    setTabOrder(cholidays, ccurrencies);
+    setTabOrder(ccurrencies, ctray);
+    setTabOrder(ctray, cinterval);
+
+    const auto always = [] { return true; };
+    frame_.addSurface(lheader, always);
+    frame_.addSurface(lcurrencies, always);
+    frame_.addSurface(gnews, always);
+
+    // Key preview: Enter and Esc reach the dialog before the focused control.
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void TfrmOptions::fillFromSettings() {
+    // Only the inner part of the drop-down shows; the frame behind it stands in for its edge.
+    cinterval->setMask(QRegion(2, 2, cinterval->width() - 4, cinterval->height() - 4));
+    cinterval->update();
+
+    filling_ = true;
+    ctray->setChecked(state_.MinimizeToTray);
+    chigh->setChecked(state_.HighNews);
+    cmedium->setChecked(state_.MediumNews);
+    clow->setChecked(state_.LowNews);
+    cholidays->setChecked(state_.Holidays);
+    filling_ = false;
+
+    setCheckedCommaText(*ccurrencies, state_.Currencies);
+    const int interval = state_.UpdateInterval;
+    cinterval->setCurrentIndex(interval >= 0 && interval < cinterval->count() ? interval : -1);
+}
+
+void TfrmOptions::centreOn(const QRect& owner) {
+    QScreen* screen = QGuiApplication::screenAt(owner.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect desktop = screen ? screen->virtualGeometry() : QRect();
+    move(centredPosition(owner, size(), desktop));
+}
+
+void TfrmOptions::setCheckedCommaText(QListWidget& box, const std::string& text) {
+    const std::vector<std::string> named = readCommaText(text);
+    for (int i = 0; i < box.count(); ++i) {
+        QListWidgetItem* item = box.item(i);
+        bool found = false;
+        for (const std::string& name : named) {
+            if (QString::fromStdString(name).compare(item->text(), Qt::CaseInsensitive) == 0) {
+                found = true;
+                break;
+            }
+        }
+        item->setCheckState(found ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TfrmOptions::bokClick() {
+    state_.MinimizeToTray = ctray->isChecked();
+    state_.HighNews = chigh->isChecked();
+    state_.MediumNews = cmedium->isChecked();
+    state_.LowNews = clow->isChecked();
+    state_.Holidays = cholidays->isChecked();
+    state_.Currencies = getCheckedCommaText(*ccurrencies);
+    state_.UpdateInterval = cinterval->currentIndex();
+    // The grid follows at once; the dialog is still on the screen while it does.
+    if (dayChange_)
+        dayChange_();
+    accept();
+}
+
+void TfrmOptions::bcancelClick() {
+    reject();
+}
+
+void TfrmOptions::ccurrenciesClick() {
+    for (int i = 0; i < ccurrencies->count(); ++i) {
+        if (ccurrencies->item(i)->checkState() == Qt::Checked)
+            return;
+    }
+    if (ccurrencies->count() > 0)
+        ccurrencies->item(0)->setCheckState(Qt::Checked);
+}
+
+void TfrmOptions::ccurrenciesDblClick() {
+    for (int i = 0; i < ccurrencies->count(); ++i) {
+        if (ccurrencies->item(i)->isSelected())
+            toggle(ccurrencies->item(i));
+    }
+}
+
+void TfrmOptions::chighClick() {
+    if (filling_)
+        return;
+    if (!chigh->isChecked() && !cmedium->isChecked() && !clow->isChecked())
+        chigh->setChecked(true);
+}
+
+bool TfrmOptions::FormKeyPress(int key) {
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        bokClick();
+        return true;
+    case Qt::Key_Escape:
+        bcancelClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfrmOptions::eventFilter(QObject* watched, QEvent* event) {
+    // Only keys meant for this window: an open drop-down list is a window of its own.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        return FormKeyPress(static_cast<QKeyEvent*>(event)->key());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmOptions::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    const auto shape = [&p](const QRect& r, const QColor& outline, const QColor& fill) {
+        p.setPen(QPen(outline, 1));
+        p.setBrush(fill);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    };
+    const QColor face = palette().color(QPalette::Button);
+    shape(sinterval, palette().color(QPalette::WindowText), face);
+    shape(sok, kGrey, face);
+    shape(scancel, kGrey, face);
+}
+
+void TfrmOptions::mousePressEvent(QMouseEvent* event) {
+    if (!frame_.mousePress(event))
+        QDialog::mousePressEvent(event);
+}
+
+void TfrmOptions::mouseMoveEvent(QMouseEvent* event) {
+    if (!frame_.mouseMove(event))
+        QDialog::mouseMoveEvent(event);
+}
+
+void TfrmOptions::mouseReleaseEvent(QMouseEvent* event) {
+    if (!frame_.mouseRelease(event))
+        QDialog::mouseReleaseEvent(event);
+}
+
+} // namespace pellory::ui

@@ -1,0 +1,113 @@
+#pragma once
+// The options dialog: currencies, impact levels, refresh interval and the minimise behaviour.
+
+#include "model/app_state.h"
+#include "ui/window_frame.h"
+
+#include <QDialog>
+#include <QListWidget>
+#include <QRect>
+
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QToolButton;
+
+namespace pellory::ui {
+
+// A list of check boxes with the click rules the dialog relies on: a left press on an item's
+// check mark toggles it; the space key toggles the current item; neither raises `onClick` by
+// itself. `onClick` follows every mouse click on an item (after the toggle of its press) and every
+// key that moves the current item; `onDblClick` follows a double click, which toggles nothing by
+// itself.
+class CheckListBox : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+    std::function<void()> onClick;
+    std::function<void()> onDblClick;
+
+    // Adds a checkable item; its check state is changed by the program or by the rules above.
+    QListWidgetItem* addCheckItem(const QString& text);
+    // Where the check mark of the item in `row` is drawn, in viewport coordinates.
+    QRect checkRect(int row) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int pressedRow_ = -1;
+};
+
+// The checked items' texts, in item order, as comma text.
+std::string getCheckedCommaText(const QListWidget& box);
+
+class TfrmOptions : public QDialog {
+public:
+    // `dayChange` is the main window's day change, run by OK so the grid follows at once.
+    TfrmOptions(AppState& state, std::function<void()> dayChange, QWidget* parent = nullptr);
+    ~TfrmOptions() override;
+
+    // Before each opening: show only the inner part of the drop-down, and fill the controls from
+    // the settings, exactly as they are (names missing from Currencies are unchecked, and the
+    // impact rule stays quiet while the boxes are filled).
+    void fillFromSettings();
+    // Before each opening: centre on `owner` (a window's geometry), never beyond the desktop's
+    // top-left corner.
+    void centreOn(const QRect& owner);
+
+    // Checks the items that the comma text names (letter case ignored) and unchecks the others.
+    void setCheckedCommaText(QListWidget& box, const std::string& text);
+
+    void bokClick();
+    void bcancelClick();
+    void ccurrenciesClick();
+    void ccurrenciesDblClick();
+    void chighClick();
+    // Enter acts as OK and Esc as Cancel, whichever control has the focus; true when handled.
+    bool FormKeyPress(int key);
+
+    QLabel* lheader = nullptr;
+    QGroupBox* gnews = nullptr;
+    QCheckBox* chigh = nullptr;
+    QCheckBox* cmedium = nullptr;
+    QCheckBox* clow = nullptr;
+    QCheckBox* cholidays = nullptr;
+    QLabel* lcurrencies = nullptr;
+    CheckListBox* ccurrencies = nullptr;
+    QLabel* linterval = nullptr;
+    QComboBox* cinterval = nullptr;
+    QCheckBox* ctray = nullptr;
+    QToolButton* bok = nullptr;
+    QToolButton* bcancel = nullptr;
+    // Frames drawn behind the drop-down and the two buttons.
+    static constexpr QRect sinterval{166, 180, 72, 22};
+    static constexpr QRect sok{60, 258, 80, 22};
+    static constexpr QRect scancel{167, 258, 80, 22};
+
+    WindowFrame& frame() { return frame_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void build();
+
+    AppState& state_;
+    std::function<void()> dayChange_;
+    WindowFrame frame_;
+    bool filling_ = false;
+};
+
+} // namespace pellory::ui

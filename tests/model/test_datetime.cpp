@@ -1,0 +1,149 @@
+#include "model/datetime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace pellory {
+namespace {
+
+TDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+    return *encodeDateTime({y, mo, d, h, mi, s, ms});
+}
+
+TEST(DateTime, EncodesKnownDayNumbers) {
+    struct Case {
+        int y, m, d;
+        double days;
+    };
+    const std::vector<Case> cases = {
+        {1899, 12, 30, 0},       {1900, 1, 1, 2},      {1970, 1, 1, 25569},
+        {2000, 1, 1, 36526},     {2024, 2, 29, 45351}, {1, 1, 1, -693593},
+        {9999, 12, 31, 2958465}, {1899, 12, 29, -1},   {1600, 3, 1, -109511},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
+        ASSERT_TRUE(encodeDate(c.y, c.m, c.d));
+        EXPECT_EQ(*encodeDate(c.y, c.m, c.d), c.days);
+        const DateTimeParts p = decodeDateTime(c.days);
+        EXPECT_EQ(p.year, c.y);
+        EXPECT_EQ(p.month, c.m);
+        EXPECT_EQ(p.day, c.d);
+    }
+}
+
+TEST(DateTime, RejectsInvalidDatesAndTimes) {
+    EXPECT_FALSE(encodeDate(2023, 2, 29));
+    EXPECT_FALSE(encodeDate(1900, 2, 29)); // not a leap year
+    EXPECT_TRUE(encodeDate(2000, 2, 29));
+    EXPECT_FALSE(encodeDate(2024, 13, 1));
+    EXPECT_FALSE(encodeDate(2024, 4, 31));
+    EXPECT_FALSE(encodeDate(2024, 1, 0));
+    EXPECT_FALSE(encodeDate(0, 1, 1));
+    EXPECT_FALSE(encodeDate(10000, 1, 1));
+    EXPECT_FALSE(encodeTime(24, 0, 0, 0));
+    EXPECT_FALSE(encodeTime(0, 60, 0, 0));
+    EXPECT_FALSE(encodeTime(0, 0, 60, 0));
+    EXPECT_FALSE(encodeTime(0, 0, 0, 1000));
+    EXPECT_FALSE(encodeDateTime({2024, 1, 1, -1, 0, 0, 0}));
+}
+
+TEST(DateTime, NegativeValuesCountTheTimeForwardFromTheirDate) {
+    // Before 1899-12-30 the date part is truncated toward zero and the fraction's size is the
+    // time of day.
+    EXPECT_EQ(dt(1899, 12, 29, 6), -1.25);
+    EXPECT_EQ(datePart(-1.25), -1.0);
+    DateTimeParts p = decodeDateTime(-1.25);
+    EXPECT_EQ(p.day, 29);
+    EXPECT_EQ(p.hour, 6);
+
+    // Between -1 and 0 the date part is 1899-12-30 itself.
+    p = decodeDateTime(-0.5);
+    EXPECT_EQ(p.year, 1899);
+    EXPECT_EQ(p.month, 12);
+    EXPECT_EQ(p.day, 30);
+    EXPECT_EQ(p.hour, 12);
+
+    const TDateTime old = dt(1850, 6, 15, 10, 20, 30, 400);
+    p = decodeDateTime(old);
+    EXPECT_EQ(p.year, 1850);
+    EXPECT_EQ(p.month, 6);
+    EXPECT_EQ(p.day, 15);
+    EXPECT_EQ(p.hour, 10);
+    EXPECT_EQ(p.minute, 20);
+    EXPECT_EQ(p.second, 30);
+    EXPECT_EQ(p.millisecond, 400);
+}
+
+TEST(DateTime, DecodeRoundsToTheMillisecondAndCarriesIntoTheNextDay) {
+    const double day = *encodeDate(2024, 2, 29);
+    DateTimeParts p = decodeDateTime(day + (kMsPerDay - 0.4) / kMsPerDay);
+    EXPECT_EQ(p.month, 3);
+    EXPECT_EQ(p.day, 1);
+    EXPECT_EQ(p.hour, 0);
+    EXPECT_EQ(p.millisecond, 0);
+
+    p = decodeDateTime(day + (kMsPerDay - 0.6) / kMsPerDay);
+    EXPECT_EQ(p.day, 29);
+    EXPECT_EQ(p.hour, 23);
+    EXPECT_EQ(p.second, 59);
+    EXPECT_EQ(p.millisecond, 999);
+
+    // Negative: the time of 1899-12-29 reaching midnight moves to 1899-12-30.
+    p = decodeDateTime(-1.0 - (kMsPerDay - 0.3) / kMsPerDay);
+    EXPECT_EQ(p.year, 1899);
+    EXPECT_EQ(p.day, 30);
+    EXPECT_EQ(p.hour, 0);
+
+    // Every millisecond of a day decodes to itself.
+    for (int ms = 0; ms < 86400000; ms += 997) {
+        const TDateTime t = day + ms / kMsPerDay;
+        p = decodeDateTime(t);
+        ASSERT_EQ(((p.hour * 60 + p.minute) * 60 + p.second) * 1000 + p.millisecond, ms);
+    }
+}
+
+TEST(DateTime, UnixSecondsRoundHalfToEven) {
+    // (t - 25569) * 86400 is exact when t - 25569 is j / 256: j * 337.5 seconds.
+    struct Case {
+        int j;
+        std::int64_t seconds;
+    };
+    for (const auto& c :
+         std::vector<Case>{{1, 338}, {3, 1012}, {5, 1688}, {-1, -338}, {-3, -1012}}) {
+        SCOPED_TRACE(c.j);
+        EXPECT_EQ(toUnixSeconds(kUnixEpochDays + c.j / 256.0), c.seconds);
+    }
+    EXPECT_EQ(toUnixSeconds(kUnixEpochDays + 2.4 / 86400), 2);
+    EXPECT_EQ(toUnixSeconds(kUnixEpochDays + 2.6 / 86400), 3);
+    EXPECT_EQ(toUnixSeconds(kUnixEpochDays), 0);
+    EXPECT_EQ(fromUnixSeconds(86400), 25570.0);
+
+    // Whole seconds survive the trip both ways, beyond 2038 and before 1970 too.
+    for (std::int64_t s :
+         {std::int64_t{0}, std::int64_t{1}, std::int64_t{-1}, std::int64_t{1709643907},
+          std::int64_t{2147483648}, std::int64_t{4102444800}, std::int64_t{-2208988800},
+          std::int64_t{253402300799}})
+        EXPECT_EQ(toUnixSeconds(fromUnixSeconds(s)), s) << s;
+}
+
+TEST(DateTime, IsoWeekAtYearEnds) {
+    struct Case {
+        int y, m, d, week;
+    };
+    const std::vector<Case> cases = {
+        {2015, 12, 27, 52}, {2015, 12, 28, 53}, {2016, 1, 1, 53}, {2016, 1, 3, 53},
+        {2016, 1, 4, 1},    {2020, 12, 31, 53}, {2021, 1, 3, 53}, {2021, 1, 4, 1},
+        {2018, 12, 30, 52}, {2018, 12, 31, 1},  {2019, 1, 1, 1},  {2019, 12, 30, 1},
+        {2026, 12, 31, 53}, {2015, 3, 2, 10},   {2016, 3, 7, 10}, {2024, 6, 15, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
+        EXPECT_EQ(isoWeekNumber(dt(c.y, c.m, c.d)), c.week);
+        EXPECT_EQ(isoWeekNumber(dt(c.y, c.m, c.d, 23, 59, 59)), c.week);
+    }
+}
+
+} // namespace
+} // namespace pellory

@@ -1,0 +1,120 @@
+#include "model/local_time.h"
+
+#include "zone_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pellory {
+namespace {
+
+using test::ZoneGuard;
+
+TDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+    return *encodeDateTime({y, mo, d, h, mi, s, ms});
+}
+
+std::string text(TDateTime t) {
+    const DateTimeParts p = decodeDateTime(t);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day,
+                  p.hour, p.minute, p.second, p.millisecond);
+    return buf;
+}
+
+TEST(LocalTime, FixedOffsetShiftsWholeHours) {
+    EXPECT_EQ(text(localTimeOf(dt(2024, 3, 5, 22), 2)), "2024-03-06 00:00:00.000");
+    EXPECT_EQ(text(localTimeOf(dt(2024, 3, 5, 3), -5)), "2024-03-04 22:00:00.000");
+    const TDateTime gmt = dt(2024, 3, 5, 13, 5, 7, 250);
+    EXPECT_EQ(localTimeOf(gmt, 0), (gmt * 24 + 0) / 24);
+    EXPECT_EQ(localTimeOf(gmt, 7), (gmt * 24 + 7) / 24);
+    // A fixed offset ignores the zone's daylight saving.
+    ZoneGuard zone("America/New_York");
+    EXPECT_EQ(text(localTimeOf(dt(2024, 7, 1, 12), -5)), "2024-07-01 07:00:00.000");
+}
+
+TEST(LocalTime, ZoneRulesAcrossThe2024Switches) {
+    struct Case {
+        const char* zone;
+        TDateTime gmt;
+        const char* local;
+    };
+    const std::vector<Case> cases = {
+        {"America/New_York", dt(2024, 3, 10, 6, 30), "2024-03-10 01:30:00.000"},
+        {"America/New_York", dt(2024, 3, 10, 6, 59, 59, 500), "2024-03-10 01:59:59.500"},
+        {"America/New_York", dt(2024, 3, 10, 7), "2024-03-10 03:00:00.000"},
+        {"America/New_York", dt(2024, 3, 10, 7, 30), "2024-03-10 03:30:00.000"},
+        {"America/New_York", dt(2024, 11, 3, 5, 30), "2024-11-03 01:30:00.000"},
+        {"America/New_York", dt(2024, 11, 3, 6, 30), "2024-11-03 01:30:00.000"},
+        {"America/New_York", dt(2024, 7, 1, 3), "2024-06-30 23:00:00.000"},
+        {"America/New_York", dt(2024, 1, 15, 4, 30), "2024-01-14 23:30:00.000"},
+        {"Europe/London", dt(2024, 3, 31, 0, 30), "2024-03-31 00:30:00.000"},
+        {"Europe/London", dt(2024, 3, 31, 1, 30), "2024-03-31 02:30:00.000"},
+        {"Europe/London", dt(2024, 10, 27, 0, 30), "2024-10-27 01:30:00.000"},
+        {"Europe/London", dt(2024, 10, 27, 1, 30), "2024-10-27 01:30:00.000"},
+        {"Europe/London", dt(2024, 6, 30, 23, 15, 0, 1), "2024-07-01 00:15:00.001"},
+        {"Asia/Kolkata", dt(2024, 1, 1, 20), "2024-01-02 01:30:00.000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zone << " " << text(c.gmt));
+        ZoneGuard zone(c.zone);
+        EXPECT_EQ(text(localTimeOf(c.gmt, std::nullopt)), c.local);
+        EXPECT_EQ(text(LocalTimeConverter(std::nullopt)(c.gmt)), c.local);
+    }
+}
+
+TEST(LocalTime, ConverterGivesExactlyTheSameValues) {
+    const std::vector<std::pair<const char*, TDateTime>> around = {
+        {"America/New_York", dt(2024, 3, 10, 7)},       {"America/New_York", dt(2024, 11, 3, 6)},
+        {"Europe/London", dt(2024, 3, 31, 1)},          {"Europe/London", dt(2024, 10, 27, 1)},
+        {"Australia/Lord_Howe", dt(2024, 4, 6, 15)},    // a half-hour step
+        {"Australia/Adelaide", dt(2024, 4, 6, 16, 30)}, // inside a UTC hour
+        {"America/St_Johns", dt(2024, 3, 10, 5, 30)},
+    };
+    for (const auto& [name, at] : around) {
+        SCOPED_TRACE(name);
+        ZoneGuard zone(name);
+        const LocalTimeConverter convert(std::nullopt);
+        // Every 7 minutes and a quarter second over six hours each side, back and forth.
+        for (int pass = 0; pass < 2; ++pass)
+            for (int k = -52; k <= 52; ++k) {
+                const TDateTime gmt = at + (k * 420 + 0.25) / 86400.0;
+                ASSERT_EQ(convert(gmt), localTimeOf(gmt, std::nullopt)) << text(gmt);
+            }
+    }
+    const LocalTimeConverter fixed(std::optional<std::int32_t>(-5));
+    for (int k = 0; k < 100; ++k) {
+        const TDateTime gmt = 45000 + k * 0.0137;
+        ASSERT_EQ(fixed(gmt), localTimeOf(gmt, -5));
+    }
+}
+
+TEST(LocalTime, StandardOffsetIgnoresDaylightSavingAndTruncates) {
+    const std::vector<std::pair<const char*, std::int32_t>> cases = {
+        {"America/New_York", -5},
+        {"Europe/London", 0},
+        {"Europe/Berlin", 1},
+        {"Asia/Kolkata", 5},
+        {"America/St_Johns", -3},
+        {"Australia/Sydney", 10},
+        {"UTC", 0},
+    };
+    for (const auto& [name, hours] : cases) {
+        ZoneGuard zone(name);
+        EXPECT_EQ(standardOffsetHours(), hours) << name;
+    }
+}
+
+TEST(LocalTime, EventLocalTimeFollowsTheSetting) {
+    ZoneGuard zone("Europe/London");
+    AppState s;
+    const TNews n{"t", "GBP", dt(2024, 7, 1, 12), impactHigh};
+    EXPECT_EQ(text(eventLocalTime(n, s)), "2024-07-01 13:00:00.000");
+    s.GMTOffset = 0;
+    EXPECT_EQ(text(eventLocalTime(n, s)), "2024-07-01 12:00:00.000");
+}
+
+} // namespace
+} // namespace pellory

@@ -1,0 +1,211 @@
+#include "model/news.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace pellory {
+namespace {
+
+TNews ev(std::string title, TDateTime t, std::uint8_t impact = impactHigh,
+         std::string country = "USD") {
+    return TNews{std::move(title), std::move(country), t, impact};
+}
+
+std::string titles(const NewsList& list) {
+    std::string out;
+    for (const auto& n : list)
+        out += n.title;
+    return out;
+}
+
+TEST(NewsList, DuplicateCheckComparesAllFourFieldsExactly) {
+    NewsList list;
+    EXPECT_TRUE(list.addnews(ev("a", 1.5)));
+    EXPECT_TRUE(list.addnews(ev("b", 2.0)));
+    EXPECT_TRUE(list.addnews(ev("c", 3.0)));
+
+    // Equal in all four fields: nothing changes, the entry is not moved.
+    EXPECT_FALSE(list.addnews(ev("a", 1.5)));
+    EXPECT_EQ(titles(list), "abc");
+
+    // A difference in any one field is a new event.
+    EXPECT_TRUE(list.addnews(ev("a", 1.5, impactLow)));
+    EXPECT_TRUE(list.addnews(ev("a", 1.75)));                   // rescheduled the same day
+    EXPECT_TRUE(list.addnews(ev("A", 1.5)));                    // titles are case-sensitive
+    EXPECT_TRUE(list.addnews(ev("a", 1.5, impactHigh, "usd"))); // and so are countries
+    EXPECT_EQ(list.size(), 7u);
+    EXPECT_EQ(titles(list), "abcaaAa");
+}
+
+TEST(NewsList, TimesCompareAsNumbers) {
+    NewsList list;
+    EXPECT_TRUE(list.addnews(ev("z", 0.0)));
+    EXPECT_FALSE(list.addnews(ev("z", -0.0))); // -0.0 == 0.0
+    // NaN equals nothing, so a scan never finds it: each one is added.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(list.addnews(ev("n", nan)));
+    EXPECT_TRUE(list.addnews(ev("n", nan)));
+    EXPECT_EQ(list.size(), 3u);
+}
+
+TEST(NewsList, TheCapDropsTheFirstEntryAndTheIndexForgetsIt) {
+    NewsList list;
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_TRUE(
+            list.addnews(ev(std::string(1, 'e').append(std::to_string(i)), 45000 + i / 100.0)));
+    ASSERT_EQ(list.size(), 10000u);
+
+    EXPECT_TRUE(list.addnews(ev("new", 46000)));
+    EXPECT_EQ(list.size(), 10000u);
+    EXPECT_EQ(list[0].title, "e1");
+    EXPECT_EQ(list[9999].title, "new");
+
+    // The dropped event is no longer there, so it is new again (and drops e1).
+    EXPECT_FALSE(list.contains(ev("e0", 45000)));
+    EXPECT_TRUE(list.addnews(ev("e0", 45000)));
+    EXPECT_EQ(list[0].title, "e2");
+    EXPECT_FALSE(list.addnews(ev("e5000", 45050)));
+    EXPECT_FALSE(list.addnews(ev("new", 46000)));
+}
+
+TEST(NewsList, ALongerListFromDiskKeepsItsLengthAndItsDuplicates) {
+    NewsList list;
+    const TNews x = ev("x", 1);
+    list.append(x); // the settings file may hold the same line twice
+    list.append(x);
+    list.append(ev("y", 2));
+    list.append(ev("z", 3));
+
+    EXPECT_TRUE(list.addnews(ev("w", 4), 3)); // 5 > 3: one entry goes, not two
+    EXPECT_EQ(titles(list), "xyzw");
+    EXPECT_TRUE(list.contains(x)); // the second copy is still there
+    EXPECT_FALSE(list.addnews(x, 3));
+    EXPECT_TRUE(list.addnews(ev("v", 5), 3));
+    EXPECT_EQ(titles(list), "yzwv");
+    EXPECT_FALSE(list.contains(x));
+
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(list.contains(ev("y", 2)));
+    EXPECT_TRUE(list.addnews(ev("y", 2)));
+}
+
+// The merge exactly as first designed: a scan of the whole list and a removal from the front.
+struct LiteralList {
+    std::vector<TNews> items;
+    bool addnews(const TNews& n, std::size_t cap) {
+        for (const auto& e : items)
+            if (e.title == n.title && e.country == n.country && e.datetime == n.datetime &&
+                e.impact == n.impact)
+                return false;
+        items.push_back(n);
+        if (items.size() > cap)
+            items.erase(items.begin());
+        return true;
+    }
+    void sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
+        if (items.empty())
+            return;
+        const TDateTime pivot = items[static_cast<std::size_t>(hi - (hi - lo) / 2)].datetime;
+        std::ptrdiff_t i = lo;
+        std::ptrdiff_t j = hi;
+        while (j > i) {
+            while (items[static_cast<std::size_t>(i)].datetime < pivot)
+                ++i;
+            while (items[static_cast<std::size_t>(j)].datetime > pivot)
+                --j;
+            if (i <= j) {
+                std::swap(items[static_cast<std::size_t>(i)], items[static_cast<std::size_t>(j)]);
+                ++i;
+                --j;
+            }
+        }
+        if (j > lo)
+            sortnews(lo, j);
+        if (i < hi)
+            sortnews(i, hi);
+    }
+};
+
+TEST(NewsList, MatchesTheLiteralScanThroughAddsCapsSortsAndClears) {
+    std::mt19937 rng(12345);
+    NewsList list;
+    LiteralList ref;
+    const std::size_t cap = 40;
+    for (int step = 0; step < 20000; ++step) {
+        const int op = static_cast<int>(rng() % 100);
+        // A small pool of values so that duplicates, equal times and signed zeros are common.
+        TNews n = ev(std::string(1, static_cast<char>('a' + rng() % 4)),
+                     static_cast<double>(static_cast<int>(rng() % 7) - 3),
+                     static_cast<std::uint8_t>(rng() % 2), rng() % 2 ? "USD" : "EUR");
+        if (n.datetime == 0 && rng() % 2)
+            n.datetime = -0.0;
+        if (op < 80) {
+            ASSERT_EQ(list.addnews(n, cap), ref.addnews(n, cap)) << step;
+        } else if (op < 90) {
+            list.append(n);
+            ref.items.push_back(n);
+        } else if (op < 99) {
+            list.sortAll();
+            ref.sortnews(0, static_cast<std::ptrdiff_t>(ref.items.size()) - 1);
+        } else {
+            list.clear();
+            ref.items.clear();
+        }
+        ASSERT_EQ(list.size(), ref.items.size()) << step;
+        for (std::size_t k = 0; k < list.size(); ++k)
+            ASSERT_EQ(list[k], ref.items[k]) << step << " at " << k;
+    }
+}
+
+TEST(NewsList, SortOrdersEqualTimesAsThePartitioningLeavesThem) {
+    // Worked by hand: the pivot is the entry at hi - (hi - lo) div 2.
+    struct Case {
+        std::vector<std::pair<char, double>> input;
+        std::string order;
+    };
+    const std::vector<Case> cases = {
+        {{}, ""},
+        {{{'a', 1}}, "a"},
+        {{{'a', 1}, {'b', 1}}, "ba"},
+        {{{'a', 1}, {'b', 1}, {'c', 1}}, "bac"},
+        {{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}}, "cdab"},
+        {{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}}, "debca"},
+        // Two sub-ranges share an entry on the way (i = j after a swap).
+        {{{'a', 2}, {'b', 1}, {'c', 2}, {'d', 1}, {'e', 2}}, "bdeac"},
+        {{{'a', 3}, {'b', 1}, {'c', 2}}, "bca"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        NewsList list;
+        for (const auto& [title, t] : c.input)
+            list.append(ev(std::string(1, title), t));
+        list.sortAll();
+        EXPECT_EQ(titles(list), c.order);
+    }
+}
+
+TEST(NewsList, KnowsWhenItIsSorted) {
+    NewsList list;
+    EXPECT_TRUE(list.isSorted());
+    list.append(ev("a", 2));
+    list.append(ev("b", 2));
+    EXPECT_TRUE(list.isSorted());
+    list.append(ev("c", 1));
+    EXPECT_FALSE(list.isSorted());
+    list.sortAll();
+    EXPECT_TRUE(list.isSorted());
+    list.append(ev("n", std::nan("")));
+    list.sortAll();
+    EXPECT_FALSE(list.isSorted());
+    list.clear();
+    EXPECT_TRUE(list.isSorted());
+}
+
+} // namespace
+} // namespace pellory

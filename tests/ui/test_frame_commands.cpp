@@ -1,0 +1,334 @@
+// The main window's frame and commands: shortcuts, minimise, on top, menu, About, the options
+// dialog opened from the window, and the frame's zones over the real controls.
+
+#include "frame_support.h"
+#include "window_support.h"
+
+#include "model/notes.h"
+#include "ui/day_calendar.h"
+#include "ui/news_grid.h"
+#include "ui/options_dialog.h"
+#include "ui/window_frame.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+#include <QUrl>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace pellory::test {
+namespace {
+
+using namespace ui::testing;
+
+// Records the modal dialogs and lets a test act inside the modal wait.
+class ModalPrompter : public RecordingPrompter {
+public:
+    int runModal(QDialog* dialog) override {
+        ++modals;
+        shownAt = dialog->pos();
+        if (whileOpen)
+            whileOpen(dialog);
+        return 0;
+    }
+    int modals = 0;
+    QPoint shownAt;
+    std::function<void(QDialog*)> whileOpen;
+};
+
+class FrameCommands : public ::testing::Test {
+protected:
+    explicit FrameCommands(TDateTime now = at(2016, 3, 1, 12, 0)) : h(now) {}
+
+    // Creation reads the settings file; events added after it stay in the news list.
+    ui::TfrmMain& create() {
+        window = std::make_unique<ui::TfrmMain>(h.state, h.clock, h.formats, h.transport, prompter,
+                                                h.dir());
+        h.state.GMTOffset = 0;
+        return *window;
+    }
+
+    ui::TfrmMain& start() {
+        if (!window)
+            create();
+        window->frame()->systemMove = [] { return false; };
+        window->frame()->systemResize = [](Qt::Edges) { return false; };
+        window->move(100, 80);
+        window->show();
+        window->FormActivate();
+        processEvents();
+        return *window;
+    }
+
+    // A key as the window system delivers it: the override query first, then the press, both
+    // to the focused control.
+    void key(QWidget* target, int k, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent query(QEvent::ShortcutOverride, k, modifiers);
+        query.ignore();
+        QCoreApplication::sendEvent(target, &query);
+        keyClick(target, k, modifiers);
+    }
+
+    ui::TfrmOptions* options() { return window->frmOptions; }
+
+    WindowHarness h;
+    ModalPrompter prompter;
+    std::unique_ptr<ui::TfrmMain> window;
+};
+
+TEST_F(FrameCommands, CtrlLeftOnTheFirstOfAMonthShowsTheLastDayOfThePreviousMonth) {
+    auto& w = start();
+    typeText(w.note, "first of March");
+    key(w.note, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(h.state.CurDate, at(2016, 2, 29));
+    EXPECT_EQ(w.calendarDate(), at(2016, 2, 29));
+    EXPECT_EQ(w.cal->monthShown(), 2);
+    EXPECT_EQ(w.note->toPlainText(), "");
+    // Ctrl+Alt+Right still moves the day: the Ctrl group runs whatever Alt does.
+    key(w.note, Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(h.state.CurDate, at(2016, 3, 1));
+    EXPECT_EQ(w.note->toPlainText(), "first of March");
+}
+
+TEST_F(FrameCommands, CtrlRightInTheNoteChangesTheDayInsteadOfMovingTheCaret) {
+    auto& w = start();
+    w.note->setFocus();
+    typeText(w.note, "two words");
+    QTextCursor caret = w.note->textCursor();
+    caret.setPosition(0);
+    w.note->setTextCursor(caret);
+    QKeyEvent query(QEvent::ShortcutOverride, Qt::Key_Right, Qt::ControlModifier);
+    query.ignore();
+    QCoreApplication::sendEvent(w.note, &query);
+    // Claimed for the window, so no shortcut elsewhere can take it.
+    EXPECT_TRUE(query.isAccepted());
+    keyClick(w.note, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(h.state.CurDate, at(2016, 3, 2));
+    // The note was committed under the first day before the second was shown.
+    EXPECT_EQ(w.note->toPlainText(), "");
+    key(w.note, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(w.note->toPlainText(), "two words");
+    // Other keys with Ctrl still reach the editor.
+    key(w.note, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w.note->textCursor().position(), 9);
+}
+
+TEST_F(FrameCommands, AltKeysOpenAboutAndOptions) {
+    auto& w = start();
+    key(w.note, Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].kind, ui::BoxKind::Information);
+    EXPECT_EQ(prompter.boxes[0].caption, "Information");
+    EXPECT_EQ(prompter.boxes[0].text, ui::TfrmMain::aboutText());
+    // Ctrl+Alt+A is About too.
+    key(w.gnews, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(prompter.boxes.size(), 2u);
+
+    h.state.Currencies = "usd,eur";
+    key(w.note, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(prompter.modals, 1);
+    ASSERT_NE(options(), nullptr);
+    EXPECT_EQ(getCheckedCommaText(*options()->ccurrencies), "USD,EUR");
+    // Centred on the main window.
+    EXPECT_EQ(prompter.shownAt, w.pos() + QPoint((615 - 288) / 2, (410 - 300) / 2));
+    // A plain A goes to the note.
+    key(w.note, Qt::Key_A, Qt::NoModifier);
+    EXPECT_EQ(prompter.boxes.size(), 2u);
+}
+
+TEST_F(FrameCommands, AltXClosesThroughTheSave) {
+    auto& w = start();
+    w.note->setFocus();
+    typeText(w.note, "Hi");
+    key(w.note, Qt::Key_X, Qt::AltModifier);
+    EXPECT_TRUE(w.closed());
+    EXPECT_FALSE(w.isVisible());
+    // "Hi" as the note of the day shown.
+    EXPECT_NE(h.readIni().find("n1=4869"), std::string::npos) << h.readIni();
+}
+
+TEST_F(FrameCommands, MinimiseGoesToTheTrayOnlyWhenThereIsOne) {
+    auto& w = start();
+    bool trayThere = true;
+    w.trayAvailable = [&] { return trayThere; };
+
+    h.state.MinimizeToTray = false;
+    w.bminimize->click();
+    EXPECT_TRUE(w.isMinimized());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.ti->isVisible());
+    w.showNormal();
+
+    h.state.MinimizeToTray = true;
+    w.bminimize->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.isMinimized());
+    EXPECT_TRUE(w.ti->isVisible());
+    EXPECT_EQ(w.ti->toolTip(), "Pellory");
+    // A right click on the icon opens the menu; a left click brings the window back.
+    emit w.ti->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(w.pm->isVisible());
+    w.pm->hide();
+    EXPECT_FALSE(w.isVisible());
+    emit w.ti->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_FALSE(w.ti->isVisible());
+
+    // No notification area: the taskbar, never a window hidden for good.
+    trayThere = false;
+    w.bminimize->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.isMinimized());
+    EXPECT_FALSE(w.ti->isVisible());
+}
+
+TEST_F(FrameCommands, OnTopIsSavedAndRestoredWithoutMovingTheWindow) {
+    h.writeIni("[Config]\r\nOnTop=1\r\n");
+    auto& w = start();
+    EXPECT_TRUE(w.bontop->isChecked());
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    ASSERT_NE(w.windowHandle(), nullptr);
+    EXPECT_TRUE(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+
+    const QRect before = w.geometry();
+    w.bontop->click();
+    EXPECT_FALSE(w.bontop->isChecked());
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(h.state.OnTop);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.geometry(), before);
+
+    w.bontop->click();
+    EXPECT_TRUE(h.state.OnTop);
+    EXPECT_TRUE(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    w.close();
+    EXPECT_NE(h.readIni().find("OnTop=1"), std::string::npos);
+}
+
+TEST_F(FrameCommands, TheMenuOpensBelowAndLeftOfItsButton) {
+    auto& w = start();
+    w.move(0, 80); // room for the menu on the small offscreen screen
+    ASSERT_EQ(w.pm->actions().size(), 3);
+    EXPECT_EQ(w.pm->actions()[0]->text(), "O&ptions");
+    EXPECT_EQ(w.pm->actions()[1]->text(), "&About");
+    EXPECT_EQ(w.pm->actions()[2]->text(), "E&xit");
+    EXPECT_EQ(w.menuPosition(), w.geometry().topLeft() + QPoint(583 - 75, 2 + 21));
+    // The button follows the right edge, and the menu the button.
+    w.resize(700, 410);
+    EXPECT_EQ(w.menuPosition(), w.geometry().topLeft() + QPoint(668 - 75, 2 + 21));
+    w.bmenu->click();
+    EXPECT_TRUE(w.pm->isVisible());
+    EXPECT_EQ(w.pm->pos(), w.menuPosition());
+    w.pm->hide();
+}
+
+// Receives the URLs the program asks the desktop to open.
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+TEST_F(FrameCommands, TheInformationLabelOpensItsHintOnlyWhenItHasOne) {
+    auto& w = start();
+    UrlSink sink;
+    QDesktopServices::setUrlHandler("pellory-test", &sink, "open");
+    const QPoint onInfo(5, 5);
+    const QRect before = w.geometry();
+    mouseClick(w.linfo, onInfo);
+    EXPECT_TRUE(sink.opened.isEmpty());
+    w.linfo->setToolTip("pellory-test:hint");
+    mouseClick(w.linfo, onInfo);
+    QDesktopServices::unsetUrlHandler("pellory-test");
+    ASSERT_EQ(sink.opened.size(), 1);
+    EXPECT_EQ(sink.opened[0], QUrl("pellory-test:hint"));
+    // With a hint the label is a link, not a handle: the window stays put.
+    mouseDrag(w.linfo, onInfo, onInfo + QPoint(40, 40));
+    EXPECT_EQ(w.geometry(), before);
+}
+
+TEST_F(FrameCommands, AboutTextNamesTheProgramWithAnEmDash) {
+    const QString text = ui::TfrmMain::aboutText();
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "Pellory 0.2b by Velkor");
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" ") + QChar(0x2014) + " News and Notes"));
+    EXPECT_GT(lines[1].size(), 20);
+    EXPECT_EQ(lines[2], "");
+    EXPECT_TRUE(lines[3].startsWith("Contacts: "));
+    EXPECT_TRUE(lines[3].contains('@'));
+}
+
+TEST_F(FrameCommands, OkInTheDialogRefreshesTheGridAtOnce) {
+    create();
+    h.addEvent(at(2016, 3, 1, 9), "USD", "Payrolls", impactHigh);
+    h.addEvent(at(2016, 3, 1, 10), "EUR", "Rates", impactMedium);
+    h.addEvent(at(2016, 3, 1, 11), "JPY", "Output", impactLow);
+    auto& w = start();
+    ASSERT_EQ(w.gnews->rowCount(), 3);
+    typeText(w.note, "kept");
+    prompter.whileOpen = [&](QDialog*) {
+        options()->ccurrencies->item(0)->setCheckState(Qt::Unchecked);
+        options()->clow->setChecked(false);
+        options()->bokClick();
+        // Refreshed before the dialog is gone.
+        EXPECT_EQ(w.gnews->rowCount(), 1);
+    };
+    w.poptionsClick();
+    EXPECT_EQ(w.gnews->cell(3, 0), "Rates");
+    EXPECT_EQ(h.state.Currencies, "EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY");
+    EXPECT_FALSE(h.state.LowNews);
+    // The day change stored the note being edited.
+    EXPECT_EQ(w.note->toPlainText(), "kept");
+    EXPECT_EQ(h.state.notesList.size(), 1u);
+
+    // OK with nothing changed still rebuilds the grid.
+    w.gnews->setCell(3, 0, "stale");
+    prompter.whileOpen = [&](QDialog*) { options()->bokClick(); };
+    w.poptionsClick();
+    EXPECT_EQ(w.gnews->cell(3, 0), "Rates");
+}
+
+TEST_F(FrameCommands, TheTopRowsOverTheButtonsResizeAndTheLabelsDrag) {
+    auto& w = start();
+    const QRect start = w.geometry();
+    // Row 4 of the window is row 2 of the minimise button: the top edge, not a click.
+    mouseDrag(w.bminimize, {10, 2}, {10, -18});
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_EQ(w.geometry(), start.adjusted(0, -20, 0, 0));
+    // Pressing on lnews moves the window.
+    const QRect moved = w.geometry();
+    mouseDrag(w.lnews, {5, 5}, {35, 15});
+    EXPECT_EQ(w.geometry(), moved.translated(30, 10));
+    // ltoday is a click target: no move.
+    const QRect still = w.geometry();
+    mouseDrag(w.ltoday, {5, 5}, {45, 25});
+    EXPECT_EQ(w.geometry(), still);
+    // Neither does the grid move the window.
+    mouseDrag(w.gnews->viewport(), {50, 50}, {90, 70});
+    EXPECT_EQ(w.geometry(), still);
+    // The bottom-right corner cannot make the window smaller than 615 x 410.
+    mouseDrag(&w, {w.width() - 2, w.height() - 2}, {-500, -500});
+    EXPECT_EQ(w.size(), QSize(615, 410));
+    EXPECT_EQ(w.geometry().topLeft(), still.topLeft());
+}
+
+} // namespace
+} // namespace pellory::test
+
+#include "test_frame_commands.moc"

@@ -5,6 +5,7 @@
 #include "model/clock.h"
 #include "model/locale_formats.h"
 #include "ui/main_window.h"
+#include "ui/options_dialog.h"
 #include "ui/prompter.h"
 #include "ui/session_end.h"
 
@@ -15,11 +16,6 @@
 #include <clocale>
 #include <filesystem>
 #include <system_error>
-
-#if __has_include("ui/options_dialog.h")
-#include "ui/options_dialog.h"
-#define PELLORY_HAVE_OPTIONS_DIALOG 1
-#endif
 
 namespace pellory::ui {
 
@@ -69,12 +65,10 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     SessionEnd sessionEnd(frmMain, [] { QCoreApplication::quit(); });
     showCentred(frmMain);
 
-#ifdef PELLORY_HAVE_OPTIONS_DIALOG
     // The options dialog is created hidden, after the main window, and shown only modally.
     TfrmOptions frmOptions(
         state, [&frmMain] { frmMain.calClick(); }, &frmMain);
     frmMain.setOptionsDialog(&frmOptions);
-#endif
 
     if (hooks.afterShow)
         hooks.afterShow(frmMain);

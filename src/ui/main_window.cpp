@@ -7,15 +7,7 @@
 #include "ui/day_calendar.h"
 #include "ui/news_grid.h"
 #include "ui/note_editor_adapter.h"
-
-#if __has_include("ui/window_frame.h")
 #include "ui/window_frame.h"
-#else
-// The frame code has not landed in this tree yet; its state is empty until then.
-namespace pellory::ui {
-class WindowFrame {};
-} // namespace pellory::ui
-#endif
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -1,7 +1,7 @@
 // A feed server that answers slowly must not stop the window: ticks and painting go on during
 // the fetch, and the grid fills when the answer comes.
 
-#include "feed_server_support.h"
+#include "http_test_server.h"
 #include "window_support.h"
 
 #include "feed/transport.h"
@@ -31,10 +31,14 @@ public:
 
 TEST(LifecycleSlowFeed, WindowKeepsTickingAndPaintingWhileTheFeedIsSlow) {
     constexpr int kHoldMs = 3500;
-    SlowFeedServer server(feedXml(feedDay("03-09-2016", 7)), kHoldMs);
+    TestHttpServer server;
+    CannedResponse slow;
+    slow.body = feedXml(feedDay("03-09-2016", 7));
+    slow.delayMs = kHoldMs;
+    server.route("/ffcal_week_this.xml", slow);
     CurlTransport curl;
     WindowHarness h(at(2016, 3, 9, 12, 0));
-    h.writeIni("[Config]\r\nGMTOffset=0\r\nFeedURL=" + server.url() + "\r\n");
+    h.writeIni("[Config]\r\nGMTOffset=0\r\nFeedURL=" + server.url("/ffcal_week_this.xml") + "\r\n");
     h.realTransport = &curl;
     auto& w = h.start();
     ASSERT_EQ(w.gnews->cell(3, 0), "Downloading news...");
@@ -49,7 +53,7 @@ TEST(LifecycleSlowFeed, WindowKeepsTickingAndPaintingWhileTheFeedIsSlow) {
     QObject::connect(&repaint, &QTimer::timeout, [&] { w.ltoday->update(); });
     repaint.start(100);
 
-    ASSERT_TRUE(waitFor([&] { return server.requests() == 1; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return server.requestCount() == 1; }, 3000));
     const qint64 requestAt = clock.elapsed();
     const int paintsBefore = counter.paints;
     spin(kHoldMs - 1000);
@@ -67,7 +71,7 @@ TEST(LifecycleSlowFeed, WindowKeepsTickingAndPaintingWhileTheFeedIsSlow) {
     ASSERT_TRUE(waitFor([&] { return w.gnews->rowCount() == 7; }, 5000));
     EXPECT_EQ(w.gnews->cell(3, 0), "Event 0");
     EXPECT_EQ(h.state.LastUpdate, at(2016, 3, 9, 12, 0));
-    EXPECT_EQ(server.requests(), 1);
+    EXPECT_EQ(server.requestCount(), 1u);
     w.ltoday->removeEventFilter(&counter);
 }
 

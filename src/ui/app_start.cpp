@@ -58,6 +58,9 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
 
     TfrmMain frmMain(state, clock, formats, transport, prompter, std::move(settingsLoad));
+    // Now that FeedURL is known: a file: URL the user configured may be read (never one reached
+    // by a redirect). The refresh worker that uses the transport starts at the first activation.
+    transport = CurlTransport(transportOptionsFor(state.feedUrl()));
     // Closing the main window ends the program, also when it closes hidden in the tray.
     QObject::connect(&frmMain, &TfrmMain::closedForGood, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -71,8 +71,9 @@ std::vector<NumberedItem> numberedItems(const IniStore& ini, std::string_view se
         const bool day = withDays && (name.back() == 'd' || name.back() == 'D');
         if (day)
             name.remove_suffix(1);
-        // Lookups spell the number without leading zeros, so "n01" is never found.
-        if (name.empty() || name[0] == '0' || name.size() > 10)
+        // Lookups spell the number 1, 2, ... without sign or leading zeros, so "n01" and "n-1"
+        // are never found.
+        if (name.empty() || name[0] < '1' || name[0] > '9' || name.size() > 10)
             return;
         std::int64_t i = 0;
         const auto r = std::from_chars(name.data(), name.data() + name.size(), i);

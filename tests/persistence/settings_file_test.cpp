@@ -242,15 +242,16 @@ TEST_F(SettingsFile, Notes) {
 
 TEST_F(SettingsFile, NumberedKeysReadAsLookupsFindThem) {
     // Out of order, in other letter case, repeated (the last line of a name counts), with the
-    // count itself repeated.
+    // count itself repeated; numbers below 1 are never looked up.
     AppState s = load("[News]\r\nNews=1\r\n"
+                      "n-1=Z|USD|1709904600|3\r\nn-0=Y|USD|1709904600|3\r\n"
                       "n3=C|USD|1709904600|3\r\n"
                       "N1=A|USD|1709904600|3\r\n"
                       "n2=B|USD|1709904600|3\r\n"
                       "n1=A2|USD|1709904601|3\r\n"
                       "news=2\r\n"
                       "[Notes]\r\nNotes=2\r\nN2D=1/2/2024\r\nn2=42\r\nn1d=1/1/2024\r\n"
-                      "n1=41\r\nn2=4242\r\n");
+                      "n1=41\r\nn2=4242\r\nn-1d=1/3/2024\r\nn-1=5A\r\n");
     ASSERT_EQ(s.newsList.size(), 2u);
     EXPECT_EQ(s.newsList[0].title, "B");
     EXPECT_EQ(s.newsList[1].title, "A2");

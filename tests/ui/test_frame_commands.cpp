@@ -262,6 +262,19 @@ TEST_F(FrameCommands, TheInformationLabelOpensItsHintOnlyWhenItHasOne) {
     EXPECT_EQ(w.geometry(), before);
 }
 
+TEST_F(FrameCommands, EveryTooltipOfTheWindowStaysAMinute) {
+    auto& w = start();
+    w.linfo->setToolTip("pellory-test:hint");
+    int withTip = 0;
+    for (QWidget* child : w.findChildren<QWidget*>()) {
+        if (child->toolTip().isEmpty())
+            continue;
+        ++withTip;
+        EXPECT_EQ(child->toolTipDuration(), 60000) << child->toolTip().toStdString();
+    }
+    EXPECT_EQ(withTip, 4); // the three speed buttons and the information label
+}
+
 TEST_F(FrameCommands, AboutTextNamesTheProgramWithAnEmDash) {
     const QString text = ui::TfrmMain::aboutText();
     const QStringList lines = text.split(QStringLiteral("\r\n"));

@@ -119,6 +119,8 @@ QToolButton* speedButton(QWidget* parent, const QString& tip, const QIcon& glyph
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(tip);
+    // Tooltips stay a minute, program-wide; Qt's default hides them after about ten seconds.
+    button->setToolTipDuration(60000);
     button->setIcon(glyph);
     button->setIconSize(size);
     button->resize(23, 22);

@@ -1,14 +1,39 @@
 #include "ui/prompter.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace pellory::ui {
 
+namespace {
+// Our boxes stand in the middle of the screen, wherever the window is (or whether it is hidden
+// in the tray). The parent stays, so that closing a box never counts as closing the program's
+// last window. QMessageBox sizes itself while it is being shown, so the place follows then.
+class ScreenCentredBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        QScreen* screen = parentWidget() ? parentWidget()->screen() : nullptr;
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->geometry().center());
+        move(frame.topLeft());
+    }
+};
+} // namespace
+
 void Prompter::showMessage(QWidget* parent, BoxKind kind, const QString& caption,
                            const QString& text) {
-    QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::Information,
-                    caption, text, QMessageBox::Ok, parent);
+    ScreenCentredBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+                         caption, text, QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -10,20 +10,25 @@
 #include "ui/options_dialog.h"
 #include "ui/window_frame.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -262,6 +267,19 @@ TEST_F(FrameCommands, TheInformationLabelOpensItsHintOnlyWhenItHasOne) {
     EXPECT_EQ(w.geometry(), before);
 }
 
+TEST_F(FrameCommands, EveryTooltipOfTheWindowStaysAMinute) {
+    auto& w = start();
+    w.linfo->setToolTip("pellory-test:hint");
+    int withTip = 0;
+    for (QWidget* child : w.findChildren<QWidget*>()) {
+        if (child->toolTip().isEmpty())
+            continue;
+        ++withTip;
+        EXPECT_EQ(child->toolTipDuration(), 60000) << child->toolTip().toStdString();
+    }
+    EXPECT_EQ(withTip, 4); // the three speed buttons and the information label
+}
+
 TEST_F(FrameCommands, AboutTextNamesTheProgramWithAnEmDash) {
     const QString text = ui::TfrmMain::aboutText();
     const QStringList lines = text.split(QStringLiteral("\r\n"));
@@ -272,6 +290,28 @@ TEST_F(FrameCommands, AboutTextNamesTheProgramWithAnEmDash) {
     EXPECT_EQ(lines[2], "");
     EXPECT_TRUE(lines[3].startsWith("Contacts: "));
     EXPECT_TRUE(lines[3].contains('@'));
+}
+
+TEST_F(FrameCommands, TheAboutBoxIsCentredOnTheScreenNotOnTheWindow) {
+    auto& w = start();
+    w.move(0, 0);
+    ui::Prompter real;
+    QRect shown;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->frameGeometry();
+            caption = box->windowTitle();
+            box->accept();
+        }
+    });
+    real.showMessage(&w, ui::BoxKind::Information, QStringLiteral("Information"),
+                     ui::TfrmMain::aboutText());
+    EXPECT_EQ(caption, "Information");
+    ASSERT_TRUE(shown.isValid());
+    const QRect screen = w.screen()->geometry();
+    EXPECT_LE(std::abs(shown.center().x() - screen.center().x()), 1) << shown.x();
+    EXPECT_LE(std::abs(shown.center().y() - screen.center().y()), 1) << shown.y();
 }
 
 TEST_F(FrameCommands, OkInTheDialogRefreshesTheGridAtOnce) {

@@ -46,9 +46,12 @@ TEST(Text, Utf8ValidityAndWindows1252Fallback) {
     for (const std::string ok : {"", "abc", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
                                  "\xF4\x8F\xBF\xBF", "long ascii run then \xC3\xA9 and more ascii"})
         EXPECT_TRUE(isValidUtf8(ok)) << ok;
-    for (const std::string bad : {"\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
-                                  "\xF4\x90\x80\x80", "\x80", "\xE9t\xE9", "\xF8\x88\x80\x80\x80",
-                                  "eight ok\xC3", "abcdefg\x80abcdefgh", "sixteen bytes ok\xE9"})
+    for (const std::string bad :
+         {"\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80",
+          "\xE9t\xE9", "\xF8\x88\x80\x80\x80", "eight ok\xC3",
+          "abcdefg\x80"
+          "abcdefgh",
+          "sixteen bytes ok\xE9"})
         EXPECT_FALSE(isValidUtf8(bad)) << bad;
 
     EXPECT_EQ(windows1252ToUtf8("\xE9t\xE9"), "\xC3\xA9t\xC3\xA9");

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +78,8 @@ struct Figures {
 // Keeps the console output and remembers each benchmark's times per iteration.
 class Reporter : public benchmark::ConsoleReporter {
 public:
+    // Colour codes only on a terminal, so that logs stay plain text.
+    Reporter() : ConsoleReporter(::isatty(1) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {

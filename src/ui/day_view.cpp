@@ -1,6 +1,7 @@
 // The day view: the day change, the filling of the event grid, the once-a-second refresh of the
 // labels and of the next-event highlight, and the painting of the grid's cells.
 
+#include "ui/impact_colors.h"
 #include "ui/main_window.h"
 
 #include "model/datetime.h"
@@ -24,20 +25,7 @@ namespace pellory::ui {
 
 namespace {
 constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kLightGrey = 0xDCDCDC; // 220,220,220
-
-std::uint32_t impactColor(std::uint8_t impact) {
-    switch (impact) {
-    case impactHigh:
-        return 0xDD0000; // 221,0,0
-    case impactMedium:
-        return 0xE4871E; // 228,135,30
-    case impactLow:
-        return 0xEFDA03; // 239,218,3
-    default:
-        return kLightGrey;
-    }
-}
+constexpr std::uint32_t kLightGrey = kOtherColor;
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -160,8 +148,7 @@ void TfrmMain::gnewsDrawCell(QPainter& canvas, int col, int row, const QRect& re
         canvas.drawText(x, rect.top() + 2 + fm.ascent(), text);
     }
     if (row != 0 && col != 0)
-        canvas.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1),
-                        QColor(static_cast<QRgb>(kLightGrey)));
+        canvas.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), qcolor(kLightGrey));
 }
 
 } // namespace pellory::ui

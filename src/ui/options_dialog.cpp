@@ -1,4 +1,5 @@
 #include "ui/options_dialog.h"
+#include "ui/impact_colors.h"
 
 #include "model/comma_text.h"
 
@@ -153,10 +154,10 @@ void TfrmOptions::build() {
         connect(box, &QCheckBox::toggled, this, [this] { chighClick(); });
         return box;
     };
-    chigh = impactBox("High", 24, QColor(221, 0, 0));
-    cmedium = impactBox("Medium", 46, QColor(228, 135, 30));
-    clow = impactBox("Low", 70, QColor(239, 218, 3));
-    cholidays = impactBox("Holidays", 92, QColor(220, 220, 220));
+    chigh = impactBox("High", 24, qcolor(kHighColor));
+    cmedium = impactBox("Medium", 46, qcolor(kMediumColor));
+    clow = impactBox("Low", 70, qcolor(kLowColor));
+    cholidays = impactBox("Holidays", 92, qcolor(kOtherColor));
 
     lcurrencies = new QLabel(QStringLiteral("Currencies"), this);
     lcurrencies->setGeometry(167, 40, 61, 16);

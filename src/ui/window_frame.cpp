@@ -116,6 +116,10 @@ bool WindowFrame::mousePress(QMouseEvent* event) {
 }
 
 bool WindowFrame::mouseMove(QMouseEvent* event) {
+    return move(window_, event);
+}
+
+bool WindowFrame::move(QWidget* under, QMouseEvent* event) {
     // A release we never saw (the pointer grabbed elsewhere) ends our own move or resize.
     if (event->buttons() == Qt::NoButton)
         op_ = Op::None;
@@ -124,7 +128,7 @@ bool WindowFrame::mouseMove(QMouseEvent* event) {
         return true;
     }
     if (event->buttons() == Qt::NoButton)
-        showZoneCursor(window_, zoneAt(event->globalPosition().toPoint()));
+        showZoneCursor(under, zoneAt(event->globalPosition().toPoint()));
     return false;
 }
 
@@ -150,18 +154,8 @@ bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
         return press(widget, static_cast<QMouseEvent*>(event),
                      surface->second && surface->second());
-    case QEvent::MouseMove: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->buttons() == Qt::NoButton)
-            op_ = Op::None;
-        if (op_ != Op::None) {
-            follow(mouse);
-            return true;
-        }
-        if (mouse->buttons() == Qt::NoButton)
-            showZoneCursor(widget, zoneAt(mouse->globalPosition().toPoint()));
-        return false;
-    }
+    case QEvent::MouseMove:
+        return move(widget, static_cast<QMouseEvent*>(event));
     case QEvent::MouseButtonRelease:
         return mouseRelease(static_cast<QMouseEvent*>(event));
     case QEvent::Enter:

@@ -63,6 +63,8 @@ private:
     enum class Op { None, Move, Resize };
 
     bool press(QWidget* source, QMouseEvent* event, bool drags);
+    // A pointer move over `under`: follows our own move or resize, or shows the zone cursor.
+    bool move(QWidget* under, QMouseEvent* event);
     void follow(QMouseEvent* event);
     HitZone zoneAt(QPoint global) const;
     void showZoneCursor(QWidget* widget, HitZone zone);

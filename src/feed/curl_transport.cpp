@@ -25,6 +25,10 @@ struct Transfer {
     const std::atomic<bool>* cancel = nullptr;
     std::string body;
     bool tooLarge = false;
+    // Where the exchange of the latest request stands, to name what went wrong in plain words.
+    bool requestSent = false;
+    bool statusLineSeen = false;
+    bool headersComplete = false;
     // Headers of the latest response only: a redirect's headers must not leak into the answer.
     std::optional<std::string> retryAfter;
     std::optional<std::string> date;
@@ -47,8 +51,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     const size_t len = size * count;
     const std::string_view line(data, len);
     if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+        t->statusLineSeen = true;
+        t->headersComplete = false;
         t->retryAfter.reset();
         t->date.reset();
+        return len;
+    }
+    if (line == "\r\n" || line == "\n") {
+        t->headersComplete = true;
         return len;
     }
     const auto colon = line.find(':');
@@ -61,6 +71,15 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     else if (equalsIgnoreAsciiCase(name, "date"))
         t->date = std::string(value);
     return len;
+}
+
+// Called once per request, redirects included, when the connection is there.
+int onRequest(void* user, char*, char*, int, int) {
+    auto* t = static_cast<Transfer*>(user);
+    t->requestSent = true;
+    t->statusLineSeen = false;
+    t->headersComplete = false;
+    return CURL_PREREQFUNC_OK;
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -141,11 +160,16 @@ FetchResult CurlTransport::fetch(const std::string& url, const std::atomic<bool>
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
     set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+    // A name lookup that hangs is left to finish on its own: without this the cleanup waits for
+    // the resolver thread, and so would the close, for minutes when no name server answers.
+    set(curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L));
     set(curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent.c_str()));
     set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onWrite));
     set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer));
     set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader));
     set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer));
+    set(curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &onRequest));
+    set(curl_easy_setopt(e, CURLOPT_PREREQDATA, &transfer));
     set(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &onProgress));
     set(curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer));
     set(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
@@ -196,6 +220,14 @@ FetchResult CurlTransport::fetch(const std::string& url, const std::atomic<bool>
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         return failure("the response is larger than " + std::to_string(options_.maxBody) + " bytes",
                        status);
+    // libcurl reports a header line beyond its limit as lack of memory.
+    if (code == CURLE_OUT_OF_MEMORY && transfer.requestSent && !transfer.headersComplete)
+        return failure("the server sent a header line longer than libcurl accepts (" +
+                           std::to_string(CURL_MAX_HTTP_HEADER / 1024) + " KiB)",
+                       status);
+    if ((code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_WEIRD_SERVER_REPLY) &&
+        transfer.requestSent && !transfer.statusLineSeen)
+        return failure("the server's answer is not an HTTP response");
     if (code == CURLE_TOO_MANY_REDIRECTS)
         return failure("more than " + std::to_string(options_.maxRedirects) + " redirects", status);
     if (code == CURLE_UNSUPPORTED_PROTOCOL)
@@ -204,6 +236,11 @@ FetchResult CurlTransport::fetch(const std::string& url, const std::atomic<bool>
         return failure(curlReason(code, errorBuffer), status);
 
     const bool isFile = scheme != nullptr && equalsIgnoreAsciiCase(scheme, "file");
+    // No range is ever asked for, so a part can only be taken for the whole document.
+    if (!isFile && status == 206)
+        return failure("the server sent only part of the document (HTTP 206), which was not "
+                       "asked for; the partial answer is refused",
+                       status);
     if (!isFile && (status < 200 || status > 299)) {
         FetchResult r = failure("the server answered HTTP " + std::to_string(status), status);
         if ((status == 429 || status == 503) && transfer.retryAfter) {

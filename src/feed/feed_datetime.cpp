@@ -1,5 +1,7 @@
 #include "feed/feed_datetime.h"
 
+#include "model/text.h"
+
 #include <array>
 
 namespace pellory {
@@ -43,18 +45,15 @@ public:
     // Consumes `text` (after blanks) when it follows; an empty text never matches.
     bool literal(std::string_view text, bool ignoreCase = false) {
         skipBlanks();
-        if (text.empty() || s_.size() - pos_ < text.size())
+        if (text.empty())
             return false;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            char a = s_[pos_ + i], b = text[i];
-            if (ignoreCase) {
-                a = lowerAscii(a);
-                b = lowerAscii(b);
-            }
-            if (a != b)
-                return false;
-        }
-        pos_ += text.size();
+        const std::string_view rest = s_.substr(pos_);
+        const std::size_t matched = ignoreCase               ? matchPrefixIgnoreCase(rest, text)
+                                    : rest.starts_with(text) ? text.size()
+                                                             : std::string_view::npos;
+        if (matched == std::string_view::npos)
+            return false;
+        pos_ += matched;
         return true;
     }
 
@@ -72,8 +71,6 @@ public:
     }
 
 private:
-    static char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
     std::string_view s_;
     const LocaleFormats& formats_;
     std::size_t pos_ = 0;

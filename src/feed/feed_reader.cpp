@@ -1,9 +1,12 @@
 #include "feed/feed_reader.h"
 
+#include "feed/xml_windows1252.h"
 #include "model/text.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlreader.h>
 
 #include <climits>
 #include <exception>
@@ -20,16 +23,61 @@ namespace {
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 void initXmlOnce() {
-    // xmlInitParser must run once before parsers are used from several threads.
+    // xmlInitParser must run once before parsers are used from several threads, and converters
+    // are registered before any parse can look one up.
     static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
+    std::call_once(once, [] {
+        xmlInitParser();
+        registerWindows1252Converter();
+    });
 }
 
-struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+struct ReaderFree {
+    void operator()(xmlTextReader* r) const { xmlFreeTextReader(r); }
 };
-struct CtxtFree {
-    void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
+
+// libxml2 reports some errors (a converter's, for one) past the parser's own options straight to
+// standard error. While a document is read, this thread's reports go nowhere.
+class QuietXmlErrors {
+public:
+    QuietXmlErrors()
+        : generic_(xmlGenericError), genericContext_(xmlGenericErrorContext),
+          structured_(xmlStructuredError), structuredContext_(xmlStructuredErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, &ignoreGeneric);
+        xmlSetStructuredErrorFunc(nullptr, &ignoreStructured);
+    }
+    ~QuietXmlErrors() {
+        xmlSetGenericErrorFunc(genericContext_, generic_);
+        xmlSetStructuredErrorFunc(structuredContext_, structured_);
+    }
+    QuietXmlErrors(const QuietXmlErrors&) = delete;
+    QuietXmlErrors& operator=(const QuietXmlErrors&) = delete;
+
+private:
+    static void ignoreGeneric(void*, const char*, ...) {}
+    static void ignoreStructured(void*, xmlErrorPtr) {}
+
+    xmlGenericErrorFunc generic_;
+    void* genericContext_;
+    xmlStructuredErrorFunc structured_;
+    void* structuredContext_;
+};
+
+// The first error the parser reports while the document streams past.
+struct FirstError {
+    bool seen = false;
+    int line = 0;
+    std::string message;
+
+    static void record(void* self, xmlErrorPtr e) {
+        auto* first = static_cast<FirstError*>(self);
+        if (first->seen || e == nullptr || e->level < XML_ERR_ERROR)
+            return;
+        first->seen = true;
+        first->line = e->line;
+        if (e->message != nullptr)
+            first->message = e->message;
+    }
 };
 
 std::string_view view(const xmlChar* s) {
@@ -108,11 +156,11 @@ std::optional<TNews> readEvent(const xmlNode* node, const LocaleFormats& formats
     auto title = nodetext(node, "title");
     if (!title || title->empty())
         return std::nullopt;
-    news.title = std::move(*title);
+    news.title = capFieldText(*title, kMaxTitleBytes);
     auto country = nodetext(node, "country");
     if (!country || country->empty())
         return std::nullopt;
-    news.country = std::move(*country);
+    news.country = capFieldText(*country, kMaxCurrencyBytes);
     const auto impact = nodetext(node, "impact");
     if (!impact || impact->empty())
         return std::nullopt;
@@ -120,14 +168,13 @@ std::optional<TNews> readEvent(const xmlNode* node, const LocaleFormats& formats
     return news;
 }
 
-std::string describe(const xmlError* e) {
-    if (e == nullptr || e->message == nullptr)
+std::string describe(const FirstError& e) {
+    if (!e.seen || e.message.empty())
         return "the document is not well-formed XML";
-    std::string msg = e->message;
+    std::string msg = e.message;
     while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' '))
         msg.pop_back();
-    return "the document is not well-formed XML (line " + std::to_string(e->line) + ": " + msg +
-           ")";
+    return "the document is not well-formed XML (line " + std::to_string(e.line) + ": " + msg + ")";
 }
 
 void setError(std::string* error, std::string text) {
@@ -136,6 +183,16 @@ void setError(std::string* error, std::string text) {
 }
 
 } // namespace
+
+std::string capFieldText(std::string_view text, std::size_t maxBytes) {
+    std::string_view capped = capUtf8(text, maxBytes);
+    if (capped.size() < text.size()) {
+        // A cut before a blank must not leave one at the end, which a reload would trim.
+        while (!capped.empty() && static_cast<unsigned char>(capped.back()) <= 32)
+            capped.remove_suffix(1);
+    }
+    return std::string(capped);
+}
 
 std::uint8_t impactFromText(std::string_view text) {
     if (text == "High")
@@ -160,36 +217,64 @@ std::optional<FeedBatch> readFeed(std::string_view document, const LocaleFormats
         return std::nullopt;
     }
     initXmlOnce();
-    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
-    if (!ctxt) {
+    const QuietXmlErrors quiet;
+    // The document streams through the reader: the root's children are expanded one at a time
+    // and each is freed once walked, so memory follows one event, not the whole document.
+    std::unique_ptr<xmlTextReader, ReaderFree> reader(xmlReaderForMemory(
+        document.data(), static_cast<int>(document.size()), nullptr, nullptr, kParseOptions));
+    if (!reader) {
         setError(error, "the XML parser could not be created");
         return std::nullopt;
     }
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(ctxt.get(), document.data(),
-                                                           static_cast<int>(document.size()),
-                                                           nullptr, nullptr, kParseOptions));
-    if (!doc) {
-        setError(error, describe(xmlCtxtGetLastError(ctxt.get())));
+    FirstError firstError;
+    xmlTextReaderSetStructuredErrorHandler(reader.get(), &FirstError::record, &firstError);
+    xmlTextReader* r = reader.get();
+    auto failed = [&] {
+        setError(error, describe(firstError));
         return std::nullopt;
+    };
+
+    int status;
+    while ((status = xmlTextReaderRead(r)) == 1 &&
+           xmlTextReaderNodeType(r) != XML_READER_TYPE_ELEMENT) {
     }
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (root == nullptr) {
-        setError(error, "the document has no root element");
+    if (status < 0)
+        return failed();
+    if (status == 0) {
+        setError(error,
+                 firstError.seen ? describe(firstError) : "the document has no root element");
         return std::nullopt;
     }
 
     FeedBatch batch;
-    const xmlNode* node = root->children;
-    while (node != nullptr && !isElementNamed(node, "event"))
-        node = node->next;
-    // From the first event on, every following node is read as an event, whatever its name
-    // or kind; only elements count as skipped when they are not accepted.
-    for (; node != nullptr; node = skipIgnorable(node->next)) {
+    bool inEvents = false;
+    // Onto the root's first child; an empty root element has none.
+    const bool emptyRoot = xmlTextReaderIsEmptyElement(r) == 1;
+    status = xmlTextReaderRead(r);
+    for (; !emptyRoot && status == 1 && xmlTextReaderDepth(r) == 1; status = xmlTextReaderNext(r)) {
+        const xmlNode* node = xmlTextReaderCurrentNode(r);
+        if (node == nullptr)
+            return failed();
+        if (isIgnorable(node))
+            continue;
+        // From the first event on, every following node is read as an event, whatever its name
+        // or kind; only elements count as skipped when they are not accepted.
+        if (!inEvents && !isElementNamed(node, "event"))
+            continue;
+        inEvents = true;
+        node = xmlTextReaderExpand(r);
+        if (node == nullptr)
+            return failed();
         if (auto news = readEvent(node, formats, now))
             batch.events.push_back(std::move(*news));
         else if (node->type == XML_ELEMENT_NODE)
             ++batch.skipped;
     }
+    // The rest of the document must be well-formed too, as when it was read whole.
+    while (status == 1)
+        status = xmlTextReaderRead(r);
+    if (status < 0)
+        return failed();
     return batch;
 }
 

@@ -26,6 +26,14 @@ struct FeedBatch {
 std::optional<FeedBatch> readFeed(std::string_view document, const LocaleFormats& formats,
                                   TDateTime now, std::string* error);
 
+// A title and a currency longer than these are cut (on a character boundary), so that one fetch
+// cannot blow up the cache, the settings file or the repaint.
+inline constexpr std::size_t kMaxTitleBytes = 1024;
+inline constexpr std::size_t kMaxCurrencyBytes = 16;
+// The first `maxBytes` bytes of a field's text at most, cut where a UTF-8 character starts, with
+// the blanks the cut leaves at the end removed. Text within the limit comes back unchanged.
+std::string capFieldText(std::string_view text, std::size_t maxBytes);
+
 // "High" 3, "Medium" 2, "Low" 1, "Holiday" 4, any other text 0; exact case.
 std::uint8_t impactFromText(std::string_view text);
 

@@ -6,6 +6,14 @@
 
 namespace pellory {
 
+namespace {
+// Milliseconds from `from` to `to`, so that waits counted in whole seconds do not hinge on the
+// last bit of a time value.
+std::int64_t msBetween(TDateTime from, TDateTime to) {
+    return static_cast<std::int64_t>(std::llround((to - from) * kMsPerDay));
+}
+} // namespace
+
 bool refreshDue(const AppState& state, TDateTime now) {
     const double days = std::fabs(now - state.LastUpdate);
     // Beyond about 2700 years the millisecond count would not fit; such a gap is due anyway.
@@ -13,6 +21,15 @@ bool refreshDue(const AppState& state, TDateTime now) {
         return true;
     const auto ms = static_cast<std::int64_t>(std::llround(days * kMsPerDay));
     return ms / 1000 > intervalsecs(state);
+}
+
+std::int64_t retryDelaySeconds(int failures, std::int64_t intervalSeconds) {
+    if (failures <= 0)
+        return 0;
+    std::int64_t delay = kFirstRetrySeconds;
+    for (int i = 1; i < failures && delay < intervalSeconds; ++i)
+        delay *= 2;
+    return std::min(delay, intervalSeconds);
 }
 
 TUThread::TUThread(AppState& state, FeedTransport& transport, const LocaleFormats& formats,
@@ -41,11 +58,39 @@ std::optional<TDateTime> TUThread::holdUntil() const {
     return holdUntil_;
 }
 
+bool TUThread::backingOff(TDateTime now) {
+    if (failures_ == 0)
+        return false;
+    if (state_.feedUrl() != failedUrl_) {
+        // Another address owes nothing to the old one's failures or its Retry-After.
+        failures_ = 0;
+        failedAt_.reset();
+        holdStart_.reset();
+        holdUntil_.reset();
+        return false;
+    }
+    // A clock set back before the failure ends the wait, as it ends a hold.
+    if (!failedAt_)
+        return false;
+    const std::int64_t waitedMs = msBetween(*failedAt_, now);
+    return waitedMs >= 0 && waitedMs / 1000 < retryDelaySeconds(failures_, intervalsecs(state_));
+}
+
+void TUThread::noteFailure(const std::string& url, TDateTime now) {
+    if (url != failedUrl_)
+        failures_ = 0;
+    ++failures_;
+    failedAt_ = now;
+    failedUrl_ = url;
+}
+
 bool TUThread::timerTick() {
     const TDateTime now = clock_.now();
+    if (backingOff(now))
+        return false;
     if (holdUntil_) {
         // A clock set back before the hold began ends it, so a wrong clock cannot stall fetching.
-        if (now >= *holdStart_ && now < *holdUntil_)
+        if (msBetween(*holdStart_, now) >= 0 && msBetween(now, *holdUntil_) > 0)
             return false;
         holdStart_.reset();
         holdUntil_.reset();
@@ -75,6 +120,7 @@ bool TUThread::updatenews(const std::function<void(bool keepTop)>& shownews) {
     }
     const TDateTime now = clock_.now();
     if (!outcome->batch) {
+        noteFailure(outcome->url, now);
         lastError_ = outcome->error;
         if (outcome->retryAfterSeconds) {
             const auto seconds =
@@ -84,7 +130,10 @@ bool TUThread::updatenews(const std::function<void(bool keepTop)>& shownews) {
         }
     } else if (mergeBatch(state_, *outcome->batch, now)) {
         lastError_.clear();
+        failures_ = 0;
+        failedAt_.reset();
     } else {
+        noteFailure(outcome->url, now);
         lastError_ = batchRejectionReason(*outcome->batch);
     }
     if (shownews)
@@ -98,6 +147,7 @@ std::string TUThread::lastError() const {
 
 TUThread::Outcome TUThread::perform(const Job& job) {
     Outcome outcome;
+    outcome.url = job.url;
     try {
         FetchResult fetched = transport_.fetch(job.url, cancel_);
         if (!fetched.ok) {

@@ -25,6 +25,11 @@ bool refreshDue(const AppState& state, TDateTime now);
 // A Retry-After hold never lasts longer than this, whatever the server asks for.
 inline constexpr std::int64_t kMaxRetryHoldSeconds = 24 * 60 * 60;
 
+// After `failures` failed or rejected fetches in a row, the next waits this long: 30 s, doubling
+// with each failure, never beyond the refresh interval.
+inline constexpr std::int64_t kFirstRetrySeconds = 30;
+std::int64_t retryDelaySeconds(int failures, std::int64_t intervalSeconds);
+
 class TUThread { // the refresh worker; all public calls on the thread owning AppState
 public:
     // onDone runs on the worker thread when a fetch finished; the window answers it by calling
@@ -40,7 +45,8 @@ public:
     // A fetch is in flight, or its result waits for updatenews().
     bool busy() const;
     // The tick after the view refresh: starts a background fetch of state.feedUrl() when due,
-    // none is in flight and no Retry-After hold is active. Returns true when it started one.
+    // none is in flight, no Retry-After hold is active and the wait after a failure has passed.
+    // Returns true when it started one.
     bool timerTick();
     // On the owning thread after onDone: merges the finished batch by the batch rule and calls
     // shownews(true) — after every finished fetch, accepted, rejected or failed. Returns false
@@ -60,6 +66,7 @@ private:
         TDateTime now = 0;
     };
     struct Outcome {
+        std::string url;
         std::optional<FeedBatch> batch; // set when the document was read
         std::string error;
         std::optional<std::int64_t> retryAfterSeconds;
@@ -67,6 +74,9 @@ private:
 
     void run();
     Outcome perform(const Job& job);
+    // Whether the wait after the last failure still runs at `now`; ends it on a new address.
+    bool backingOff(TDateTime now);
+    void noteFailure(const std::string& url, TDateTime now);
 
     AppState& state_;
     FeedTransport& transport_;
@@ -86,6 +96,9 @@ private:
     std::string lastError_;
     std::optional<TDateTime> holdStart_;
     std::optional<TDateTime> holdUntil_;
+    int failures_ = 0;                  // failed or rejected fetches since the last good one
+    std::optional<TDateTime> failedAt_; // when the last of them was collected
+    std::string failedUrl_;             // the address they were fetched from
 
     std::thread worker_; // last: started when everything above exists
 };

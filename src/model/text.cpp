@@ -1,8 +1,9 @@
 #include "model/text.h"
 
-#include <cstring>
-
 #include <cstdint>
+#include <cstring>
+#include <locale.h>
+#include <wctype.h>
 
 namespace pellory {
 
@@ -16,29 +17,61 @@ char lowerAsciiChar(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+// The code point of the UTF-8 sequence at p[i] and its length, or length 0 when the bytes there
+// are not one well-formed sequence.
+struct Decoded {
+    std::uint32_t cp = 0;
+    std::size_t len = 0;
+};
+
+inline Decoded decodeUtf8(const unsigned char* p, std::size_t n, std::size_t i) {
+    const unsigned char b = p[i];
+    if (b < 0x80)
+        return {b, 1};
+    std::size_t len;
+    std::uint32_t cp;
+    std::uint32_t min;
+    if ((b & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b & 0x1F;
+        min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b & 0x0F;
+        min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b & 0x07;
+        min = 0x10000;
     } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        return {};
     }
+    if (n - i < len)
+        return {};
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((p[i + k] & 0xC0) != 0x80)
+            return {};
+        cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return {};
+    return {cp, len};
 }
 
-// Code points of the bytes 0x80..0x9F; the five holes of the code page give U+FFFD.
+// Case folding of every script, whatever locale the process runs in.
+std::uint32_t foldCase(std::uint32_t cp) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    if (utf8 == locale_t{})
+        return cp < 0x80 ? static_cast<unsigned char>(lowerAsciiChar(static_cast<char>(cp))) : cp;
+    return static_cast<std::uint32_t>(towlower_l(static_cast<wint_t>(cp), utf8));
+}
+
+// Code points of the bytes 0x80..0x9F; the five holes of the code page keep their own value,
+// as the original platform reads them.
 constexpr std::uint16_t kCp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 } // namespace
@@ -99,41 +132,76 @@ bool isValidUtf8(std::string_view bytes) {
                 continue;
             }
         }
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len;
-        std::uint32_t cp;
-        std::uint32_t min;
-        if ((b & 0xE0) == 0xC0) {
-            len = 2;
-            cp = b & 0x1F;
-            min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3;
-            cp = b & 0x0F;
-            min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4;
-            cp = b & 0x07;
-            min = 0x10000;
-        } else {
+        const Decoded d = decodeUtf8(p, n, i);
+        if (d.len == 0)
             return false;
-        }
-        if (n - i < len)
-            return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
+        i += d.len;
     }
     return true;
+}
+
+std::size_t matchPrefixIgnoreCase(std::string_view text, std::string_view prefix) {
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(prefix.data());
+    std::size_t ti = 0, pi = 0;
+    while (pi < prefix.size()) {
+        if (ti >= text.size())
+            return std::string_view::npos;
+        const Decoded a = decodeUtf8(t, text.size(), ti);
+        const Decoded b = decodeUtf8(p, prefix.size(), pi);
+        if (a.len == 0 || b.len == 0) {
+            // Bytes that are not UTF-8 match only themselves.
+            if (t[ti] != p[pi])
+                return std::string_view::npos;
+            ++ti;
+            ++pi;
+            continue;
+        }
+        if (a.cp != b.cp && foldCase(a.cp) != foldCase(b.cp))
+            return std::string_view::npos;
+        ti += a.len;
+        pi += b.len;
+    }
+    return ti;
+}
+
+std::string_view capUtf8(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes)
+        return text;
+    std::size_t cut = maxBytes;
+    // Back to the first byte of the sequence the cut would split (a sequence has at most four).
+    for (int step = 0; step < 3 && cut > 0; ++step) {
+        if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80)
+            break;
+        --cut;
+    }
+    if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        cut = maxBytes; // not UTF-8 here: a plain byte cut
+    return text.substr(0, cut);
+}
+
+char32_t windows1252CodePoint(unsigned char byte) {
+    if (byte >= 0x80 && byte < 0xA0)
+        return kCp1252High[byte - 0x80];
+    return byte;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
 }
 
 std::string windows1252ToUtf8(std::string_view bytes) {
@@ -143,10 +211,8 @@ std::string windows1252ToUtf8(std::string_view bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80)
             out += c;
-        else if (b < 0xA0)
-            appendUtf8(out, kCp1252High[b - 0x80]);
         else
-            appendUtf8(out, b);
+            appendUtf8(out, windows1252CodePoint(b));
     }
     return out;
 }

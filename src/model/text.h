@@ -21,9 +21,20 @@ std::string_view trimControl(std::string_view text);
 
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
+// The bytes of `text` that a case-insensitive match of `prefix` covers at its start, or npos.
+// Letters of every script fold (one code point to one), not only A-Z; both must be UTF-8.
+std::size_t matchPrefixIgnoreCase(std::string_view text, std::string_view prefix);
+
 // True when the bytes form valid UTF-8.
 bool isValidUtf8(std::string_view bytes);
-// Windows-1252 bytes to UTF-8 (undefined code points map to U+FFFD).
+// The longest start of `text` of at most `maxBytes` bytes that does not cut a UTF-8 sequence.
+std::string_view capUtf8(std::string_view text, std::size_t maxBytes);
+// The code point of one Windows-1252 byte. The five bytes the code page leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) give the control code point of the same value.
+char32_t windows1252CodePoint(unsigned char byte);
+// Appends the UTF-8 form of a code point.
+void appendUtf8(std::string& out, char32_t cp);
+// Windows-1252 bytes to UTF-8.
 std::string windows1252ToUtf8(std::string_view bytes);
 // Valid UTF-8 is returned as it is; anything else is taken as Windows-1252.
 std::string toUtf8Lenient(std::string_view bytes);

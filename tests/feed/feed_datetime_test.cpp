@@ -129,5 +129,37 @@ TEST(FeedDateTime, LocaleDesignatorsAndDecimalSeparator) {
     EXPECT_EQ(parseFeedDateTime("01-15-2016 1:00 AM", odd, now), at(2016, 1, 15, 1, 0));
 }
 
+TEST(FeedDateTime, DesignatorsOfOtherScriptsIgnoreCase) {
+    const TDateTime now = at(2024, 6, 1);
+    struct Case {
+        const char* am;
+        const char* pm;
+        const char* text;
+        int hour; // -1: skipped
+        int minute;
+    };
+    const Case cases[] = {
+        {"\xCF\x80\xCE\xBC", "\xCE\xBC\xCE\xBC", "1:30 \xCE\x9C\xCE\x9C", 13, 30}, // Greek MM
+        {"\xCF\x80\xCE\xBC", "\xCE\xBC\xCE\xBC", "1:30 \xCE\xBC\xCE\x9C", 13, 30}, // mixed
+        {"\xCF\x80\xCE\xBC", "\xCE\xBC\xCE\xBC", "\xCE\xA0\xCE\x9C 11:00", 11, 0}, // leading
+        {"\xCF\x80\xCE\xBC", "\xCE\xBC\xCE\xBC", "12:00 \xCE\xA0\xCE\x9C", 0, 0},
+        {"\xD0\x94\xD0\x9F", "\xD0\x9F\xD0\x9F", "1:30 \xD0\xBF\xD0\xBF", 13, 30}, // Cyrillic
+        {"\xC3\xA5m", "\xC3\xA9m", "1:30 \xC3\x89M", 13, 30},                      // accented
+        {"\xCF\x80\xCE\xBC", "\xCE\xBC\xCE\xBC", "1:30 \xCE\xBC\xCE\xBD", 1, 30},  // no match
+        {"\xCF\x80\xCE\xBC", "\xCE\xBC\xCE\xBC", "13:30 \xCE\x9C\xCE\x9C", -1, 0}, // 13 with a PM
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        LocaleFormats formats = test::englishFormats();
+        formats.amDesignator = c.am;
+        formats.pmDesignator = c.pm;
+        const auto parsed = parseFeedDateTime(std::string("01-15-2016 ") + c.text, formats, now);
+        if (c.hour < 0)
+            EXPECT_EQ(parsed, std::nullopt);
+        else
+            EXPECT_EQ(parsed, at(2016, 1, 15, c.hour, c.minute));
+    }
+}
+
 } // namespace
 } // namespace pellory

@@ -6,8 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 namespace pellory {
 namespace {
@@ -120,6 +123,108 @@ TEST(FeedReader, Windows1252DocumentComesOutAsUtf8) {
                                                   "flash\xE2\x80\x9D",
                                                   "Z\xC3\xBCrich S\xC3\xA9minaire",
                                                   "Caf\xC3\xA9 \xE2\x80\x93 \xC2\xA3 \xC2\xBD"));
+}
+
+std::string eventXml(const std::string& title, const std::string& country) {
+    return "<event><title>" + title + "</title><country>" + country +
+           "</country><date>01-11-2016</date><time>10:00am</time><impact>High</impact></event>";
+}
+
+// Runs `read` with standard error sent to a file; returns what was written there.
+template <typename F> std::string stderrOf(F read) {
+    std::fflush(stderr);
+    const std::string path = std::string(PELLORY_BINARY_DIR) + "/feed_reader_stderr.txt";
+    const int saved = ::dup(2);
+    std::FILE* sink = std::fopen(path.c_str(), "w+");
+    ::dup2(::fileno(sink), 2);
+    read();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::fclose(sink);
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return text;
+}
+
+TEST(FeedReader, UndefinedWindows1252BytesKeepTheirValueAndNothingIsPrinted) {
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<weeklyevents>" +
+        eventXml("CPI \x81 y/y", "EUR") + eventXml("\x8D\x8F\x90\x9D \x80", "EUR") +
+        "</weeklyevents>";
+    std::optional<FeedBatch> batch;
+    std::string error;
+    EXPECT_EQ(stderrOf([&] { batch = readFeed(document, test::englishFormats(), kNow, &error); }),
+              "");
+    ASSERT_TRUE(batch) << error;
+    EXPECT_THAT(titles(batch->events),
+                ElementsAre("CPI \xC2\x81 y/y", "\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D \xE2\x82\xAC"));
+
+    // The other name of the code page, in another case, reads the same.
+    std::string cp = document;
+    cp.replace(cp.find("windows-1252"), 12, "CP1252");
+    EXPECT_THAT(titles(read(cp).events),
+                ElementsAre("CPI \xC2\x81 y/y", "\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D \xE2\x82\xAC"));
+
+    // Bytes another converter refuses fail the document, quietly.
+    for (const std::string declared : {"EUC-JP", "UTF-8", "ISO-2022-JP"}) {
+        const std::string bad = "<?xml version=\"1.0\" encoding=\"" + declared +
+                                "\"?>\n<weeklyevents>" + eventXml("\xFF\xFE\x80\x1B$", "EUR") +
+                                "</weeklyevents>";
+        std::string why;
+        EXPECT_EQ(stderrOf([&] { readFeed(bad, test::englishFormats(), kNow, &why); }), "")
+            << declared;
+    }
+}
+
+TEST(FeedReader, LongTitlesAndCurrenciesAreCutOnACharacterBoundary) {
+    const std::string euro = "\xE2\x82\xAC";
+    std::string euros;
+    while (euros.size() < 2000)
+        euros += euro;
+    const std::string ordinary = "Non-Farm Employment Change (" + std::string(900, 'x') + ")";
+    struct Case {
+        std::string title, country;
+        std::string wantTitle, wantCountry;
+    };
+    const Case cases[] = {
+        {ordinary, "USD", ordinary, "USD"},
+        {std::string(1024, 't'), std::string(16, 'C'), std::string(1024, 't'),
+         std::string(16, 'C')},
+        {std::string(1900000, 't'), std::string(40, 'C'), std::string(1024, 't'),
+         std::string(16, 'C')},
+        // 1,024 is not a multiple of three: the character across the limit goes whole.
+        {euros, "\xC3\xA9" + std::string(15, 'C') + "D", euros.substr(0, 1023),
+         "\xC3\xA9" + std::string(14, 'C')},
+        // A cut just after a blank leaves no blank at the end.
+        {std::string(1023, 't') + "  tail", "EUR", std::string(1023, 't'), "EUR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.substr(0, 40));
+        const auto batch =
+            read("<weeklyevents>" + eventXml(c.title, c.country) + "</weeklyevents>");
+        ASSERT_EQ(batch.events.size(), 1u);
+        EXPECT_EQ(batch.events[0].title, c.wantTitle);
+        EXPECT_EQ(batch.events[0].country, c.wantCountry);
+    }
+}
+
+TEST(FeedReader, ADocumentBrokenAfterTheEventsFailsWhole) {
+    std::string events;
+    for (int i = 0; i < 6; ++i)
+        events += eventXml("Event " + std::to_string(i), "USD");
+    for (const std::string& document :
+         {"<weeklyevents>" + events + "</weeklyevents><trailing/>",
+          "<weeklyevents>" + events + "<event><title>cut off",
+          "<weeklyevents>" + events + "</weeklyevents><!-- after --><?pi?>x"}) {
+        std::string error;
+        EXPECT_FALSE(readFeed(document, test::englishFormats(), kNow, &error))
+            << document.substr(document.size() - 40);
+        EXPECT_NE(error.find("well-formed"), std::string::npos) << error;
+    }
+    EXPECT_EQ(read("<weeklyevents>" + events + "</weeklyevents><!-- after -->").events.size(), 6u);
+    EXPECT_EQ(read("<weeklyevents/>").events.size(), 0u);
 }
 
 TEST(FeedReader, UnreadableDocumentsFailAndLeaveTheStateAlone) {

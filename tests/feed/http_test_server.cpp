@@ -100,6 +100,11 @@ void TestHttpServer::route(const std::string& path, CannedResponse response) {
     routes_[path] = std::move(response);
 }
 
+void TestHttpServer::routeRaw(const std::string& path, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    rawRoutes_[path] = std::move(bytes);
+}
+
 std::vector<RecordedRequest> TestHttpServer::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -159,9 +164,12 @@ void TestHttpServer::serve(int fd) {
     }
 
     CannedResponse resp;
+    std::string raw;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(req);
+        if (const auto it = rawRoutes_.find(req.path); it != rawRoutes_.end())
+            raw = it->second;
         const auto it = routes_.find(req.path);
         if (it != routes_.end())
             resp = it->second;
@@ -169,6 +177,10 @@ void TestHttpServer::serve(int fd) {
             resp = CannedResponse{404, {}, "no such path", true, 0, 0};
     }
 
+    if (!raw.empty()) {
+        sendAll(fd, raw);
+        return;
+    }
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(resp.delayMs);
     while (std::chrono::steady_clock::now() < until) {
         if (stop_.load())

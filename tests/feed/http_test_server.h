@@ -38,6 +38,8 @@ public:
     int port() const { return port_; }
     std::string url(const std::string& path) const;
     void route(const std::string& path, CannedResponse response);
+    // These bytes instead of an HTTP response.
+    void routeRaw(const std::string& path, std::string bytes);
     std::vector<RecordedRequest> requests() const;
     std::size_t requestCount() const;
 
@@ -50,6 +52,7 @@ private:
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::map<std::string, CannedResponse> routes_;
+    std::map<std::string, std::string> rawRoutes_;
     std::vector<RecordedRequest> requests_;
     std::vector<std::thread> connections_;
     std::thread acceptor_;

@@ -1,7 +1,9 @@
 #include "feed/refresh_schedule.h"
 
 #include "feed_test_support.h"
+#include "http_test_server.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -210,7 +212,7 @@ TEST_F(RefreshWorker, AcceptedFetchMergesOnTheOwningThread) {
     transport_.release();
 }
 
-TEST_F(RefreshWorker, RejectedOrFailedFetchIsRetriedAtTheNextTick) {
+TEST_F(RefreshWorker, RejectedOrFailedFetchChangesNothingButTheGrid) {
     TUThread worker(state_, transport_, formats_, clock_, window_.onDone());
     const auto before = test::snapshot(state_.newsList);
 
@@ -221,7 +223,7 @@ TEST_F(RefreshWorker, RejectedOrFailedFetchIsRetriedAtTheNextTick) {
     EXPECT_EQ(state_.LastUpdate, 0);
     EXPECT_NE(worker.lastError(), "");
 
-    clock_.advanceSeconds(1);
+    clock_.advanceSeconds(30);
     transport_.answer(FetchResult{false, 0, {}, "Couldn't connect to server", {}});
     completeOneFetch(worker, 2);
     EXPECT_EQ(window_.shown, 2);
@@ -229,7 +231,7 @@ TEST_F(RefreshWorker, RejectedOrFailedFetchIsRetriedAtTheNextTick) {
     EXPECT_EQ(test::snapshot(state_.newsList), before);
     EXPECT_EQ(state_.LastUpdate, 0);
 
-    clock_.advanceSeconds(1);
+    clock_.advanceSeconds(60);
     transport_.answer(body("<weeklyevents><event>"));
     completeOneFetch(worker, 3);
     EXPECT_EQ(test::snapshot(state_.newsList), before);
@@ -262,6 +264,103 @@ TEST_F(RefreshWorker, RetryAfterHoldsTheNextFetchBack) {
     EXPECT_TRUE(worker.timerTick());
     ASSERT_TRUE(transport_.waitEntered(4));
     transport_.release();
+}
+
+TEST(RefreshSchedule, RetryDelayDoublesUpToTheInterval) {
+    const std::int64_t interval = 900;
+    const std::int64_t expected[] = {0, 30, 60, 120, 240, 480, 900, 900};
+    for (int failures = 0; failures < 8; ++failures)
+        EXPECT_EQ(retryDelaySeconds(failures, interval), expected[failures]) << failures;
+    EXPECT_EQ(retryDelaySeconds(1000, interval), 900);
+    EXPECT_EQ(retryDelaySeconds(3, 300), 120);
+    EXPECT_EQ(retryDelaySeconds(4, 300), 240);
+    EXPECT_EQ(retryDelaySeconds(5, 300), 300);
+}
+
+// The window's part with a real transport against the local server: a tick every simulated
+// second, each started fetch collected before the next second. Requests are counted by the server.
+class FeedHost : public ::testing::Test {
+protected:
+    FeedHost() {
+        server_.route("/six", {200, {}, test::fixture("six_events.xml"), true, 0, 0});
+        server_.route("/five", {200, {}, test::fixture("five_events.xml"), true, 0, 0});
+        server_.route("/broken", {200, {}, "<weeklyevents><event>", true, 0, 0});
+        state_.FeedURL = server_.url("/six");
+    }
+    // Ticks through `seconds` simulated seconds; returns the seconds (from the start) at which
+    // a fetch started.
+    std::vector<int> tickFor(TUThread& worker, int seconds) {
+        std::vector<int> started;
+        for (int s = 0; s < seconds; ++s) {
+            if (worker.timerTick()) {
+                started.push_back(s);
+                if (!window_.waitPosted(++posted_))
+                    return started;
+                worker.updatenews(window_.shownews());
+            }
+            clock_.advanceSeconds(1);
+        }
+        return started;
+    }
+
+    test::TestHttpServer server_;
+    CurlTransport transport_;
+    AppState state_;
+    FixedClock clock_{at(2016, 1, 10, 9, 0)};
+    LocaleFormats formats_ = test::englishFormats();
+    Window window_;
+    int posted_ = 0;
+};
+
+TEST_F(FeedHost, AFailingFeedIsAskedAgainAfterDoublingWaits) {
+    using ::testing::ElementsAre;
+    const std::string refused =
+        "http://127.0.0.1:" + std::to_string(test::closedPort()) + "/ffcal_week_this.xml";
+    for (const std::string& url :
+         {server_.url("/missing"), server_.url("/broken"), server_.url("/five"), refused}) {
+        SCOPED_TRACE(url);
+        state_.FeedURL = url;
+        TUThread worker(state_, transport_, formats_, clock_, window_.onDone());
+        const std::size_t before = server_.requestCount();
+        // 30 s, 60, 120, 240, 480, then the interval (900 s) over and over.
+        EXPECT_THAT(tickFor(worker, 3600), ElementsAre(0, 30, 90, 210, 450, 930, 1830, 2730));
+        if (url != refused) {
+            EXPECT_EQ(server_.requestCount() - before, 8u);
+        }
+        EXPECT_EQ(state_.LastUpdate, 0);
+        EXPECT_FALSE(worker.lastError().empty());
+    }
+}
+
+TEST_F(FeedHost, SuccessOrANewAddressEndsTheWaitAndALaterRetryAfterWins) {
+    using ::testing::ElementsAre;
+    state_.FeedURL = server_.url("/missing");
+    TUThread worker(state_, transport_, formats_, clock_, window_.onDone());
+    EXPECT_THAT(tickFor(worker, 100), ElementsAre(0, 30, 90));
+
+    // The feed comes back at the next try; afterwards the plain schedule holds.
+    server_.route("/missing", {200, {}, test::fixture("six_events.xml"), true, 0, 0});
+    EXPECT_THAT(tickFor(worker, 200), ElementsAre(110));
+    EXPECT_NE(state_.LastUpdate, 0);
+
+    // Failing again starts from 30 s, not from where the last run of failures stopped.
+    server_.route("/missing", {404, {}, "gone", true, 0, 0});
+    EXPECT_THAT(tickFor(worker, 1000), ElementsAre(811, 841, 901));
+
+    // A new address is asked at once.
+    state_.FeedURL = server_.url("/six");
+    EXPECT_THAT(tickFor(worker, 10), ElementsAre(0));
+    EXPECT_EQ(worker.lastError(), "");
+
+    // A Retry-After later than the wait wins (an empty cache makes every tick due).
+    server_.route("/busy", {503, {{"Retry-After", "600"}}, "busy", true, 0, 0});
+    state_.FeedURL = server_.url("/busy");
+    state_.LastUpdate = 0;
+    EXPECT_THAT(tickFor(worker, 1300), ElementsAre(0, 600, 1200));
+    // The last 600 s hold runs out at 500; then a Retry-After of 5 s does not shorten the waits
+    // of the fourth and fifth failures (240 s, 480 s).
+    server_.route("/busy", {503, {{"Retry-After", "5"}}, "busy", true, 0, 0});
+    EXPECT_THAT(tickFor(worker, 1300), ElementsAre(500, 740, 1220));
 }
 
 TEST_F(RefreshWorker, DisposalDuringAFetchNeverRunsTheBody) {

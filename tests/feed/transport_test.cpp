@@ -84,6 +84,12 @@ TEST_F(TransportTest, FailuresLeaveTheStateUntouched) {
     server_.route("/loop", {302, {{"Location", "/loop"}}, "", true, 0, 0});
     server_.route("/tofile", {302, {{"Location", "file:///etc/hostname"}}, "", true, 0, 0});
     server_.route("/busy", {429, {{"Retry-After", "120"}}, "slow down", true, 0, 0});
+    server_.route("/bigheader",
+                  {200, {{"X-Padding", std::string(1 << 20, 'a')}}, feed_, true, 0, 0});
+    server_.routeRaw("/nostatus", "<weeklyevents></weeklyevents>\r\n\r\n");
+    server_.routeRaw("/badstatus", "HTTP/1.1 abc\r\n\r\n");
+    server_.route("/part",
+                  {206, {{"Content-Range", "bytes 0-99/5000"}}, feed_.substr(0, 100), true, 0, 0});
 
     TransportOptions quick;
     quick.connectTimeoutMs = 2000;
@@ -116,6 +122,10 @@ TEST_F(TransportTest, FailuresLeaveTheStateUntouched) {
         {"redirect to file:", server_.url("/tofile"), fileAllowed, 302, "refused", 5},
         {"file: not allowed", "file://" + test::fixturePath("six_events.xml"), {}, 0, "refused", 5},
         {"429", server_.url("/busy"), {}, 429, "HTTP 429", 5},
+        {"1 MB header line", server_.url("/bigheader"), {}, 200, "header line longer than", 5},
+        {"no status line", server_.url("/nostatus"), {}, 0, "not an HTTP response", 5},
+        {"bad status line", server_.url("/badstatus"), {}, 0, "not an HTTP response", 5},
+        {"206 never asked for", server_.url("/part"), {}, 206, "partial answer is refused", 5},
     };
     for (const auto& c : cases) {
         CurlTransport transport(c.options);

@@ -205,8 +205,10 @@ TEST(FeedReader, LongTitlesAndCurrenciesAreCutOnACharacterBoundary) {
         const auto batch =
             read("<weeklyevents>" + eventXml(c.title, c.country) + "</weeklyevents>");
         ASSERT_EQ(batch.events.size(), 1u);
-        EXPECT_EQ(batch.events[0].title, c.wantTitle);
-        EXPECT_EQ(batch.events[0].country, c.wantCountry);
+        const TNews& e = batch.events[0];
+        EXPECT_EQ(e.title.size(), c.wantTitle.size());
+        EXPECT_TRUE(e.title == c.wantTitle) << "ends in " << e.title.substr(e.title.size() - 8);
+        EXPECT_EQ(e.country, c.wantCountry);
     }
 }
 
@@ -214,16 +216,18 @@ TEST(FeedReader, ADocumentBrokenAfterTheEventsFailsWhole) {
     std::string events;
     for (int i = 0; i < 6; ++i)
         events += eventXml("Event " + std::to_string(i), "USD");
+    // The fault lies well beyond what the parser reads ahead of the root's end.
+    const std::string after = "<!--" + std::string(8192, 'c') + "-->";
     for (const std::string& document :
-         {"<weeklyevents>" + events + "</weeklyevents><trailing/>",
+         {"<weeklyevents>" + events + "</weeklyevents>" + after + "<trailing/>",
           "<weeklyevents>" + events + "<event><title>cut off",
-          "<weeklyevents>" + events + "</weeklyevents><!-- after --><?pi?>x"}) {
+          "<weeklyevents>" + events + "</weeklyevents>" + after + "<?pi?>x"}) {
         std::string error;
         EXPECT_FALSE(readFeed(document, test::englishFormats(), kNow, &error))
             << document.substr(document.size() - 40);
         EXPECT_NE(error.find("well-formed"), std::string::npos) << error;
     }
-    EXPECT_EQ(read("<weeklyevents>" + events + "</weeklyevents><!-- after -->").events.size(), 6u);
+    EXPECT_EQ(read("<weeklyevents>" + events + "</weeklyevents>" + after).events.size(), 6u);
     EXPECT_EQ(read("<weeklyevents/>").events.size(), 0u);
 }
 

@@ -48,9 +48,11 @@ public:
         if (text.empty())
             return false;
         const std::string_view rest = s_.substr(pos_);
-        const std::size_t matched = ignoreCase               ? matchPrefixIgnoreCase(rest, text)
-                                    : rest.starts_with(text) ? text.size()
-                                                             : std::string_view::npos;
+        std::size_t matched = std::string_view::npos;
+        if (ignoreCase)
+            matched = matchPrefixIgnoreCase(rest, text);
+        else if (rest.starts_with(text))
+            matched = text.size();
         if (matched == std::string_view::npos)
             return false;
         pos_ += matched;

@@ -69,10 +69,10 @@ bool TUThread::backingOff(TDateTime now) {
         holdUntil_.reset();
         return false;
     }
-    // A clock set back before the failure ends the wait, as it ends a hold.
     if (!failedAt_)
         return false;
     const std::int64_t waitedMs = msBetween(*failedAt_, now);
+    // A clock set back before the failure ends the wait, as it ends a hold.
     return waitedMs >= 0 && waitedMs / 1000 < retryDelaySeconds(failures_, intervalsecs(state_));
 }
 

@@ -361,6 +361,10 @@ TEST_F(FeedHost, SuccessOrANewAddressEndsTheWaitAndALaterRetryAfterWins) {
     // of the fourth and fifth failures (240 s, 480 s).
     server_.route("/busy", {503, {{"Retry-After", "5"}}, "busy", true, 0, 0});
     EXPECT_THAT(tickFor(worker, 1300), ElementsAre(500, 740, 1220));
+
+    // A clock set back before the last failure ends the wait, so a wrong clock cannot stall it.
+    clock_.advanceSeconds(-2000);
+    EXPECT_THAT(tickFor(worker, 1), ElementsAre(0));
 }
 
 TEST_F(RefreshWorker, DisposalDuringAFetchNeverRunsTheBody) {

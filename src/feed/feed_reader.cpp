@@ -93,6 +93,27 @@ std::optional<std::string> nodetext(const xmlNode* event, std::string_view name)
     return text;
 }
 
+// Forecast and previous values are capped like a title.
+constexpr std::size_t kMaxDetailBytes = 1024;
+
+// A forecast or previous value, read by the rules of the other fields; control characters
+// become blanks and the ends are trimmed again, so the settings file gives the text back as
+// it is. Missing or unreadable: empty, never a reason to skip the event.
+std::string detailText(const xmlNode* event, std::string_view name) {
+    auto text = nodetext(event, name);
+    if (!text)
+        return {};
+    for (char& c : *text)
+        if (static_cast<unsigned char>(c) < 32)
+            c = ' ';
+    // Trimmed after the cut as well: the cut can leave a blank at the end.
+    return std::string(trimControl(capUtf8(trimControl(*text), kMaxDetailBytes)));
+}
+
+TNewsDetails readDetails(const xmlNode* event) {
+    return {detailText(event, "forecast"), detailText(event, "previous")};
+}
+
 std::optional<TNews> readEvent(const xmlNode* node, const LocaleFormats& formats, TDateTime now) {
     const auto date = nodetext(node, "date");
     if (!date)
@@ -117,6 +138,7 @@ std::optional<TNews> readEvent(const xmlNode* node, const LocaleFormats& formats
     if (!impact || impact->empty())
         return std::nullopt;
     news.impact = impactFromText(*impact);
+    news.details = readDetails(node);
     return news;
 }
 

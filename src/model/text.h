@@ -19,6 +19,9 @@ std::string lowerAscii(std::string_view text);
 // Remove bytes 0..32 at both ends.
 std::string_view trimControl(std::string_view text);
 
+// At most maxBytes bytes, cut before a UTF-8 continuation byte so no character is split.
+std::string_view capUtf8(std::string_view text, std::size_t maxBytes);
+
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
 // True when the bytes form valid UTF-8.

@@ -63,5 +63,26 @@ TEST(Text, Utf8ValidityAndWindows1252Fallback) {
     EXPECT_EQ(toUtf8Lenient("caf\xE9\r\n\x93hi\x94"), "caf\xC3\xA9\r\n\xE2\x80\x9Chi\xE2\x80\x9D");
 }
 
+TEST(Text, CapUtf8CutsBeforeACharacterNeverInsideOne) {
+    const struct {
+        std::string_view text;
+        std::size_t max;
+        std::string_view kept;
+    } cases[] = {
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc"},
+        {"", 0, ""},
+        {"ab\xC3\xA9", 3, "ab"},         // é would be split
+        {"ab\xC3\xA9", 4, "ab\xC3\xA9"}, // fits exactly
+        {"a\xE2\x82\xAC"
+         "b",
+         3, "a"},                      // € of three bytes
+        {"a\xF0\x9F\x98\x80", 4, "a"}, // a four-byte emoji
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 5, "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(capUtf8(c.text, c.max), c.kept) << c.text << " / " << c.max;
+}
+
 } // namespace
 } // namespace pellory

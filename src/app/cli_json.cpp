@@ -9,7 +9,7 @@ namespace pellory::cli {
 
 namespace {
 
-nlohmann::json eventJson(const ShownEvent& event) {
+nlohmann::ordered_json eventJson(const ShownEvent& event) {
     const TNews& n = *event.news;
     const DateTimeParts local = decodeDateTime(event.local);
     char date[16];
@@ -32,12 +32,12 @@ nlohmann::json eventJson(const ShownEvent& event) {
 } // namespace
 
 void printJson(std::ostream& out, const std::vector<ShownEvent>& events) {
-    nlohmann::json array = nlohmann::json::array();
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const ShownEvent& event : events)
         array.push_back(eventJson(event));
     // Titles from a file written elsewhere may hold bytes that are not UTF-8; they are replaced
     // rather than ending the output.
-    out << array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    out << array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
 } // namespace pellory::cli

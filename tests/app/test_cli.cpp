@@ -71,14 +71,22 @@ struct Output {
     std::string err;
 };
 
-Output day(const fs::path& ini, TDateTime now, std::optional<TDateTime> shown = std::nullopt) {
+// One of the companion's commands, run in-process at a fixed time.
+template <typename Options, typename Command>
+Output run(Command command, const Options& options, TDateTime now) {
+    const FixedClock clock(now);
+    std::ostringstream out, err;
+    const int code = command(options, clock, LocaleFormats::usLike(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+Output day(const fs::path& ini, TDateTime now, std::optional<TDateTime> shown = std::nullopt,
+           bool json = false) {
     cli::DayOptions options;
     options.iniFile = ini.string();
     options.day = shown;
-    const FixedClock clock(now);
-    std::ostringstream out, err;
-    const int code = cli::runDay(options, clock, LocaleFormats::usLike(), out, err);
-    return {code, out.str(), err.str()};
+    options.json = json;
+    return run(cli::runDay, options, now);
 }
 
 Output runBinary(const std::string& args) {
@@ -322,10 +330,7 @@ Output week(const fs::path& ini, TDateTime now, std::optional<TDateTime> shown, 
     options.iniFile = ini.string();
     options.day = shown;
     options.json = json;
-    const FixedClock clock(now);
-    std::ostringstream out, err;
-    const int code = cli::runWeek(options, clock, LocaleFormats::usLike(), out, err);
-    return {code, out.str(), err.str()};
+    return run(cli::runWeek, options, now);
 }
 
 } // namespace
@@ -407,19 +412,14 @@ TEST(CliJson, DayAndWeekParseBackFieldByField) {
     EXPECT_EQ(w.code, 0);
     check(w.out, weekRows, std::size(weekRows));
 
-    cli::DayOptions options;
-    options.iniFile = (dir.path() / "Pellory.ini").string();
-    options.json = true;
-    const FixedClock clock(now);
-    std::ostringstream out, err;
-    EXPECT_EQ(cli::runDay(options, clock, LocaleFormats::usLike(), out, err), 0);
-    check(out.str(), weekRows, 2);
+    const Output d = day(dir.path() / "Pellory.ini", now, std::nullopt, true);
+    EXPECT_EQ(d.code, 0);
+    check(d.out, weekRows, 2);
 
     // A day without shown events is an empty array, not a status text.
-    options.day = at(2026, 12, 15);
-    std::ostringstream none;
-    EXPECT_EQ(cli::runDay(options, clock, LocaleFormats::usLike(), none, err), 0);
-    EXPECT_EQ(nlohmann::json::parse(none.str()), nlohmann::json::array());
+    const Output none = day(dir.path() / "Pellory.ini", now, at(2026, 12, 15), true);
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(nlohmann::json::parse(none.out), nlohmann::json::array());
 
     // --json stands before or after the date.
     const std::string ini =
@@ -519,10 +519,7 @@ Output exportIcs(const fs::path& ini, TDateTime now, std::optional<TDateTime> fr
     options.iniFile = ini.string();
     options.from = from;
     options.to = to;
-    const FixedClock clock(now);
-    std::ostringstream out, err;
-    const int code = cli::runExportIcs(options, clock, LocaleFormats::usLike(), out, err);
-    return {code, out.str(), err.str()};
+    return run(cli::runExportIcs, options, now);
 }
 
 } // namespace

@@ -21,7 +21,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Economic calendar and day notes for curre
 set(CPACK_PACKAGE_DESCRIPTION
     "One borderless window with a month calendar, the economic-calendar events of the chosen day \
 (fetched from a weekly XML feed, cached offline, filtered by currency and impact) and a \
-plain-text note for that day. Includes pellory-cli, which prints a day's events in a terminal.")
+plain-text note for that day. Includes pellory-cli, which prints a day's or a week's events in a \
+terminal or as JSON, and exports them as an iCalendar file.")
 set(CPACK_GENERATOR "DEB")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "misc")

@@ -14,12 +14,28 @@ namespace pellory::cli {
 struct DayOptions {
     std::string iniFile;          // empty: Pellory.ini in the current directory
     std::optional<TDateTime> day; // empty: today by the clock
+    bool json = false;            // one JSON document instead of lines
 };
 
 int runDay(const DayOptions& options, const Clock& clock, const LocaleFormats& formats,
            std::ostream& out, std::ostream& err);
 
+// The ISO week (Monday to Sunday) of options.day, with a heading for each day that shows events.
+int runWeek(const DayOptions& options, const Clock& clock, const LocaleFormats& formats,
+            std::ostream& out, std::ostream& err);
+
 int runParseFeed(const std::string& source, const Clock& clock, const LocaleFormats& formats,
+                 std::ostream& out, std::ostream& err, bool json = false);
+
+struct ExportOptions {
+    std::string iniFile;           // as for DayOptions
+    std::optional<TDateTime> from; // first local day exported; empty: no limit
+    std::optional<TDateTime> to;   // last local day exported; empty: no limit
+    std::string output;            // empty: standard output
+};
+
+// The shown events of the cache as an iCalendar document, one VEVENT each.
+int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleFormats& formats,
                  std::ostream& out, std::ostream& err);
 
 // "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS"; nullopt for anything else.

@@ -1,33 +1,14 @@
 #include "app/cli_commands.h"
 
-#include "model/app_state.h"
-#include "model/day_filter.h"
-#include "model/local_time.h"
+#include "app/cli_events.h"
 #include "model/status_text.h"
-#include "persistence/settings_file.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <ostream>
 
 namespace pellory::cli {
 
 namespace {
-
-const char* impactWord(std::uint8_t impact) {
-    switch (impact) {
-    case impactHigh:
-        return "High";
-    case impactMedium:
-        return "Medium";
-    case impactLow:
-        return "Low";
-    case impactHoliday:
-        return "Holiday";
-    default:
-        return "Other";
-    }
-}
 
 bool readDigits(const std::string& text, std::size_t pos, std::size_t count, int& value) {
     if (pos + count > text.size())
@@ -68,34 +49,59 @@ std::optional<TDateTime> parseIsoDateTime(const std::string& text) {
 int runDay(const DayOptions& options, const Clock& clock, const LocaleFormats& formats,
            std::ostream& out, std::ostream& err) {
     AppState state;
-    if (options.iniFile.empty()) {
-        std::error_code ec;
-        applyPathRule(state, std::filesystem::current_path(ec).string());
-    } else {
-        state.IniFileName = options.iniFile;
-    }
-    if (const auto error = loadconfig(state, formats)) {
-        err << *error << '\n';
+    if (!loadSettings(options.iniFile, formats, state, err))
         return 1;
-    }
 
     const TDateTime now = clock.now();
     const TDateTime calendarDate = datePart(options.day.value_or(now));
-    nextEventRule(state, calendarDate, now);
-
-    const auto rows = DayFilter(state, calendarDate).shownIndices();
-    if (rows.empty()) {
+    const auto events = shownEvents(state, calendarDate, now);
+    if (options.json) {
+        printJson(out, events);
+        return 0;
+    }
+    if (events.empty()) {
         out << dayStatusText(now, calendarDate) << '\n';
         return 0;
     }
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const TNews& n = state.newsList[rows[row]];
-        const DateTimeParts local = decodeDateTime(eventLocalTime(n, state));
-        char time[8];
-        std::snprintf(time, sizeof time, "%02d:%02d", local.hour, local.minute);
-        out << (static_cast<std::int32_t>(row) == state.NextRow ? '*' : '-') << '\t' << time << '\t'
-            << n.country << '\t' << impactWord(n.impact) << '\t' << n.title << '\n';
+    for (const ShownEvent& event : events)
+        printRow(out, event);
+    return 0;
+}
+
+int runWeek(const DayOptions& options, const Clock& clock, const LocaleFormats& formats,
+            std::ostream& out, std::ostream& err) {
+    AppState state;
+    if (!loadSettings(options.iniFile, formats, state, err))
+        return 1;
+
+    static constexpr const char* kDayNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                                "Friday", "Saturday", "Sunday"};
+    const TDateTime now = clock.now();
+    const TDateTime monday = isoWeekMonday(options.day.value_or(now));
+    std::vector<ShownEvent> week;
+    bool any = false;
+    for (int k = 0; k < 7; ++k) {
+        const TDateTime day = monday + k;
+        const auto events = shownEvents(state, day, now);
+        if (options.json) {
+            week.insert(week.end(), events.begin(), events.end());
+            continue;
+        }
+        if (events.empty())
+            continue;
+        const DateTimeParts p = decodeDateTime(day);
+        char heading[40];
+        std::snprintf(heading, sizeof heading, "%s %04d-%02d-%02d", kDayNames[k], p.year, p.month,
+                      p.day);
+        out << heading << '\n';
+        for (const ShownEvent& event : events)
+            printRow(out, event);
+        any = true;
     }
+    if (options.json)
+        printJson(out, week);
+    else if (!any)
+        out << dayStatusText(now, monday) << '\n';
     return 0;
 }
 

@@ -11,8 +11,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pellory-cli [--ini FILE] [--now \"YYYY-MM-DD HH:MM:SS\"] day [YYYY-MM-DD]\n"
-    "       pellory-cli parse-feed FILE-OR-URL\n"
+    "usage: pellory-cli [--ini FILE] [--now \"YYYY-MM-DD HH:MM:SS\"] day [--json] [YYYY-MM-DD]\n"
+    "       pellory-cli [--ini FILE] [--now ...] week [--json] [YYYY-MM-DD]\n"
+    "       pellory-cli [--ini FILE] export --ics [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+    "                   [--output FILE]\n"
+    "       pellory-cli parse-feed [--json] FILE-OR-URL\n"
     "       pellory-cli --help | --version\n";
 
 int usageError(const std::string& why) {
@@ -64,21 +67,61 @@ int main(int argc, char** argv) {
                                       : static_cast<const pellory::Clock&>(systemClock);
 
     const std::string& command = args[i];
-    const std::size_t rest = args.size() - i - 1;
-    if (command == "day") {
-        if (rest > 1)
-            return usageError("day takes at most one date");
-        if (rest == 1) {
-            day.day = pellory::cli::parseIsoDay(args[i + 1]);
-            if (!day.day)
-                return usageError("day wants YYYY-MM-DD, not \"" + args[i + 1] + "\"");
+    // The command's own options, in any order among its arguments.
+    std::vector<std::string> operands;
+    bool json = false;
+    bool ics = false;
+    pellory::cli::ExportOptions exportOptions;
+    exportOptions.iniFile = day.iniFile;
+    const bool exporting = command == "export";
+    for (std::size_t k = i + 1; k < args.size(); ++k) {
+        const std::string& a = args[k];
+        if (a == "--json" && !exporting) {
+            json = true;
+        } else if (a == "--ics" && exporting) {
+            ics = true;
+        } else if ((a == "--from" || a == "--to" || a == "--output") && exporting) {
+            if (k + 1 >= args.size())
+                return usageError(a + " needs a value");
+            const std::string& value = args[++k];
+            if (a == "--output") {
+                exportOptions.output = value;
+                continue;
+            }
+            const auto date = pellory::cli::parseIsoDay(value);
+            if (!date)
+                return usageError(a + " wants YYYY-MM-DD, not \"" + value + "\"");
+            (a == "--from" ? exportOptions.from : exportOptions.to) = date;
+        } else if (a.starts_with("--")) {
+            return usageError("unknown option \"" + a + "\" for " + command);
+        } else {
+            operands.push_back(a);
         }
-        return pellory::cli::runDay(day, clock, formats, std::cout, std::cerr);
+    }
+    day.json = json;
+
+    if (command == "day" || command == "week") {
+        if (operands.size() > 1)
+            return usageError(command + " takes at most one date");
+        if (operands.size() == 1) {
+            day.day = pellory::cli::parseIsoDay(operands[0]);
+            if (!day.day)
+                return usageError(command + " wants YYYY-MM-DD, not \"" + operands[0] + "\"");
+        }
+        return command == "day" ? pellory::cli::runDay(day, clock, formats, std::cout, std::cerr)
+                                : pellory::cli::runWeek(day, clock, formats, std::cout, std::cerr);
     }
     if (command == "parse-feed") {
-        if (rest != 1)
+        if (operands.size() != 1)
             return usageError("parse-feed takes one file or URL");
-        return pellory::cli::runParseFeed(args[i + 1], clock, formats, std::cout, std::cerr);
+        return pellory::cli::runParseFeed(operands[0], clock, formats, std::cout, std::cerr, json);
+    }
+    if (exporting) {
+        if (!ics)
+            return usageError("export needs a format: --ics");
+        if (!operands.empty())
+            return usageError("export takes no operands");
+        return pellory::cli::runExportIcs(exportOptions, clock, formats, std::cout, std::cerr);
     }
     return usageError("unknown command \"" + command + "\"");
 }

@@ -141,6 +141,24 @@ std::optional<std::string> nodetext(const xmlNode* event, std::string_view name)
     return text;
 }
 
+// Forecast and previous values are capped like a title.
+// A forecast or previous value, read by the rules of the other fields; control characters
+// become blanks and the ends are trimmed again, so the settings file gives the text back as
+// it is. Missing or unreadable: empty, never a reason to skip the event.
+std::string detailText(const xmlNode* event, std::string_view name) {
+    auto text = nodetext(event, name);
+    if (!text)
+        return {};
+    for (char& c : *text)
+        if (static_cast<unsigned char>(c) < 32)
+            c = ' ';
+    return capFieldText(trimControl(*text), kMaxTitleBytes);
+}
+
+TNewsDetails readDetails(const xmlNode* event) {
+    return {detailText(event, "forecast"), detailText(event, "previous")};
+}
+
 std::optional<TNews> readEvent(const xmlNode* node, const LocaleFormats& formats, TDateTime now) {
     const auto date = nodetext(node, "date");
     if (!date)
@@ -165,6 +183,7 @@ std::optional<TNews> readEvent(const xmlNode* node, const LocaleFormats& formats
     if (!impact || impact->empty())
         return std::nullopt;
     news.impact = impactFromText(*impact);
+    news.details = readDetails(node);
     return news;
 }
 

@@ -147,4 +147,11 @@ int isoWeekNumber(TDateTime t) {
     return static_cast<int>((thursday - jan1) / 7 + 1);
 }
 
+TDateTime isoWeekMonday(TDateTime t) {
+    const std::int64_t day = static_cast<std::int64_t>(datePart(t));
+    // Day 0, 1899-12-30, was a Saturday; Monday = 0.
+    const std::int64_t weekday = ((day % 7) + 7 + 5) % 7;
+    return static_cast<TDateTime>(day - weekday);
+}
+
 } // namespace pellory

@@ -47,5 +47,7 @@ TDateTime fromUnixSeconds(std::int64_t seconds);
 
 // ISO 8601: 1..53, weeks begin on Monday, week 1 holds the year's first Thursday.
 int isoWeekNumber(TDateTime t);
+// The Monday that begins the ISO week of t's date.
+TDateTime isoWeekMonday(TDateTime t);
 
 } // namespace pellory

@@ -16,7 +16,7 @@ void hashCombine(std::size_t& seed, std::size_t h) {
 
 } // namespace
 
-std::size_t NewsList::KeyHash::operator()(const TNews& n) const {
+std::size_t SameEventHash::operator()(const TNews& n) const {
     // +0.0 and -0.0 compare equal, so they must hash alike.
     const double t = n.datetime == 0.0 ? 0.0 : n.datetime;
     std::uint64_t bits;
@@ -30,24 +30,40 @@ std::size_t NewsList::KeyHash::operator()(const TNews& n) const {
 
 // An entry whose time is NaN equals nothing (not even itself), so it is never found and is
 // left out of the index.
-void NewsList::indexAdd(const TNews& n) {
-    if (!std::isnan(n.datetime))
-        ++index_[n];
+NewsList::Slot* NewsList::indexAdd(const TNews& n) {
+    if (std::isnan(n.datetime))
+        return nullptr;
+    auto it = index_.find(n);
+    if (it == index_.end())
+        it = index_.emplace(TNews{n.title, n.country, n.datetime, n.impact}, Slot{0, n.details})
+                 .first;
+    ++it->second.count;
+    return &it->second;
 }
 
 void NewsList::indexRemove(const TNews& n) {
     if (std::isnan(n.datetime))
         return;
     const auto it = index_.find(n);
-    if (it != index_.end() && --it->second == 0)
+    if (it != index_.end() && --it->second.count == 0)
         index_.erase(it);
+}
+
+void NewsList::setDetails(Slot& slot, const TNews& event, const TNewsDetails& details) {
+    slot.details = details;
+    for (TNews& item : items_)
+        if (sameEvent(item, event))
+            item.details = slot.details;
 }
 
 void NewsList::append(TNews n) {
     if (std::isnan(n.datetime) || (!items_.empty() && !(items_.back().datetime <= n.datetime)))
         sorted_ = false;
-    indexAdd(n);
+    Slot* slot = indexAdd(n);
     items_.push_back(std::move(n));
+    // Copies of one event show the same details: the latest ones.
+    if (slot != nullptr && slot->count > 1 && slot->details != items_.back().details)
+        setDetails(*slot, items_.back(), TNewsDetails(items_.back().details));
 }
 
 bool NewsList::contains(const TNews& n) const {
@@ -57,8 +73,15 @@ bool NewsList::contains(const TNews& n) const {
 }
 
 bool NewsList::addnews(const TNews& n, std::size_t cap) {
-    if (contains(n))
-        return false;
+    if (!std::isnan(n.datetime)) {
+        const auto it = index_.find(n);
+        if (it != index_.end()) {
+            // A later fetch of the same event brings its current details.
+            if (it->second.details != n.details)
+                setDetails(it->second, n, TNewsDetails(n.details));
+            return false;
+        }
+    }
     append(n);
     if (items_.size() > cap) {
         indexRemove(items_.front());
@@ -68,6 +91,19 @@ bool NewsList::addnews(const TNews& n, std::size_t cap) {
             sorted_ = true;
     }
     return true;
+}
+
+void NewsList::applyDetails(const DetailsByEvent& byEvent) {
+    if (byEvent.empty())
+        return;
+    for (TNews& item : items_) {
+        const auto found = byEvent.find(item);
+        if (found == byEvent.end())
+            continue;
+        item.details = found->second;
+        if (const auto slot = index_.find(item); slot != index_.end())
+            slot->second.details = found->second;
+    }
 }
 
 void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {

@@ -19,14 +19,41 @@ enum Impact : std::uint8_t {
     impactHoliday = 4,
 };
 
+// The feed's forecast and previous values of an event; empty when it gave none.
+struct TNewsDetails {
+    std::string forecast;
+    std::string previous;
+
+    bool empty() const { return forecast.empty() && previous.empty(); }
+    friend bool operator==(const TNewsDetails&, const TNewsDetails&) = default;
+};
+
 struct TNews {
     std::string title;      // UTF-8, trimmed, no '|'
     std::string country;    // currency code or "ALL"
     TDateTime datetime = 0; // the feed's time (GMT)
     std::uint8_t impact = impactOther;
+    // Travels with the event but is no part of its identity (sameEvent).
+    TNewsDetails details = {};
 
     friend bool operator==(const TNews&, const TNews&) = default;
 };
+
+// The duplicate rule: title, country, datetime and impact all equal. Details do not count.
+inline bool sameEvent(const TNews& a, const TNews& b) {
+    return a.title == b.title && a.country == b.country && a.datetime == b.datetime &&
+           a.impact == b.impact;
+}
+
+// Hashes what sameEvent compares.
+struct SameEventHash {
+    std::size_t operator()(const TNews& n) const;
+};
+struct SameEventEqual {
+    bool operator()(const TNews& a, const TNews& b) const { return sameEvent(a, b); }
+};
+// Details looked up by event identity.
+using DetailsByEvent = std::unordered_map<TNews, TNewsDetails, SameEventHash, SameEventEqual>;
 
 // Ordered list of events with a multiset index over the four fields, so that the duplicate test
 // of addnews costs O(1) while giving exactly the answer of a scan of the whole list.
@@ -44,7 +71,7 @@ public:
     void append(TNews n);
     // Adds unless an equal entry is present; then, when the list has grown beyond `cap`, drops
     // entry 0 (once: a longer list read from the settings file keeps its length).
-    // Returns true when the event was added.
+    // Returns true when the event was added. An equal entry takes the new event's details.
     bool addnews(const TNews& n, std::size_t cap = kMaxNews);
     bool contains(const TNews& n) const;
     // Recursive quicksort on datetime over lo..hi (inclusive); equal times end in the order
@@ -52,20 +79,26 @@ public:
     void sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi);
     void sortAll() { sortnews(0, static_cast<std::ptrdiff_t>(items_.size()) - 1); }
     void clear();
+    // Every entry found in `byEvent` takes the details given there; the others keep theirs.
+    void applyDetails(const DetailsByEvent& byEvent);
     // True when every entry's datetime is <= the next one's (and none is NaN), so that a range
     // of times can be found by binary search. Kept up to date by every change.
     bool isSorted() const { return sorted_; }
 
 private:
-    struct KeyHash {
-        std::size_t operator()(const TNews& n) const;
+    struct Slot {
+        std::uint32_t count = 0; // how many entries are this event
+        TNewsDetails details;    // theirs, kept alike across them
     };
     std::deque<TNews> items_;
-    std::unordered_map<TNews, std::uint32_t, KeyHash> index_; // entry -> how many times present
+    std::unordered_map<TNews, Slot, SameEventHash, SameEventEqual> index_;
     bool sorted_ = true;
 
-    void indexAdd(const TNews& n);
+    // The slot of a newly present entry; nullptr when it is not indexed (a NaN time).
+    Slot* indexAdd(const TNews& n);
     void indexRemove(const TNews& n);
+    // All entries that are this event take `details`: one scan, only when they change.
+    void setDetails(Slot& slot, const TNews& event, const TNewsDetails& details);
 };
 
 // The names the rest of the program uses.

@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kConfig = "Config";
 constexpr const char* kNotes = "Notes";
 constexpr const char* kNews = "News";
+constexpr const char* kDetails = "Details";
 
 // Event times the calendar can show at all: 0001-01-01 to 9999-12-31 23:59:59.
 constexpr std::int64_t kFirstSecond = -62135596800;
@@ -183,6 +184,29 @@ void readNews(const IniStore& ini, NewsList& news) {
     }
 }
 
+// "Details" lines, title|currency|seconds|impact|forecast|previous, matched to the cached
+// events by the first four fields. A line of another shape, or one that matches no event, is
+// left out; the next save drops it.
+void readDetails(const IniStore& ini, NewsList& news) {
+    DetailsByEvent byEvent;
+    for (const NumberedItem& item : numberedItems(ini, kDetails, false)) {
+        if (!item.value)
+            continue;
+        const TStringArray pieces = splitstr("|", *item.value);
+        if (pieces.size() != 6)
+            continue;
+        const auto seconds = parseIniInteger64(pieces[2]);
+        const auto impact = parseIniInteger(pieces[3]);
+        if (!seconds || !impact || *seconds < kFirstSecond || *seconds > kLastSecond)
+            continue;
+        TNews key{utf8Text(pieces[0]), utf8Text(pieces[1]), fromUnixSeconds(*seconds),
+                  static_cast<std::uint8_t>(static_cast<std::uint32_t>(*impact) & 0xFF)};
+        byEvent.insert_or_assign(std::move(key),
+                                 TNewsDetails{utf8Text(pieces[4]), utf8Text(pieces[5])});
+    }
+    news.applyDetails(byEvent);
+}
+
 void eraseAll(IniStore& ini, std::string_view section) {
     while (ini.sectionExists(section))
         ini.eraseSection(section);
@@ -195,7 +219,33 @@ std::string newsField(const std::string& s) {
     return out;
 }
 
+// Written after "News", and only when some event has details, so that a file without them
+// stays as it was.
+void writeDetails(IniStore& ini, const NewsList& news) {
+    eraseAll(ini, kDetails);
+    std::vector<const TNews*> withDetails;
+    for (const TNews& n : news)
+        if (!n.details.empty())
+            withDetails.push_back(&n);
+    if (withDetails.empty())
+        return;
+    NumberedKey key;
+    ini.writeInteger(kDetails, kDetails, static_cast<std::int32_t>(withDetails.size()));
+    std::int64_t i = 0;
+    for (const TNews* n : withDetails)
+        ini.writeString(kDetails, key(++i), detailsLine(*n));
+}
+
 } // namespace
+
+std::string detailsLine(const TNews& n) {
+    std::string line = newsLine(n);
+    line += '|';
+    line += newsField(n.details.forecast);
+    line += '|';
+    line += newsField(n.details.previous);
+    return line;
+}
 
 std::string newsLine(const TNews& n) {
     std::string line = newsField(n.title);
@@ -242,6 +292,7 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
         state.FeedURL = ini.readString(kConfig, "FeedURL", "");
         readNotes(ini, state.notesList, formats);
         readNews(ini, state.newsList);
+        readDetails(ini, state.newsList);
     } catch (const std::exception&) {
     }
 
@@ -302,6 +353,7 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
                 const std::string line = newsLine(n);
                 ini.writeString(kNews, key(i), line);
             }
+            writeDetails(ini, state.newsList);
         }
     } catch (const std::exception&) {
     }

@@ -6,6 +6,7 @@
 
 #include "model/datetime.h"
 #include "model/day_filter.h"
+#include "model/details_text.h"
 #include "model/local_time.h"
 #include "model/status_text.h"
 #include "model/text.h"
@@ -83,6 +84,7 @@ void TfrmMain::shownews(bool keepTop) {
         gnews->setCell(1, row, qs(lowerAscii(formats_.formatShortTime(eventLocalTime(n, state_)))));
         gnews->setCell(2, row, qs(n.country));
         gnews->setCell(3, row, qs(n.title));
+        gnews->setRowToolTip(row, qs(detailsText(n.details)));
         ++row;
     }
     if (keepTop)

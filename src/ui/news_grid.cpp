@@ -1,9 +1,11 @@
 #include "ui/news_grid.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -39,6 +41,7 @@ void NewsGrid::setRowCount(int count) {
 
 void NewsGrid::clear() {
     rows_.assign(1, {});
+    rowTips_.clear();
     updateScrollBar();
     viewport()->update();
 }
@@ -103,6 +106,20 @@ QRect NewsGrid::cellRect(int col, int row) const {
         left += colWidths_[static_cast<std::size_t>(c)];
     return {left, (row - topRow_) * kDefaultRowHeight, colWidths_[static_cast<std::size_t>(col)],
             kDefaultRowHeight};
+}
+
+void NewsGrid::setRowToolTip(int row, const QString& text) {
+    if (row < 0)
+        return;
+    if (static_cast<std::size_t>(row) >= rowTips_.size())
+        rowTips_.resize(static_cast<std::size_t>(row) + 1);
+    rowTips_[static_cast<std::size_t>(row)] = text;
+}
+
+QString NewsGrid::rowToolTip(int row) const {
+    if (row < 0 || row >= rowCount() || static_cast<std::size_t>(row) >= rowTips_.size())
+        return {};
+    return rowTips_[static_cast<std::size_t>(row)];
 }
 
 void NewsGrid::updateScrollBar() {
@@ -184,6 +201,15 @@ bool NewsGrid::viewportEvent(QEvent* event) {
         // Nothing in the grid can be selected: the mouse only takes the focus (on hover).
         event->accept();
         return true;
+    case QEvent::ToolTip: {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = rowToolTip(topRow_ + help->pos().y() / kDefaultRowHeight);
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
     default:
         return QAbstractScrollArea::viewportEvent(event);
     }

@@ -53,6 +53,10 @@ public:
     // The rectangle of a cell in viewport coordinates (also for rows scrolled out of view).
     QRect cellRect(int col, int row) const;
 
+    // The text shown while the pointer rests on a row; empty shows none. clear() drops them.
+    void setRowToolTip(int row, const QString& text);
+    QString rowToolTip(int row) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -67,6 +71,7 @@ private:
     void handleWheel(QWheelEvent* event);
 
     std::vector<std::array<QString, kColumns>> rows_;
+    std::vector<QString> rowTips_;
     std::array<int, kColumns> colWidths_{10, 60, 40, 290};
     int topRow_ = 0;
     int wheelRemainder_ = 0;

@@ -1,9 +1,12 @@
 // pellory-cli: the day listing, the feed dump, and the process's exit codes.
 
+#include "../model/zone_guard.h"
 #include "app/cli_commands.h"
 #include "model/datetime.h"
 
 #include <gtest/gtest.h>
+#include <libical/ical.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <csignal>
@@ -11,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -67,14 +71,22 @@ struct Output {
     std::string err;
 };
 
-Output day(const fs::path& ini, TDateTime now, std::optional<TDateTime> shown = std::nullopt) {
+// One of the companion's commands, run in-process at a fixed time.
+template <typename Options, typename Command>
+Output run(Command command, const Options& options, TDateTime now) {
+    const FixedClock clock(now);
+    std::ostringstream out, err;
+    const int code = command(options, clock, LocaleFormats::usLike(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+Output day(const fs::path& ini, TDateTime now, std::optional<TDateTime> shown = std::nullopt,
+           bool json = false) {
     cli::DayOptions options;
     options.iniFile = ini.string();
     options.day = shown;
-    const FixedClock clock(now);
-    std::ostringstream out, err;
-    const int code = cli::runDay(options, clock, LocaleFormats::usLike(), out, err);
-    return {code, out.str(), err.str()};
+    options.json = json;
+    return run(cli::runDay, options, now);
 }
 
 Output runBinary(const std::string& args) {
@@ -284,4 +296,323 @@ TEST(CliParseFeed, ReadsAFeedServedOverHttp) {
     const Output missing = runBinary("parse-feed " + url.substr(0, url.rfind('/')) + "/none.xml");
     EXPECT_EQ(missing.code, 1);
     EXPECT_NE(missing.err.find("404"), std::string::npos) << missing.err;
+}
+
+namespace {
+
+std::string detailsLine(int i, const char* title, const char* country, TDateTime gmt, int impact,
+                        const char* forecast, const char* previous) {
+    std::string line = newsLine(i, title, country, gmt, impact);
+    line.resize(line.size() - 2);
+    return line + "|" + forecast + "|" + previous + "\r\n";
+}
+
+// The week of Monday 2026-12-14 (ISO week 51), its neighbours, and details for two events.
+std::string weekIni(int gmtOffset = 0, bool duplicateLine = false) {
+    std::string ini = "[Config]\r\nGMTOffset=" + std::to_string(gmtOffset) +
+                      "\r\nCurrencies=USD,EUR\r\n\r\n[News]\r\nNews=8\r\n" +
+                      newsLine(1, "Retail Sales", "USD", at(2026, 12, 14, 8, 30), 3) +
+                      newsLine(2, "Rate Decision", "EUR", at(2026, 12, 14, 10, 0), 2) +
+                      newsLine(3, "Tankan", "JPY", at(2026, 12, 15, 11, 0), 3) +
+                      newsLine(4, "PMI", "USD", at(2026, 12, 16, 9, 0), 1) +
+                      newsLine(5, "Sunday Speech", "EUR", at(2026, 12, 20, 23, 30), 2) +
+                      newsLine(6, "Next Week", "USD", at(2026, 12, 21), 3) +
+                      newsLine(7, "Last Week", "USD", at(2026, 12, 13, 23, 59), 3);
+    if (duplicateLine)
+        ini += newsLine(8, "Retail Sales", "USD", at(2026, 12, 14, 8, 30), 3);
+    return ini + "\r\n[Details]\r\nDetails=2\r\n" +
+           detailsLine(1, "Retail Sales", "USD", at(2026, 12, 14, 8, 30), 3, "0.4%", "0.1%") +
+           detailsLine(2, "PMI", "USD", at(2026, 12, 16, 9, 0), 1, "", "49.5") + "\r\n";
+}
+
+Output week(const fs::path& ini, TDateTime now, std::optional<TDateTime> shown, bool json) {
+    cli::DayOptions options;
+    options.iniFile = ini.string();
+    options.day = shown;
+    options.json = json;
+    return run(cli::runWeek, options, now);
+}
+
+} // namespace
+
+TEST(CliWeek, ListsTheIsoWeekUnderDayHeadings) {
+    TempDir dir;
+    writeFile(dir.path() / "Pellory.ini", weekIni());
+    const TDateTime now = at(2026, 12, 14, 9, 0);
+    // Any day of the week gives the same listing, Monday to Sunday.
+    for (const TDateTime shown : {at(2026, 12, 14), at(2026, 12, 17), at(2026, 12, 20)}) {
+        const Output r = week(dir.path() / "Pellory.ini", now, shown, false);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, "Monday 2026-12-14\n"
+                         "-\t08:30\tUSD\tHigh\tRetail Sales\tForecast 0.4% \u00B7 Previous 0.1%\n"
+                         "*\t10:00\tEUR\tMedium\tRate Decision\n"
+                         "Wednesday 2026-12-16\n"
+                         "-\t09:00\tUSD\tLow\tPMI\tPrevious 49.5\n"
+                         "Sunday 2026-12-20\n"
+                         "-\t23:30\tEUR\tMedium\tSunday Speech\n");
+    }
+    EXPECT_EQ(week(dir.path() / "Pellory.ini", now, at(2026, 12, 23), false).out,
+              "Monday 2026-12-21\n-\t00:00\tUSD\tHigh\tNext Week\n");
+    EXPECT_EQ(week(dir.path() / "Pellory.ini", now, at(2026, 11, 30), false).out,
+              "News is not available\n");
+
+    // The binary: the week of today by --now, and usage errors.
+    const std::string ini = "--ini " + (dir.path() / "Pellory.ini").string();
+    const Output binary = runBinary(ini + " --now '2026-12-21 12:00:00' week");
+    EXPECT_EQ(binary.code, 0) << binary.err;
+    EXPECT_EQ(binary.out, "Monday 2026-12-21\n*\t00:00\tUSD\tHigh\tNext Week\n");
+    for (const char* bad : {"week 2026-12-32", "week 2026-12-14 2026-12-15", "week --ics"})
+        EXPECT_EQ(runBinary(ini + " " + bad).code, 2) << bad;
+}
+
+TEST(CliJson, DayAndWeekParseBackFieldByField) {
+    TempDir dir;
+    writeFile(dir.path() / "Pellory.ini", weekIni());
+    const TDateTime now = at(2026, 12, 14, 9, 0);
+    struct Expected {
+        const char* date;
+        const char* time;
+        TDateTime gmt;
+        const char* currency;
+        const char* impact;
+        const char* title;
+        const char* forecast;
+        const char* previous;
+        bool next;
+    };
+    const Expected weekRows[] = {
+        {"2026-12-14", "08:30", at(2026, 12, 14, 8, 30), "USD", "High", "Retail Sales", "0.4%",
+         "0.1%", false},
+        {"2026-12-14", "10:00", at(2026, 12, 14, 10, 0), "EUR", "Medium", "Rate Decision", "", "",
+         true},
+        {"2026-12-16", "09:00", at(2026, 12, 16, 9, 0), "USD", "Low", "PMI", "", "49.5", false},
+        {"2026-12-20", "23:30", at(2026, 12, 20, 23, 30), "EUR", "Medium", "Sunday Speech", "", "",
+         false},
+    };
+    const auto check = [](const std::string& out, const Expected* rows, std::size_t count) {
+        const nlohmann::json doc = nlohmann::json::parse(out);
+        ASSERT_TRUE(doc.is_array());
+        ASSERT_EQ(doc.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(rows[i].title);
+            const nlohmann::json& e = doc[i];
+            EXPECT_EQ(e.size(), 9u);
+            EXPECT_EQ(e.at("date").get<std::string>(), rows[i].date);
+            EXPECT_EQ(e.at("time").get<std::string>(), rows[i].time);
+            EXPECT_EQ(e.at("timestamp").get<std::int64_t>(), toUnixSeconds(rows[i].gmt));
+            EXPECT_EQ(e.at("currency").get<std::string>(), rows[i].currency);
+            EXPECT_EQ(e.at("impact").get<std::string>(), rows[i].impact);
+            EXPECT_EQ(e.at("title").get<std::string>(), rows[i].title);
+            EXPECT_EQ(e.at("forecast").get<std::string>(), rows[i].forecast);
+            EXPECT_EQ(e.at("previous").get<std::string>(), rows[i].previous);
+            EXPECT_EQ(e.at("next").get<bool>(), rows[i].next);
+        }
+    };
+    const Output w = week(dir.path() / "Pellory.ini", now, at(2026, 12, 18), true);
+    EXPECT_EQ(w.code, 0);
+    check(w.out, weekRows, std::size(weekRows));
+
+    const Output d = day(dir.path() / "Pellory.ini", now, std::nullopt, true);
+    EXPECT_EQ(d.code, 0);
+    check(d.out, weekRows, 2);
+
+    // A day without shown events is an empty array, not a status text.
+    const Output none = day(dir.path() / "Pellory.ini", now, at(2026, 12, 15), true);
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(nlohmann::json::parse(none.out), nlohmann::json::array());
+
+    // --json stands before or after the date.
+    const std::string ini =
+        "--ini " + (dir.path() / "Pellory.ini").string() + " --now '2026-12-14 09:00:00' ";
+    for (const char* args : {"day --json 2026-12-14", "day 2026-12-14 --json"}) {
+        const Output r = runBinary(ini + args);
+        EXPECT_EQ(r.code, 0) << args << r.err;
+        check(r.out, weekRows, 2);
+    }
+}
+
+TEST(CliJson, ParseFeedGivesLocalTimesDetailsAndTheNextEvent) {
+    // Berlin is an hour ahead of the feed's GMT in December.
+    test::ZoneGuard zone("Europe/Berlin");
+    std::string doc = "<weeklyevents>";
+    for (int i = 0; i < 6; ++i)
+        doc += "<event><title>Event " + std::to_string(i) +
+               "</title><country>USD</country><date>12-14-2026</date><time>" +
+               std::to_string(i + 8) + ":30</time><impact>Medium</impact>" +
+               (i == 2 ? "<forecast>1.5%</forecast><previous>1.4%</previous>" : "") + "</event>";
+    doc += "</weeklyevents>";
+    TempDir dir;
+    writeFile(dir.path() / "feed.xml", doc);
+
+    const FixedClock clock(at(2026, 12, 14, 10, 0)); // local: events 0 and 1 (09:30, 10:30)
+    std::ostringstream out, err;
+    ASSERT_EQ(cli::runParseFeed((dir.path() / "feed.xml").string(), clock, LocaleFormats::usLike(),
+                                out, err, true),
+              0)
+        << err.str();
+    const nlohmann::json events = nlohmann::json::parse(out.str());
+    ASSERT_EQ(events.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const nlohmann::json& e = events[static_cast<std::size_t>(i)];
+        char time[8];
+        std::snprintf(time, sizeof time, "%02d:30", i + 9);
+        EXPECT_EQ(e.at("title").get<std::string>(), "Event " + std::to_string(i));
+        EXPECT_EQ(e.at("date").get<std::string>(), "2026-12-14");
+        EXPECT_EQ(e.at("time").get<std::string>(), time);
+        EXPECT_EQ(e.at("timestamp").get<std::int64_t>(),
+                  toUnixSeconds(at(2026, 12, 14, i + 8, 30)));
+        EXPECT_EQ(e.at("impact").get<std::string>(), "Medium");
+        EXPECT_EQ(e.at("forecast").get<std::string>(), i == 2 ? "1.5%" : "");
+        EXPECT_EQ(e.at("previous").get<std::string>(), i == 2 ? "1.4%" : "");
+        EXPECT_EQ(e.at("next").get<bool>(), i == 1);
+    }
+}
+
+namespace {
+
+struct IcsEvent {
+    std::string uid;
+    std::string summary;
+    std::string category;
+    std::string description;
+    std::int64_t start = 0;
+    bool startUtc = false;
+    bool stampUtc = false;
+    int durationSeconds = 0;
+};
+
+// The document as a calendar program reads it, through libical's parser.
+std::vector<IcsEvent> parseIcs(const std::string& text, int* errors = nullptr) {
+    std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> calendar(
+        icalparser_parse_string(text.c_str()), icalcomponent_free);
+    std::vector<IcsEvent> events;
+    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT)
+        return events;
+    if (errors != nullptr)
+        *errors = icalcomponent_count_errors(calendar.get());
+    for (icalcomponent* e =
+             icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
+         e != nullptr;
+         e = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
+        IcsEvent ev;
+        ev.uid = icalcomponent_get_uid(e);
+        ev.summary = icalcomponent_get_summary(e);
+        const icaltimetype start = icalcomponent_get_dtstart(e);
+        ev.startUtc = icaltime_is_utc(start);
+        ev.start = static_cast<std::int64_t>(icaltime_as_timet(start));
+        ev.stampUtc = icaltime_is_utc(icalcomponent_get_dtstamp(e));
+        if (icalproperty* d = icalcomponent_get_first_property(e, ICAL_DURATION_PROPERTY))
+            ev.durationSeconds = icaldurationtype_as_int(icalproperty_get_duration(d));
+        if (icalproperty* c = icalcomponent_get_first_property(e, ICAL_CATEGORIES_PROPERTY))
+            ev.category = icalproperty_get_categories(c);
+        if (const char* description = icalcomponent_get_description(e))
+            ev.description = description;
+        events.push_back(ev);
+    }
+    return events;
+}
+
+Output exportIcs(const fs::path& ini, TDateTime now, std::optional<TDateTime> from = {},
+                 std::optional<TDateTime> to = {}) {
+    cli::ExportOptions options;
+    options.iniFile = ini.string();
+    options.from = from;
+    options.to = to;
+    return run(cli::runExportIcs, options, now);
+}
+
+} // namespace
+
+TEST(CliExportIcs, CalendarReadsTheShownEventsInUtcWithStableUids) {
+    TempDir dir;
+    // Five hours ahead, with the first event written twice: times stay the feed's GMT, and the
+    // event is exported once.
+    writeFile(dir.path() / "Pellory.ini", weekIni(5, true));
+    const Output first = exportIcs(dir.path() / "Pellory.ini", at(2026, 12, 14, 9, 0));
+    ASSERT_EQ(first.code, 0) << first.err;
+    int errors = -1;
+    const std::vector<IcsEvent> events = parseIcs(first.out, &errors);
+    EXPECT_EQ(errors, 0);
+    struct Expected {
+        TDateTime gmt;
+        const char* summary;
+        const char* category;
+        const char* description;
+    };
+    // Not "Tankan" (JPY is not in the list); every other cached event, the next week's included.
+    const Expected expected[] = {
+        {at(2026, 12, 13, 23, 59), "USD Last Week", "High", ""},
+        {at(2026, 12, 14, 8, 30), "USD Retail Sales", "High", "Forecast 0.4% \u00B7 Previous 0.1%"},
+        {at(2026, 12, 14, 10, 0), "EUR Rate Decision", "Medium", ""},
+        {at(2026, 12, 16, 9, 0), "USD PMI", "Low", "Previous 49.5"},
+        {at(2026, 12, 20, 23, 30), "EUR Sunday Speech", "Medium", ""},
+        {at(2026, 12, 21), "USD Next Week", "High", ""},
+    };
+    ASSERT_EQ(events.size(), std::size(expected));
+    std::set<std::string> uids;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(expected[i].summary);
+        EXPECT_EQ(events[i].summary, expected[i].summary);
+        EXPECT_TRUE(events[i].startUtc);
+        EXPECT_TRUE(events[i].stampUtc);
+        EXPECT_EQ(events[i].start, toUnixSeconds(expected[i].gmt));
+        EXPECT_EQ(events[i].durationSeconds, 300);
+        EXPECT_EQ(events[i].category, expected[i].category);
+        EXPECT_EQ(events[i].description, expected[i].description);
+        uids.insert(events[i].uid);
+    }
+    EXPECT_EQ(uids.size(), events.size()) << "one UID per event";
+
+    // Another run, another time of day, events in another order: the same UIDs.
+    const Output second = exportIcs(dir.path() / "Pellory.ini", at(2026, 12, 15, 17, 0));
+    const std::vector<IcsEvent> again = parseIcs(second.out);
+    ASSERT_EQ(again.size(), events.size());
+    for (std::size_t i = 0; i < again.size(); ++i)
+        EXPECT_EQ(again[i].uid, events[i].uid);
+    // An event that differs only in impact is another event with a UID of its own.
+    std::string changed = weekIni(5);
+    changed.replace(changed.find("|1797237000|3"), 13, "|1797237000|2");
+    writeFile(dir.path() / "changed.ini", changed);
+    const std::vector<IcsEvent> other =
+        parseIcs(exportIcs(dir.path() / "changed.ini", at(2026, 12, 14, 9, 0)).out);
+    ASSERT_EQ(other.size(), events.size());
+    EXPECT_NE(other[1].uid, events[1].uid);
+    EXPECT_EQ(other[2].uid, events[2].uid);
+}
+
+TEST(CliExportIcs, FromAndToAreLocalDaysAndOutputGoesToAFile) {
+    TempDir dir;
+    writeFile(dir.path() / "Pellory.ini", weekIni());
+    const auto summaries = [](const std::string& ics) {
+        std::vector<std::string> out;
+        for (const IcsEvent& e : parseIcs(ics))
+            out.push_back(e.summary);
+        return out;
+    };
+    const TDateTime now = at(2026, 12, 14, 9, 0);
+    EXPECT_EQ(
+        summaries(
+            exportIcs(dir.path() / "Pellory.ini", now, at(2026, 12, 14), at(2026, 12, 16)).out),
+        (std::vector<std::string>{"USD Retail Sales", "EUR Rate Decision", "USD PMI"}));
+    EXPECT_EQ(summaries(exportIcs(dir.path() / "Pellory.ini", now, at(2026, 12, 20)).out),
+              (std::vector<std::string>{"EUR Sunday Speech", "USD Next Week"}));
+    EXPECT_TRUE(
+        parseIcs(exportIcs(dir.path() / "Pellory.ini", now, at(2026, 12, 17), at(2026, 12, 19)).out)
+            .empty());
+
+    const fs::path file = dir.path() / "week.ics";
+    const Output r =
+        runBinary("--ini " + (dir.path() / "Pellory.ini").string() +
+                  " export --ics --from 2026-12-14 --to 2026-12-14 --output " + file.string());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    std::ifstream in(file, std::ios::binary);
+    const std::string ics((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(summaries(ics), (std::vector<std::string>{"USD Retail Sales", "EUR Rate Decision"}));
+    EXPECT_TRUE(ics.starts_with("BEGIN:VCALENDAR\r\n")) << ics.substr(0, 40);
+
+    for (const char* bad : {"export", "export --ics --from 14-12-2026", "export --ics --json",
+                            "export --ics extra", "export --ics --output"})
+        EXPECT_EQ(runBinary(bad).code, 2) << bad;
 }

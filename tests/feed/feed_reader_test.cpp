@@ -56,8 +56,10 @@ TEST(FeedReader, SixEventsAreMergedAndFiveAreNot) {
     const auto six = read(fixture("six_events.xml"));
     ASSERT_EQ(six.events.size(), 6u);
     EXPECT_EQ(six.skipped, 1); // "All Day"
-    EXPECT_EQ(six.events[0], (TNews{"Bank Holiday", "JPY", at(2016, 1, 11), impactHoliday}));
-    EXPECT_EQ(six.events[1], (TNews{"CPI m/m", "USD", at(2016, 1, 15, 13, 30), impactHigh}));
+    EXPECT_EQ(six.events[0],
+              (TNews{"Bank Holiday", "JPY", at(2016, 1, 11), impactHoliday, {"0.2%", "0.1%"}}));
+    EXPECT_EQ(six.events[1],
+              (TNews{"CPI m/m", "USD", at(2016, 1, 15, 13, 30), impactHigh, {"0.2%", "0.1%"}}));
 
     FixedClock clock(kNow);
     AppState state = stateWithOneCachedEvent();
@@ -115,6 +117,45 @@ TEST(FeedReader, ElementTextRules) {
     // A declared entity, a comment, CDATA after text, a child element, blanks only, an empty
     // impact, a missing country, a date that does not exist, a comment as the time.
     EXPECT_EQ(batch.skipped, 9);
+}
+
+TEST(FeedReader, ForecastAndPreviousFollowTheFieldRulesAndNeverSkipAnEvent) {
+    const auto batch = read(fixture("details.xml"));
+    const struct {
+        const char* title;
+        TNewsDetails details;
+    } expected[] = {
+        {"Both", {"0.3%", "0.2%"}},
+        {"None", {}},
+        {"Empty", {}},
+        {"Forecast only", {"1.5B", ""}},
+        {"Unreadable", {}},            // a child element; text split by a comment
+        {"Messy", {"1.2 3 4", "0.5"}}, // bars and control characters become blanks, trimmed
+        {"Escaped",
+         {"<0.1%", "\xE2\x88\x92"
+                   "2.0%"}},
+        {"Twice", {"first", "p"}}, // the first element of a name
+        {"Prefixed", {"4.35%", "4.10%"}},
+    };
+    ASSERT_EQ(batch.events.size(), std::size(expected));
+    for (std::size_t i = 0; i < batch.events.size(); ++i) {
+        EXPECT_EQ(batch.events[i].title, expected[i].title);
+        EXPECT_EQ(batch.events[i].details, expected[i].details) << expected[i].title;
+    }
+    EXPECT_EQ(batch.skipped, 1); // an empty title, details or not
+
+    // Capped like a title, and never inside a character.
+    const std::string longForecast = std::string(1023, 'x') + "\xC3\xA9";
+    std::string longPrevious;
+    while (longPrevious.size() < 3000)
+        longPrevious += "ab";
+    const auto capped =
+        read("<w><event><title>T</title><country>USD</country><date>01-11-2016</date>"
+             "<time>1pm</time><impact>Low</impact><forecast>" +
+             longForecast + "</forecast><previous>" + longPrevious + "</previous></event></w>");
+    ASSERT_EQ(capped.events.size(), 1u);
+    EXPECT_EQ(capped.events[0].details.forecast, std::string(1023, 'x'));
+    EXPECT_EQ(capped.events[0].details.previous, longPrevious.substr(0, 1024));
 }
 
 TEST(FeedReader, Windows1252DocumentComesOutAsUtf8) {

@@ -145,5 +145,24 @@ TEST(DateTime, IsoWeekAtYearEnds) {
     }
 }
 
+TEST(DateTime, IsoWeekMondayIsTheMondayOnOrBeforeTheDay) {
+    struct Case {
+        int y, m, d;
+        int my, mm, md;
+    };
+    const std::vector<Case> cases = {
+        {2026, 12, 14, 2026, 12, 14},                               // a Monday is its own
+        {2026, 12, 17, 2026, 12, 14}, {2026, 12, 20, 2026, 12, 14}, // Sunday ends the week
+        {2027, 1, 1, 2026, 12, 28},                                 // across the year's end
+        {1899, 12, 30, 1899, 12, 25},                               // day zero, a Saturday
+        {1899, 12, 24, 1899, 12, 18},                               // before it: negative days
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
+        EXPECT_EQ(isoWeekMonday(dt(c.y, c.m, c.d)), dt(c.my, c.mm, c.md));
+        EXPECT_EQ(isoWeekMonday(dt(c.y, c.m, c.d, 23, 59, 59)), dt(c.my, c.mm, c.md));
+    }
+}
+
 } // namespace
 } // namespace pellory

@@ -101,12 +101,21 @@ struct LiteralList {
     bool addnews(const TNews& n, std::size_t cap) {
         for (const auto& e : items)
             if (e.title == n.title && e.country == n.country && e.datetime == n.datetime &&
-                e.impact == n.impact)
+                e.impact == n.impact) {
+                adoptDetails(n);
                 return false;
+            }
         items.push_back(n);
         if (items.size() > cap)
             items.erase(items.begin());
         return true;
+    }
+    // Every copy of the event takes the details it came with last.
+    void adoptDetails(const TNews& n) {
+        for (auto& e : items)
+            if (e.title == n.title && e.country == n.country && e.datetime == n.datetime &&
+                e.impact == n.impact)
+                e.details = n.details;
     }
     void sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
         if (items.empty())
@@ -145,11 +154,15 @@ TEST(NewsList, MatchesTheLiteralScanThroughAddsCapsSortsAndClears) {
                      static_cast<std::uint8_t>(rng() % 2), rng() % 2 ? "USD" : "EUR");
         if (n.datetime == 0 && rng() % 2)
             n.datetime = -0.0;
+        // Details change now and then; they never make an event new.
+        static const char* const kValues[] = {"", "0.1%", "0.2%"};
+        n.details = {kValues[rng() % 3], kValues[rng() % 3]};
         if (op < 80) {
             ASSERT_EQ(list.addnews(n, cap), ref.addnews(n, cap)) << step;
         } else if (op < 90) {
             list.append(n);
             ref.items.push_back(n);
+            ref.adoptDetails(n);
         } else if (op < 99) {
             list.sortAll();
             ref.sortnews(0, static_cast<std::ptrdiff_t>(ref.items.size()) - 1);
@@ -160,6 +173,53 @@ TEST(NewsList, MatchesTheLiteralScanThroughAddsCapsSortsAndClears) {
         ASSERT_EQ(list.size(), ref.items.size()) << step;
         for (std::size_t k = 0; k < list.size(); ++k)
             ASSERT_EQ(list[k], ref.items[k]) << step << " at " << k;
+    }
+}
+
+TEST(NewsList, DetailsTravelWithTheEventButAreNoPartOfItsIdentity) {
+    NewsList list;
+    TNews cpi = ev("CPI", 2.0);
+    cpi.details = {"0.3%", "0.2%"};
+    ASSERT_TRUE(list.addnews(cpi));
+    ASSERT_TRUE(list.addnews(ev("PMI", 1.0)));
+
+    // The same four fields with other details: no new entry, the details are the new ones.
+    TNews revised = cpi;
+    revised.details = {"0.4%", "0.2%"};
+    EXPECT_FALSE(list.addnews(revised));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].details, revised.details);
+
+    // Another impact is another event, with details of its own.
+    TNews medium = ev("CPI", 2.0, impactMedium);
+    medium.details = {"", "9%"};
+    EXPECT_TRUE(list.addnews(medium));
+    EXPECT_EQ(list[0].details, revised.details);
+
+    list.sortAll();
+    EXPECT_EQ(titles(list), "PMICPICPI");
+    for (const TNews& n : list)
+        EXPECT_EQ(n.details, n.title == "PMI"           ? TNewsDetails{}
+                             : n.impact == impactMedium ? medium.details
+                                                        : revised.details);
+
+    // Details assigned by identity reach every entry of that event and no other.
+    DetailsByEvent byEvent;
+    byEvent[ev("CPI", 2.0)] = {"1", "2"};
+    byEvent[ev("GDP", 2.0)] = {"3", "4"};
+    list.applyDetails(byEvent);
+    const TNewsDetails assigned{"1", "2"};
+    for (const TNews& n : list)
+        EXPECT_EQ(n.details, n.title == "PMI"           ? TNewsDetails{}
+                             : n.impact == impactMedium ? medium.details
+                                                        : assigned);
+    // The duplicate check knows the assigned details: a fetch that brings the earlier ones again
+    // is a change and reaches the entry.
+    EXPECT_FALSE(list.addnews(revised));
+    for (const TNews& n : list) {
+        if (n.title == "CPI" && n.impact == impactHigh) {
+            EXPECT_EQ(n.details, revised.details);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -349,6 +350,101 @@ TEST_F(SettingsFile, FreshSaveMatchesTheGoldenFile) {
     EXPECT_EQ(back.notesList[1].text, s.notesList[1].text);
     ASSERT_EQ(back.newsList.size(), 3u);
     EXPECT_EQ(back.newsList[1], s.newsList[2]);
+}
+
+TEST_F(SettingsFile, DetailsSurviveSaveAndLoadAndFollowTheirEventsThroughTheSort) {
+    AppState s;
+    applyPathRule(s, dir.path());
+    // Out of time order, so that the load's sort moves them; two events differ only in impact.
+    s.newsList.append({"CPI m/m", "USD", fromUnixSeconds(1710420300), 3, {"0.3%", "0.2%"}});
+    s.newsList.append({"Speech", "EUR", fromUnixSeconds(1709904600), 2});
+    s.newsList.append({"CPI m/m", "USD", fromUnixSeconds(1710420300), 2, {"", "9|1"}});
+    s.newsList.append({"GDP q/q",
+                       "JPY",
+                       fromUnixSeconds(1709900000),
+                       1,
+                       {"\xE2\x88\x92"
+                        "0.1%",
+                        ""}});
+    save(s);
+    const std::string file = readFile(path());
+    EXPECT_EQ(file.substr(file.find("[News]")),
+              "[News]\r\nNews=4\r\n"
+              "n1=CPI m/m|USD|1710420300|3\r\nn2=Speech|EUR|1709904600|2\r\n"
+              "n3=CPI m/m|USD|1710420300|2\r\nn4=GDP q/q|JPY|1709900000|1\r\n\r\n"
+              "[Details]\r\nDetails=3\r\n"
+              "n1=CPI m/m|USD|1710420300|3|0.3%|0.2%\r\n"
+              "n2=CPI m/m|USD|1710420300|2||9 1\r\n" // a bar in a value becomes a blank
+              "n3=GDP q/q|JPY|1709900000|1|\xE2\x88\x92"
+              "0.1%|\r\n\r\n");
+
+    // Two restarts: each load sorts (moving the entries) and each save writes what it read.
+    AppState back = loadExisting();
+    save(back);
+    back = loadExisting();
+    ASSERT_EQ(back.newsList.size(), 4u);
+    EXPECT_EQ(back.newsList[0].title, "GDP q/q");
+    for (const TNews& n : back.newsList) {
+        const auto original = std::find_if(s.newsList.begin(), s.newsList.end(),
+                                           [&](const TNews& o) { return sameEvent(o, n); });
+        ASSERT_NE(original, s.newsList.end()) << n.title;
+        TNewsDetails written = original->details;
+        std::replace(written.previous.begin(), written.previous.end(), '|', ' ');
+        EXPECT_EQ(n.details, written) << n.title << " " << int{n.impact};
+    }
+}
+
+TEST_F(SettingsFile, DetailsLinesMatchEventsByTheFourFields) {
+    AppState s = load("[News]\r\nNews=2\r\n"
+                      "n1=CPI|USD|1710420300|3\r\nn2=PMI|EUR|1709904600|2\r\n"
+                      "[Details]\r\nDetails=7\r\n"
+                      "n1=CPI|USD|1710420300|3|0.3%|0.2%\r\n"
+                      "n2=CPI|USD|1710420300|2|other|impact\r\n"  // no such event
+                      "n3=cpi|USD|1710420300|3|other|case\r\n"    // titles are exact
+                      "n4=PMI|EUR|1709904600|2|49.5\r\n"          // five pieces
+                      "n5=PMI|EUR|soon|2|49.5|48\r\n"             // no time
+                      "n6=PMI|EUR|1709904600|258|49.6|48.1\r\n"   // impact's low 8 bits
+                      "n8=PMI|EUR|1709904600|2|above|count\r\n"); // beyond the count
+    ASSERT_EQ(s.newsList.size(), 2u);
+    EXPECT_EQ(s.newsList[0].details, (TNewsDetails{"49.6", "48.1"}));
+    EXPECT_EQ(s.newsList[1].details, (TNewsDetails{"0.3%", "0.2%"}));
+
+    // Lines that matched nothing are gone after the save; the section follows "News".
+    save(s);
+    const std::string file = readFile(path());
+    EXPECT_EQ(file.substr(file.find("[News]")),
+              "[News]\r\nNews=2\r\nn1=PMI|EUR|1709904600|2\r\nn2=CPI|USD|1710420300|3\r\n\r\n"
+              "[Details]\r\nDetails=2\r\nn1=PMI|EUR|1709904600|2|49.6|48.1\r\n"
+              "n2=CPI|USD|1710420300|3|0.3%|0.2%\r\n\r\n");
+
+    // Events without details leave no section behind.
+    s.newsList.clear();
+    s.newsList.append({"CPI", "USD", fromUnixSeconds(1710420300), 3});
+    save(s);
+    EXPECT_EQ(readFile(path()).find("[Details]"), std::string::npos);
+}
+
+TEST_F(SettingsFile, DetailsKeptAsReadWhenNoEventsAreWritten) {
+    const std::string kept = "[News]\r\nNews=1\r\nn1=Bad|USD|x|3\r\n\r\n"
+                             "[Details]\r\nDetails=1\r\nn1=Bad|USD|1709904600|3|1|2\r\n\r\n";
+    AppState s = load(kept + "[Config]\r\nHighNews=0\r\n\r\n");
+    ASSERT_TRUE(s.newsList.empty());
+    save(s);
+    EXPECT_EQ(readFile(path()).substr(0, kept.size()), kept);
+}
+
+TEST_F(SettingsFile, AFileWithoutDetailsSavesAsBefore) {
+    std::string golden = readFile(fixture("fresh_save.ini"));
+    // Events in time order, as every save after a load writes them.
+    const std::string unsorted = "n2=Bank Holiday|JPY|1710892800|4\r\n"
+                                 "n3=ECB Press Conference|EUR|1710420300|2\r\n";
+    ASSERT_NE(golden.find(unsorted), std::string::npos);
+    golden.replace(golden.find(unsorted), unsorted.size(),
+                   "n2=ECB Press Conference|EUR|1710420300|2\r\n"
+                   "n3=Bank Holiday|JPY|1710892800|4\r\n");
+    AppState s = load(golden);
+    save(s);
+    EXPECT_EQ(readFile(path()), golden);
 }
 
 TEST_F(SettingsFile, OtherLocaleFormats) {

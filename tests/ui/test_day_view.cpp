@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -157,6 +159,34 @@ TEST(DayViewGrid, PaintsImpactColoursHighlightAndSeparators) {
     EXPECT_FALSE(darkIn({110, 0, 287, 2}));
     EXPECT_TRUE(darkIn({86, 22, 24, 16}));
     EXPECT_FALSE(darkIn({70, 22, 3, 22}));
+}
+
+TEST(DayViewGrid, RowTooltipsShowForecastAndPrevious) {
+    WindowHarness h(kWednesday);
+    h.create();
+    h.addEvent(at(2016, 3, 9, 8), "USD", "With both", impactHigh);
+    h.addEvent(at(2016, 3, 9, 10), "EUR", "Without", impactMedium);
+    h.addEvent(at(2016, 3, 9, 13), "GBP", "Previous only", impactLow);
+    DetailsByEvent byEvent;
+    for (const TNews& n : h.state.newsList) {
+        if (n.title == "With both")
+            byEvent[n] = {"0.3%", "0.2%"};
+        if (n.title == "Previous only")
+            byEvent[n] = {"", "-12K"};
+    }
+    h.state.newsList.applyDetails(byEvent);
+    auto& w = h.start();
+    ASSERT_EQ(w.gnews->rowCount(), 3);
+    EXPECT_EQ(w.gnews->rowToolTip(0), QString::fromUtf8("Forecast 0.3% \u00B7 Previous 0.2%"));
+    EXPECT_EQ(w.gnews->rowToolTip(1), "");
+    EXPECT_EQ(w.gnews->rowToolTip(2), "Previous -12K");
+
+    // Resting the pointer on the first row shows its tooltip.
+    QWidget* viewport = w.gnews->viewport();
+    const QPoint pos(100, ui::NewsGrid::kDefaultRowHeight / 2);
+    QHelpEvent help(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
+    QCoreApplication::sendEvent(viewport, &help);
+    EXPECT_EQ(QToolTip::text(), w.gnews->rowToolTip(0));
 }
 
 TEST(DayViewGrid, StatusRowWithEmptyCacheIsWhiteAndUnhighlighted) {

@@ -11,11 +11,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace pellory {
+
+// Readable failure messages.
+void PrintTo(const TNews& n, std::ostream* os) {
+    *os << "{\"" << n.title << "\", \"" << n.country << "\", " << toUnixSeconds(n.datetime)
+        << " s, " << static_cast<int>(n.impact) << "}";
+}
+
 namespace {
 
 using test::readFile;
@@ -153,7 +161,7 @@ TEST_F(Restart, LoadSaveLoadIsEqualAndAnUnchangedStateSavesTheSameBytes) {
     AppState second = start();
     expectSameState(first, second);
     close(second);
-    EXPECT_EQ(readFile(path()), once);
+    EXPECT_TRUE(readFile(path()) == once) << "the second save wrote other bytes";
     expectSameState(first, start());
 }
 

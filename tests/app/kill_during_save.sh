@@ -19,11 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-catches_term() {
-    local mask
-    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
-    [ -n "$mask" ] && (( (16#$mask >> 14) & 1 ))
-}
+. "$(dirname "$0")/process_support.sh"
 
 start() {
     (cd "$work" && exec "$pellory") >>"$work/out.txt" 2>&1 &

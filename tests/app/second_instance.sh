@@ -15,11 +15,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; cat "$work"/out*.txt 2>/dev/null || true; exit 1; }
 
-catches_term() {
-    local mask
-    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
-    [ -n "$mask" ] && (( (16#$mask >> 14) & 1 ))
-}
+. "$(dirname "$0")/process_support.sh"
 
 # Starts pellory in the background and waits until it runs its event loop's signal handling.
 start() {

@@ -1,6 +1,7 @@
 #include "feed/feed_reader.h"
 
 #include "feed/xml_windows1252.h"
+#include "model/stored_event.h"
 #include "model/text.h"
 
 #include <libxml/parser.h>
@@ -183,6 +184,8 @@ std::optional<TNews> readEvent(const xmlNode* node, const LocaleFormats& formats
     if (!impact || impact->empty())
         return std::nullopt;
     news.impact = impactFromText(*impact);
+    if (!toStoredForm(news))
+        return std::nullopt;
     news.details = readDetails(node);
     return news;
 }

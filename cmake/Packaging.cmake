@@ -23,7 +23,8 @@ foreach(page IN LISTS PELLORY_MAN_PAGES)
     pellory_gzip(${CMAKE_BINARY_DIR}/man/${page}.1 ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
     install(FILES ${CMAKE_BINARY_DIR}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-pellory_gzip(${CMAKE_SOURCE_DIR}/data/debian/changelog ${CMAKE_BINARY_DIR}/changelog.Debian.gz)
+# A native package (no Debian revision in its version) names its one changelog changelog.gz.
+pellory_gzip(${CMAKE_SOURCE_DIR}/data/debian/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_target(pellory-gzipped-docs ALL DEPENDS ${PELLORY_GZIPPED})
 
 if(TARGET pellory)
@@ -38,7 +39,7 @@ if(TARGET pellory-icon)
 endif()
 install(TARGETS pellory-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/data/debian/copyright
-              ${CMAKE_BINARY_DIR}/changelog.Debian.gz
+              ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${PELLORY_DOC_DIR})
 
 set(CPACK_PACKAGE_NAME "pellory")
@@ -46,10 +47,14 @@ set(CPACK_PACKAGE_VERSION "${PELLORY_VERSION_TEXT}")
 set(CPACK_PACKAGE_VENDOR "Pellory developers")
 set(CPACK_PACKAGE_CONTACT "Pellory developers <pellory@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Economic calendar and day notes for currency traders")
-set(CPACK_PACKAGE_DESCRIPTION
-    "One borderless window with a month calendar, the economic-calendar events of the chosen day \
-(fetched from a weekly XML feed, cached offline, filtered by currency and impact) and a \
-plain-text note for that day. Includes pellory-cli, which prints a day's events in a terminal.")
+# Lines of the control file's long description stay under 80 columns.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "One borderless window with a month calendar, the economic-calendar events\n"
+       "of the chosen day and a plain-text note for that day. Events come from a\n"
+       "weekly XML feed, are cached offline and are filtered by currency and\n"
+       "impact; on today the next event is highlighted.\n"
+       "\n"
+       "Includes pellory-cli, which prints a day's events in a terminal.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR "DEB")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

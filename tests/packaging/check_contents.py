@@ -126,7 +126,7 @@ def main():
         "usr/bin/pellory", "usr/bin/pellory-cli",
         "usr/share/man/man1/pellory.1.gz", "usr/share/man/man1/pellory-cli.1.gz",
         f"usr/share/applications/{app_id}.desktop", f"usr/share/metainfo/{app_id}.metainfo.xml",
-        "usr/share/doc/pellory/copyright", "usr/share/doc/pellory/changelog.Debian.gz",
+        "usr/share/doc/pellory/copyright", "usr/share/doc/pellory/changelog.gz",
     ]
     for rel in expected:
         if not (root / rel).is_file():
@@ -151,7 +151,7 @@ def main():
     if release is None or release.get("version") != version:
         fail(f"newest metainfo release is not {version}")
 
-    changelog = gzip.decompress((doc / "changelog.Debian.gz").read_bytes()).decode()
+    changelog = gzip.decompress((doc / "changelog.gz").read_bytes()).decode()
     if not changelog.startswith(f"pellory ({version}) "):
         fail(f"changelog starts {changelog.splitlines()[0]!r}, not version {version}")
 

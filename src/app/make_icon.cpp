@@ -1,20 +1,33 @@
-// Writes the application's icon as a PNG file for the desktop entry (run at build time).
+// Writes the application's icon into a hicolor theme tree for the desktop entry (run at build
+// time): OUTDIR/<n>x<n>/apps/pellory.png for every size given.
 
 #include "ui/app_icon.h"
 
+#include <QDir>
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: pellory-icon OUTPUT.png\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: pellory-icon OUTDIR SIZE...\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
-    if (!pellory::ui::appIconImage(128).save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "pellory-icon: cannot write %s\n", argv[1]);
-        return 1;
+    const QString root = QString::fromLocal8Bit(argv[1]);
+    for (int i = 2; i < argc; ++i) {
+        const int size = std::atoi(argv[i]);
+        if (size <= 0) {
+            std::fprintf(stderr, "pellory-icon: not a size: %s\n", argv[i]);
+            return 2;
+        }
+        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(root).arg(size);
+        const QString file = dir + QStringLiteral("/pellory.png");
+        if (!QDir().mkpath(dir) || !pellory::ui::appIconImage(size).save(file, "PNG")) {
+            std::fprintf(stderr, "pellory-icon: cannot write %s\n", qPrintable(file));
+            return 1;
+        }
     }
     return 0;
 }

@@ -69,6 +69,8 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellory"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+    // Lets the desktop match the window to its entry and icon (the Wayland app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral(PELLORY_APP_ID));
 
     TfrmMain frmMain(state, clock, formats, transport, prompter, std::move(settingsLoad));
     // Now that FeedURL is known: a file: URL the user configured may be read (never one reached

@@ -57,7 +57,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "weekly XML feed, are cached offline and are filtered by currency and\n"
        "impact; on today the next event is highlighted.\n"
        "\n"
-       "Includes pellory-cli, which prints a day's events in a terminal.")
+       "Includes pellory-cli, which prints a day's or a week's events in a\n"
+       "terminal or as JSON, and exports them as an iCalendar file.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR "DEB")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

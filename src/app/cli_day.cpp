@@ -14,21 +14,6 @@ namespace pellory::cli {
 
 namespace {
 
-const char* impactWord(std::uint8_t impact) {
-    switch (impact) {
-    case impactHigh:
-        return "High";
-    case impactMedium:
-        return "Medium";
-    case impactLow:
-        return "Low";
-    case impactHoliday:
-        return "Holiday";
-    default:
-        return "Other";
-    }
-}
-
 bool readDigits(const std::string& text, std::size_t pos, std::size_t count, int& value) {
     if (pos + count > text.size())
         return false;
@@ -65,16 +50,21 @@ std::optional<TDateTime> parseIsoDateTime(const std::string& text) {
     return combineDateTime(*day, *time);
 }
 
-int runDay(const DayOptions& options, const Clock& clock, const LocaleFormats& formats,
-           std::ostream& out, std::ostream& err) {
-    AppState state;
-    if (options.iniFile.empty()) {
+std::optional<std::string> loadSettingsFile(const std::string& iniFile, AppState& state,
+                                            const LocaleFormats& formats) {
+    if (iniFile.empty()) {
         std::error_code ec;
         applyPathRule(state, std::filesystem::current_path(ec).string());
     } else {
-        state.IniFileName = options.iniFile;
+        state.IniFileName = iniFile;
     }
-    if (const auto error = loadconfig(state, formats)) {
+    return loadconfig(state, formats);
+}
+
+int runDay(const DayOptions& options, const Clock& clock, const LocaleFormats& formats,
+           std::ostream& out, std::ostream& err) {
+    AppState state;
+    if (const auto error = loadSettingsFile(options.iniFile, state, formats)) {
         err << *error << '\n';
         return 1;
     }

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: pellory-cli [--ini FILE] [--now \"YYYY-MM-DD HH:MM:SS\"] day [YYYY-MM-DD]\n"
+    "       pellory-cli [--ini FILE] status\n"
     "       pellory-cli parse-feed FILE-OR-URL\n"
     "       pellory-cli --help | --version\n";
 
@@ -74,6 +75,11 @@ int main(int argc, char** argv) {
                 return usageError("day wants YYYY-MM-DD, not \"" + args[i + 1] + "\"");
         }
         return pellory::cli::runDay(day, clock, formats, std::cout, std::cerr);
+    }
+    if (command == "status") {
+        if (rest != 0)
+            return usageError("status takes no arguments");
+        return pellory::cli::runStatus(day.iniFile, formats, std::cout, std::cerr);
     }
     if (command == "parse-feed") {
         if (rest != 1)

@@ -41,6 +41,14 @@ std::optional<TDateTime> TUThread::holdUntil() const {
     return holdUntil_;
 }
 
+std::optional<TDateTime> TUThread::nextTry() const {
+    if (lastError_.empty())
+        return std::nullopt;
+    // A failure leaves the fetch due: the next tick tries again, unless a hold is later.
+    const TDateTime nextTick = lastFailure_ + 1.0 / kSecondsPerDay;
+    return holdUntil_ ? std::max(*holdUntil_, nextTick) : nextTick;
+}
+
 bool TUThread::timerTick() {
     const TDateTime now = clock_.now();
     if (holdUntil_) {
@@ -87,6 +95,8 @@ bool TUThread::updatenews(const std::function<void(bool keepTop)>& shownews) {
     } else {
         lastError_ = batchRejectionReason(*outcome->batch);
     }
+    if (!lastError_.empty())
+        lastFailure_ = now;
     if (shownews)
         shownews(true);
     return true;

@@ -52,6 +52,8 @@ public:
     void setFormats(const LocaleFormats& formats) { formats_ = formats; }
     // The time before which no fetch starts because the server asked to wait; nullopt if none.
     std::optional<TDateTime> holdUntil() const;
+    // After a failed or rejected fetch: when the next one may start. nullopt after a good one.
+    std::optional<TDateTime> nextTry() const;
 
 private:
     struct Job {
@@ -84,6 +86,7 @@ private:
 
     // Owning thread only.
     std::string lastError_;
+    TDateTime lastFailure_ = 0;
     std::optional<TDateTime> holdStart_;
     std::optional<TDateTime> holdUntil_;
 

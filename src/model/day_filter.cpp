@@ -12,8 +12,10 @@ DayFilter::DayFilter(const AppState& state, TDateTime calendarDate)
       toLocal_(state.GMTOffset) {}
 
 bool DayFilter::passes(const TNews& n, TDateTime local) const {
-    if (datePart(local) != day_)
-        return false;
+    return datePart(local) == day_ && allows(n);
+}
+
+bool DayFilter::allows(const TNews& n) const {
     switch (n.impact) {
     case impactLow:
         if (!state_.LowNews)

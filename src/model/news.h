@@ -28,6 +28,11 @@ struct TNews {
     friend bool operator==(const TNews&, const TNews&) = default;
 };
 
+// "High", "Medium", "Low", "Holiday", or "Other" for any other code.
+const char* impactWord(std::uint8_t impact);
+// The word as a phrase: "High impact", ..., but "Holiday" and "Other" alone.
+std::string impactPhrase(std::uint8_t impact);
+
 // Ordered list of events with a multiset index over the four fields, so that the duplicate test
 // of addnews costs O(1) while giving exactly the answer of a scan of the whole list.
 class NewsList {

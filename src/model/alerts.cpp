@@ -2,6 +2,7 @@
 
 #include "model/day_filter.h"
 #include "model/local_time.h"
+#include "model/time_range.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,22 +33,11 @@ std::vector<DueAlert> AlertWatch::due(const AppState& state, TDateTime now) {
     const std::int32_t leadMinutes = std::clamp(state.AlertMinutes, 0, kMaxAlertMinutes);
     const double lead = leadMinutes / (24.0 * 60.0);
     const NewsList& list = state.newsList;
-    std::size_t from = 0;
-    std::size_t to = list.size();
-    if (list.isSorted()) {
-        // Only events whose local time lies in [now, now + lead] can be due. Feed time is local
-        // time less the fixed shift, or less a zone offset that never reaches a day.
-        const double shift = state.GMTOffset ? *state.GMTOffset / 24.0 : 0.0;
-        const double slack = state.GMTOffset ? 1.0 / 1440.0 : 1.0;
-        const double low = now - shift - slack;
-        const double high = now - shift + lead + slack;
-        const auto first = std::lower_bound(
-            list.begin(), list.end(), low, [](const TNews& n, double t) { return n.datetime < t; });
-        const auto last = std::upper_bound(first, list.end(), high,
-                                           [](double t, const TNews& n) { return t < n.datetime; });
-        from = static_cast<std::size_t>(first - list.begin());
-        to = static_cast<std::size_t>(last - list.begin());
-    }
+    // Only events whose local time lies in [now, now + lead] can be due. Feed time is local time
+    // less the fixed shift, or less a zone offset that never reaches a day.
+    const double shift = state.GMTOffset ? *state.GMTOffset / 24.0 : 0.0;
+    const double slack = state.GMTOffset ? 1.0 / 1440.0 : 1.0;
+    const auto [from, to] = timeRange(list, now - shift - slack, now - shift + lead + slack);
     if (from == to)
         return result;
 

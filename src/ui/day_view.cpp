@@ -62,6 +62,7 @@ void TfrmMain::ltodayClick() {
 void TfrmMain::shownews(bool keepTop) {
     const int oldTop = gnews->topRow();
     state_.RowColors.clear();
+    rowEvents_.clear();
     gnews->clear();
     gnews->setColWidth(0, 10);
     gnews->setColWidth(1, 60);
@@ -73,7 +74,7 @@ void TfrmMain::shownews(bool keepTop) {
     if (state_.newsList.empty())
         return;
 
-    const std::vector<std::size_t> shown = DayFilter(state_, calDate).shownIndices();
+    std::vector<std::size_t> shown = DayFilter(state_, calDate).shownIndices();
     gnews->setRowCount(static_cast<int>(shown.size()));
     state_.RowColors.reserve(shown.size());
     int row = 0;
@@ -85,6 +86,7 @@ void TfrmMain::shownews(bool keepTop) {
         gnews->setCell(3, row, qs(n.title));
         ++row;
     }
+    rowEvents_ = std::move(shown);
     if (keepTop)
         gnews->setTopRow(oldTop);
     gnews->viewport()->update();

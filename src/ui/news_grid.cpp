@@ -1,9 +1,11 @@
 #include "ui/news_grid.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -105,6 +107,13 @@ QRect NewsGrid::cellRect(int col, int row) const {
             kDefaultRowHeight};
 }
 
+int NewsGrid::rowAt(int y) const {
+    if (y < 0)
+        return -1;
+    const int row = topRow_ + y / kDefaultRowHeight;
+    return row < rowCount() ? row : -1;
+}
+
 void NewsGrid::updateScrollBar() {
     QScrollBar* bar = verticalScrollBar();
     syncingScrollBar_ = true;
@@ -184,6 +193,21 @@ bool NewsGrid::viewportEvent(QEvent* event) {
         // Nothing in the grid can be selected: the mouse only takes the focus (on hover).
         event->accept();
         return true;
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int row = rowAt(help->pos().y());
+        const QString text = row >= 0 && rowToolTip_ ? rowToolTip_(row) : QString();
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            // Shown for as long as the pointer stays on the row.
+            QRect rowRect = cellRect(0, row);
+            rowRect.setWidth(viewport()->width());
+            QToolTip::showText(help->globalPos(), text, viewport(), rowRect, 60000);
+        }
+        return true;
+    }
     default:
         return QAbstractScrollArea::viewportEvent(event);
     }

@@ -26,6 +26,11 @@ public:
     explicit NewsGrid(QWidget* parent = nullptr);
 
     void setDrawCell(DrawCell draw) { drawCell_ = std::move(draw); }
+    // The tooltip of a row, asked when the pointer rests on it; an empty text shows none.
+    using RowToolTip = std::function<QString(int)>;
+    void setRowToolTip(RowToolTip tip) { rowToolTip_ = std::move(tip); }
+    // The row under a viewport y coordinate; -1 below the last row.
+    int rowAt(int y) const;
 
     int rowCount() const { return static_cast<int>(rows_.size()); }
     // Never less than 1; new rows are empty.
@@ -72,6 +77,7 @@ private:
     int wheelRemainder_ = 0;
     bool syncingScrollBar_ = false;
     DrawCell drawCell_;
+    RowToolTip rowToolTip_;
 };
 
 } // namespace pellory::ui

@@ -199,6 +199,7 @@ TEST_F(RefreshWorker, AcceptedFetchMergesOnTheOwningThread) {
     EXPECT_EQ(state_.newsList.size(), 7u);
     EXPECT_EQ(state_.LastUpdate, clock_.now());
     EXPECT_EQ(worker.lastError(), "");
+    EXPECT_EQ(worker.nextTry(), std::nullopt);
     EXPECT_FALSE(worker.busy());
     EXPECT_EQ(transport_.calls(), 1);
 
@@ -220,6 +221,7 @@ TEST_F(RefreshWorker, RejectedOrFailedFetchIsRetriedAtTheNextTick) {
     EXPECT_EQ(test::snapshot(state_.newsList), before);
     EXPECT_EQ(state_.LastUpdate, 0);
     EXPECT_NE(worker.lastError(), "");
+    EXPECT_EQ(worker.nextTry(), clock_.now() + 1 / kSecondsPerDay); // the next tick
 
     clock_.advanceSeconds(1);
     transport_.answer(FetchResult{false, 0, {}, "Couldn't connect to server", {}});
@@ -242,6 +244,7 @@ TEST_F(RefreshWorker, RetryAfterHoldsTheNextFetchBack) {
     transport_.answer(FetchResult{false, 429, {}, "the server answered HTTP 429", 120});
     completeOneFetch(worker, 1);
     ASSERT_TRUE(worker.holdUntil().has_value());
+    EXPECT_EQ(worker.nextTry(), worker.holdUntil());
 
     clock_.advanceSeconds(1);
     EXPECT_FALSE(worker.timerTick());

@@ -224,9 +224,17 @@ TEST(GridToolTips, StatusRowSaysWhatIsWrongWithTheFeed) {
         }
         ASSERT_TRUE(h.state.RowColors.empty());
         const std::string address = c.url.empty() ? std::string(kDefaultFeedUrl) : c.url;
-        EXPECT_EQ(
-            w.rowToolTip(0).toStdString(),
-            plain("Feed: " + address + "\nLast accepted fetch: never" + c.last).toStdString());
+        const QString expected =
+            plain("Feed: " + address + "\nLast accepted fetch: never" + c.last);
+        EXPECT_EQ(w.rowToolTip(0).toStdString(), expected.toStdString());
+        // The same text shows when the pointer rests on the status row. Between the fetch and
+        // here no event ran, so no tick can have started another fetch.
+        QWidget* vp = w.gnews->viewport();
+        QHelpEvent help(QEvent::ToolTip, QPoint(100, 5), vp->mapToGlobal(QPoint(100, 5)));
+        QCoreApplication::sendEvent(vp, &help);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text().toStdString(), expected.toStdString());
+        QToolTip::hideText();
         h.transport.release();
     }
 }

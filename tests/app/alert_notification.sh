@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An alert reaches the desktop's notification service: pellory runs on a private session bus
 # (dbus-run-session) next to a fake service that records the Notify call. Without the service
-# the window goes on (the fallback) and still closes and saves on SIGTERM.
+# the bus answers the call with an error (seen by dbus-monitor), and the window goes on (the
+# fallback) and still closes and saves on SIGTERM.
 # Usage: alert_notification.sh <path to pellory> <path to fake_notifications>
 set -euo pipefail
 pellory=$(realpath "$1")
@@ -29,6 +30,13 @@ run_case() { # name, with service (1/0)
 set -euo pipefail
 pellory=$1 fake=$2 dir=$3 with_service=$4 event=$5
 fake_pid=""
+monitor_pid=""
+if [ "$with_service" = 0 ]; then
+    dbus-monitor --session "type='method_call',member='Notify'" "type='error'" \
+        >"$dir/monitor.txt" 2>&1 &
+    monitor_pid=$!
+    for _ in $(seq 100); do [ -s "$dir/monitor.txt" ] && break; sleep 0.05; done
+fi
 if [ "$with_service" = 1 ]; then
     "$fake" "$dir/calls.txt" "$dir/ready" &
     fake_pid=$!
@@ -41,7 +49,10 @@ pid=$!
 deadline=$(( event - 300 + 20 ))
 while [ "$(date +%s)" -lt "$deadline" ]; do
     if [ "$with_service" = 1 ] && [ -s "$dir/calls.txt" ]; then break; fi
-    if [ "$with_service" = 0 ] && [ "$(date +%s)" -ge $(( event - 300 + 3 )) ]; then break; fi
+    if [ "$with_service" = 0 ] && grep -q 'ServiceUnknown' "$dir/monitor.txt"; then
+        sleep 1 # the fallback runs; the window must go on
+        break
+    fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
@@ -50,6 +61,7 @@ kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 [ -n "$fake_pid" ] && kill "$fake_pid" 2>/dev/null || true
+[ -n "$monitor_pid" ] && kill "$monitor_pid" 2>/dev/null || true
 echo "$status" >"$dir/status"
 INNER
     local status
@@ -68,7 +80,11 @@ INNER
         fi
         echo "$name: the service received \"$got\""
     else
-        echo "$name: no service; the window went on and saved on SIGTERM"
+        if ! grep -q 'EUR CPI m/m' "$dir/monitor.txt" || ! grep -q 'ServiceUnknown' "$dir/monitor.txt"; then
+            echo "$name: no Notify call answered by an error on the bus:"; cat "$dir/monitor.txt"
+            return 1
+        fi
+        echo "$name: Notify answered ServiceUnknown; the window went on and saved on SIGTERM"
     fi
 }
 

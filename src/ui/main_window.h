@@ -5,6 +5,7 @@
 //   lifecycle.cpp      FormCreate, FormActivate, FormResize, FormClose, end of the session
 //   frame_commands.cpp the borderless frame: resize zones, dragging, speed buttons, menu, tray,
 //                      About box, shortcuts, options dialog opening
+//   alert_commands.cpp the Alerts submenu, alerts handed to the desktop, the grid's tooltips
 
 #include "model/alerts.h"
 #include "model/app_state.h"

@@ -2,6 +2,7 @@
 // The commands of pellory-cli. Each returns the process's exit code and writes only to the given
 // streams, so tests can run them in-process as well as through the binary.
 
+#include "model/app_state.h"
 #include "model/clock.h"
 #include "model/locale_formats.h"
 
@@ -23,6 +24,9 @@ int runDay(const DayOptions& options, const Clock& clock, const LocaleFormats& f
 // The ISO week (Monday to Sunday) of options.day, with a heading for each day that shows events.
 int runWeek(const DayOptions& options, const Clock& clock, const LocaleFormats& formats,
             std::ostream& out, std::ostream& err);
+// The feed's address, the last accepted fetch, the events cached and the notes kept.
+int runStatus(const std::string& iniFile, const LocaleFormats& formats, std::ostream& out,
+              std::ostream& err);
 
 int runParseFeed(const std::string& source, const Clock& clock, const LocaleFormats& formats,
                  std::ostream& out, std::ostream& err, bool json = false);

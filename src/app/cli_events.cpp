@@ -36,21 +36,6 @@ std::vector<ShownEvent> shownEvents(AppState& state, TDateTime calendarDate, TDa
     return events;
 }
 
-const char* impactWord(std::uint8_t impact) {
-    switch (impact) {
-    case impactHigh:
-        return "High";
-    case impactMedium:
-        return "Medium";
-    case impactLow:
-        return "Low";
-    case impactHoliday:
-        return "Holiday";
-    default:
-        return "Other";
-    }
-}
-
 void printRow(std::ostream& out, const ShownEvent& event) {
     const TNews& n = *event.news;
     const DateTimeParts local = decodeDateTime(event.local);

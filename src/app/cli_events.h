@@ -26,7 +26,6 @@ struct ShownEvent {
 // The rows of the grid for a calendar date, in grid order; the next one is marked on today.
 std::vector<ShownEvent> shownEvents(AppState& state, TDateTime calendarDate, TDateTime now);
 
-const char* impactWord(std::uint8_t impact);
 
 // "*" or "-", local time, currency, impact word and title, tab-separated; the details follow
 // in a sixth field when the event has any.

@@ -15,6 +15,7 @@ constexpr const char* kUsage =
     "       pellory-cli [--ini FILE] [--now ...] week [--json] [YYYY-MM-DD]\n"
     "       pellory-cli [--ini FILE] export --ics [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
     "                   [--output FILE]\n"
+    "       pellory-cli [--ini FILE] status\n"
     "       pellory-cli parse-feed [--json] FILE-OR-URL\n"
     "       pellory-cli --help | --version\n";
 
@@ -110,6 +111,11 @@ int main(int argc, char** argv) {
         }
         return command == "day" ? pellory::cli::runDay(day, clock, formats, std::cout, std::cerr)
                                 : pellory::cli::runWeek(day, clock, formats, std::cout, std::cerr);
+    }
+    if (command == "status") {
+        if (!operands.empty())
+            return usageError("status takes no arguments");
+        return pellory::cli::runStatus(day.iniFile, formats, std::cout, std::cerr);
     }
     if (command == "parse-feed") {
         if (operands.size() != 1)

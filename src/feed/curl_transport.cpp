@@ -1,9 +1,11 @@
+#include "feed/connect_failure.h"
 #include "feed/retry_after.h"
 #include "feed/transport.h"
 #include "model/text.h"
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -108,6 +110,32 @@ std::string curlReason(CURLcode code, const char* errorBuffer) {
         reason += errorBuffer;
     }
     return reason;
+}
+
+// The host and port of the request that failed, in plain words.
+std::string unreachableReason(CURL* e, CURLcode code) {
+    const char* effective = nullptr;
+    curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effective);
+    std::string host = "the feed's host";
+    long port = 0;
+    if (CURLU* u = curl_url()) {
+        char* h = nullptr;
+        char* p = nullptr;
+        if (effective && curl_url_set(u, CURLUPART_URL, effective, 0) == CURLUE_OK) {
+            if (curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK)
+                host = h;
+            if (curl_url_get(u, CURLUPART_PORT, &p, CURLU_DEFAULT_PORT) == CURLUE_OK)
+                port = std::strtol(p, nullptr, 10);
+        }
+        curl_free(h);
+        curl_free(p);
+        curl_url_cleanup(u);
+    }
+    if (code == CURLE_COULDNT_RESOLVE_HOST)
+        return hostNotFoundText(host);
+    long osErrno = 0;
+    curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &osErrno);
+    return connectFailureText(host, port, static_cast<int>(osErrno));
 }
 
 } // namespace
@@ -232,6 +260,8 @@ FetchResult CurlTransport::fetch(const std::string& url, const std::atomic<bool>
         return failure("more than " + std::to_string(options_.maxRedirects) + " redirects", status);
     if (code == CURLE_UNSUPPORTED_PROTOCOL)
         return failure("refused: " + curlReason(code, errorBuffer), status);
+    if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST)
+        return failure(unreachableReason(e, code), status);
     if (code != CURLE_OK)
         return failure(curlReason(code, errorBuffer), status);
 

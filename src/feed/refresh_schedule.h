@@ -58,6 +58,8 @@ public:
     void setFormats(const LocaleFormats& formats) { formats_ = formats; }
     // The time before which no fetch starts because the server asked to wait; nullopt if none.
     std::optional<TDateTime> holdUntil() const;
+    // After a failed or rejected fetch: when the next one may start. nullopt after a good one.
+    std::optional<TDateTime> nextTry() const;
 
 private:
     struct Job {

@@ -35,6 +35,10 @@ struct AppState {
     bool OnTop = false;
     // "FeedURL" of "Config": read, never written; empty means the built-in URL.
     std::string FeedURL;
+    // Desktop alerts before events: 0 off, 1 high impact, 2 high and medium impact; and how
+    // many minutes before the event they come.
+    std::int32_t AlertImpacts = 0;
+    std::int32_t AlertMinutes = 5;
 
     // Running values.
     NewsList newsList;

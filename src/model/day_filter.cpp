@@ -1,6 +1,7 @@
 #include "model/day_filter.h"
 
 #include "model/text.h"
+#include "model/time_range.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,10 @@ DayFilter::DayFilter(const AppState& state, TDateTime calendarDate)
       toLocal_(state.GMTOffset) {}
 
 bool DayFilter::passes(const TNews& n, TDateTime local) const {
-    if (datePart(local) != day_)
-        return false;
+    return datePart(local) == day_ && allows(n);
+}
+
+bool DayFilter::allows(const TNews& n) const {
     switch (n.impact) {
     case impactLow:
         if (!state_.LowNews)
@@ -57,7 +60,7 @@ std::vector<std::size_t> DayFilter::shownIndices() const {
     // On a sorted list only the feed times near the day can land on it: a local day spans less
     // than one day of feed time on either side of the shift, and zone offsets stay below a day.
     // Everything outside the window fails the day test, so the result equals a full pass.
-    if (list.isSorted() && std::isfinite(day_)) {
+    if (std::isfinite(day_)) {
         double low;
         double high;
         if (state_.GMTOffset) {
@@ -68,12 +71,7 @@ std::vector<std::size_t> DayFilter::shownIndices() const {
             low = day_ - 3.0;
             high = day_ + 3.0;
         }
-        const auto first = std::lower_bound(
-            list.begin(), list.end(), low, [](const TNews& n, double t) { return n.datetime < t; });
-        const auto last = std::upper_bound(first, list.end(), high,
-                                           [](double t, const TNews& n) { return t < n.datetime; });
-        from = static_cast<std::size_t>(first - list.begin());
-        to = static_cast<std::size_t>(last - list.begin());
+        std::tie(from, to) = timeRange(list, low, high);
     }
 
     for (std::size_t i = from; i < to; ++i)

@@ -18,6 +18,8 @@ public:
     bool visible(std::size_t index) const;
     // Positions in NewsList of the shown events, in list order (= grid rows).
     std::vector<std::size_t> shownIndices() const;
+    // Whether the impact and currency settings let the event through, on whatever day it falls.
+    bool allows(const TNews& n) const;
     // Local time of NewsList[index], the same value the filter tests.
     TDateTime localTime(std::size_t index) const;
 

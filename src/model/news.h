@@ -54,6 +54,10 @@ struct SameEventEqual {
 };
 // Details looked up by event identity.
 using DetailsByEvent = std::unordered_map<TNews, TNewsDetails, SameEventHash, SameEventEqual>;
+// "High", "Medium", "Low", "Holiday", or "Other" for any other code.
+const char* impactWord(std::uint8_t impact);
+// The word as a phrase: "High impact", ..., but "Holiday" and "Other" alone.
+std::string impactPhrase(std::uint8_t impact);
 
 // Ordered list of events with a multiset index over the four fields, so that the duplicate test
 // of addnews costs O(1) while giving exactly the answer of a scan of the whole list.

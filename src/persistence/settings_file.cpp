@@ -305,6 +305,8 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
         state.LastUpdate = ini.readDateTime(kConfig, "LastUpdate", 0, formats);
         state.OnTop = ini.readBool(kConfig, "OnTop", false);
         state.FeedURL = ini.readString(kConfig, "FeedURL", "");
+        state.AlertImpacts = ini.readInteger(kConfig, "AlertImpacts", 0);
+        state.AlertMinutes = ini.readInteger(kConfig, "AlertMinutes", 5);
         readNotes(ini, state.notesList, formats, state.skippedLines);
         readNews(ini, state.newsList, state.skippedLines);
         readDetails(ini, state.newsList);
@@ -343,6 +345,12 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
         ini.writeBool(kConfig, "OnTop", state.OnTop);
         ini.writeInteger(kConfig, "UpdateInterval", state.UpdateInterval);
         ini.writeDateTime(kConfig, "LastUpdate", state.LastUpdate, formats);
+        // A user who never turned alerts on gets the file exactly as without them.
+        if (state.AlertImpacts != 0 || ini.valueExists(kConfig, "AlertImpacts") ||
+            ini.valueExists(kConfig, "AlertMinutes")) {
+            ini.writeInteger(kConfig, "AlertImpacts", state.AlertImpacts);
+            ini.writeInteger(kConfig, "AlertMinutes", state.AlertMinutes);
+        }
 
         NumberedKey key;
         // Every copy: an earlier "Notes" that the load never saw would otherwise become the

@@ -6,7 +6,6 @@
 
 #include "model/datetime.h"
 #include "model/day_filter.h"
-#include "model/details_text.h"
 #include "model/local_time.h"
 #include "model/status_text.h"
 #include "model/text.h"
@@ -63,6 +62,7 @@ void TfrmMain::ltodayClick() {
 void TfrmMain::shownews(bool keepTop) {
     const int oldTop = gnews->topRow();
     state_.RowColors.clear();
+    rowEvents_.clear();
     gnews->clear();
     gnews->setColWidth(0, 10);
     gnews->setColWidth(1, 60);
@@ -74,7 +74,7 @@ void TfrmMain::shownews(bool keepTop) {
     if (state_.newsList.empty())
         return;
 
-    const std::vector<std::size_t> shown = DayFilter(state_, calDate).shownIndices();
+    std::vector<std::size_t> shown = DayFilter(state_, calDate).shownIndices();
     gnews->setRowCount(static_cast<int>(shown.size()));
     state_.RowColors.reserve(shown.size());
     int row = 0;
@@ -84,9 +84,9 @@ void TfrmMain::shownews(bool keepTop) {
         gnews->setCell(1, row, qs(lowerAscii(formats_.formatShortTime(eventLocalTime(n, state_)))));
         gnews->setCell(2, row, qs(n.country));
         gnews->setCell(3, row, qs(n.title));
-        gnews->setRowToolTip(row, qs(detailsText(n.details)));
         ++row;
     }
+    rowEvents_ = std::move(shown);
     if (keepTop)
         gnews->setTopRow(oldTop);
     gnews->viewport()->update();

@@ -155,6 +155,7 @@ void TfrmMain::buildFrame() {
 
     pm = new QMenu(this);
     poptions = pm->addAction(QStringLiteral("O&ptions"));
+    buildAlertsMenu();
     pabout = pm->addAction(QStringLiteral("&About"));
     pexit = pm->addAction(QStringLiteral("E&xit"));
     connect(poptions, &QAction::triggered, this, [this] { poptionsClick(); });

@@ -95,6 +95,7 @@ void TfrmMain::fetchDone() {
 
 void TfrmMain::timerOnTimer() {
     updateview();
+    checkAlerts();
     if (!UThread)
         return;
     try {

@@ -44,7 +44,7 @@ TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& for
                    FeedTransport& transport, Prompter& prompter, SettingsLoad settingsLoad,
                    QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), clock_(clock),
-      formats_(formats), transport_(transport), prompter_(prompter) {
+      formats_(formats), transport_(transport), prompter_(prompter), alertWatch_(clock.now()) {
     buildControls();
     buildFrame();
     FormCreate(std::move(settingsLoad));
@@ -105,6 +105,7 @@ void TfrmMain::buildControls() {
     gnews->setGeometry(207, 30, 400, 156);
     gnews->setDrawCell(
         [this](QPainter& p, int col, int row, const QRect& r) { gnewsDrawCell(p, col, row, r); });
+    gnews->setRowToolTip([this](int row) { return rowToolTip(row); });
     gnews->installEventFilter(this);
     gnews->viewport()->installEventFilter(this);
 
@@ -207,6 +208,16 @@ void TfrmMain::showEvent(QShowEvent* event) {
     // first activation's steps then run right after the show.
     if (!activated_)
         QMetaObject::invokeMethod(this, &TfrmMain::FormActivate, Qt::QueuedConnection);
+}
+
+void TfrmMain::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!painted_) {
+        painted_ = true;
+        // Anything that may wait on other processes (the session bus) comes after the window
+        // is on the screen.
+        QMetaObject::invokeMethod(this, &TfrmMain::afterFirstPaint, Qt::QueuedConnection);
+    }
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {

@@ -5,18 +5,22 @@
 //   lifecycle.cpp      FormCreate, FormActivate, FormResize, FormClose, end of the session
 //   frame_commands.cpp the borderless frame: resize zones, dragging, speed buttons, menu, tray,
 //                      About box, shortcuts, options dialog opening
+//   alert_commands.cpp the Alerts submenu, alerts handed to the desktop, the grid's tooltips
 
+#include "model/alerts.h"
 #include "model/app_state.h"
 #include "model/clock.h"
 #include "model/locale_formats.h"
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCalendarWidget;
 class QFrame;
@@ -36,6 +40,7 @@ class TUThread;
 
 namespace pellory::ui {
 
+class DesktopNotifier;
 class NewsGrid;
 class NoteEditorAdapter;
 class Prompter;
@@ -108,6 +113,18 @@ public:
     WindowFrame* frame() const { return frame_.get(); }
     // -- end frame --
 
+    // Alerts and tooltips (alert_commands.cpp).
+    // The tooltip of a grid row: the event's title, impact and time to go; on the status row
+    // the feed's state. Empty where the grid has no row.
+    QString rowToolTip(int row) const;
+    // The tick's alert step: hands every due alert to the desktop.
+    void checkAlerts();
+    // Where alerts go; empty means the session bus. Tests set a private bus before the show.
+    QString alertBusAddress;
+    // Made after the first paint when alerts are on, or when they are turned on later.
+    DesktopNotifier* notifier() const { return notifier_; }
+    bool painted() const { return painted_; }
+
     AppState& state() { return state_; }
     const Clock& clock() const { return clock_; }
     const LocaleFormats& formats() const { return formats_; }
@@ -133,18 +150,26 @@ public:
     QAction* poptions = nullptr;
     QAction* pabout = nullptr;
     QAction* pexit = nullptr;
+    QMenu* palerts = nullptr;
+    QAction* palertsOff = nullptr;
+    QAction* palertsHigh = nullptr;
+    QAction* palertsHighMedium = nullptr;
+    std::array<QAction*, 4> palertMinutes{}; // 1, 5, 15 and 30 minutes before
     QSystemTrayIcon* ti = nullptr;
     TfrmOptions* frmOptions = nullptr;
 
 signals:
     // The close steps ran to their end (settings written, state released): the program ends.
     void closedForGood();
+    // An alert could not reach the notification service and took the fallback.
+    void alertFallbackTaken(const QString& title, const QString& body);
 
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -172,6 +197,12 @@ private:
     bool frameMousePress(QMouseEvent* event);
     bool frameMouseMove(QMouseEvent* event);
     bool frameMouseRelease(QMouseEvent* event);
+    // Alerts (alert_commands.cpp).
+    void buildAlertsMenu();
+    void syncAlertsMenu();
+    void afterFirstPaint();
+    void ensureNotifier();
+    void deliverAlert(const QString& title, const QString& body);
 
     AppState& state_;
     const Clock& clock_;
@@ -186,6 +217,11 @@ private:
     bool closed_ = false;
     bool infoHasHint_ = false;
     bool ltodayPressed_ = false;
+    AlertWatch alertWatch_;
+    bool painted_ = false;
+    DesktopNotifier* notifier_ = nullptr;
+    // The NewsList position of each event row of the grid.
+    std::vector<std::size_t> rowEvents_;
 };
 
 } // namespace pellory::ui

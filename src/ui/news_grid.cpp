@@ -41,7 +41,6 @@ void NewsGrid::setRowCount(int count) {
 
 void NewsGrid::clear() {
     rows_.assign(1, {});
-    rowTips_.clear();
     updateScrollBar();
     viewport()->update();
 }
@@ -108,18 +107,11 @@ QRect NewsGrid::cellRect(int col, int row) const {
             kDefaultRowHeight};
 }
 
-void NewsGrid::setRowToolTip(int row, const QString& text) {
-    if (row < 0)
-        return;
-    if (static_cast<std::size_t>(row) >= rowTips_.size())
-        rowTips_.resize(static_cast<std::size_t>(row) + 1);
-    rowTips_[static_cast<std::size_t>(row)] = text;
-}
-
-QString NewsGrid::rowToolTip(int row) const {
-    if (row < 0 || row >= rowCount() || static_cast<std::size_t>(row) >= rowTips_.size())
-        return {};
-    return rowTips_[static_cast<std::size_t>(row)];
+int NewsGrid::rowAt(int y) const {
+    if (y < 0)
+        return -1;
+    const int row = topRow_ + y / kDefaultRowHeight;
+    return row < rowCount() ? row : -1;
 }
 
 void NewsGrid::updateScrollBar() {
@@ -202,12 +194,18 @@ bool NewsGrid::viewportEvent(QEvent* event) {
         event->accept();
         return true;
     case QEvent::ToolTip: {
-        const auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip = rowToolTip(topRow_ + help->pos().y() / kDefaultRowHeight);
-        if (tip.isEmpty())
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int row = rowAt(help->pos().y());
+        const QString text = row >= 0 && rowToolTip_ ? rowToolTip_(row) : QString();
+        if (text.isEmpty()) {
             QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), tip, viewport());
+            event->ignore();
+        } else {
+            // Shown for as long as the pointer stays on the row.
+            QRect rowRect = cellRect(0, row);
+            rowRect.setWidth(viewport()->width());
+            QToolTip::showText(help->globalPos(), text, viewport(), rowRect, 60000);
+        }
         return true;
     }
     default:

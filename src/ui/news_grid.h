@@ -26,6 +26,11 @@ public:
     explicit NewsGrid(QWidget* parent = nullptr);
 
     void setDrawCell(DrawCell draw) { drawCell_ = std::move(draw); }
+    // The tooltip of a row, asked when the pointer rests on it; an empty text shows none.
+    using RowToolTip = std::function<QString(int)>;
+    void setRowToolTip(RowToolTip tip) { rowToolTip_ = std::move(tip); }
+    // The row under a viewport y coordinate; -1 below the last row.
+    int rowAt(int y) const;
 
     int rowCount() const { return static_cast<int>(rows_.size()); }
     // Never less than 1; new rows are empty.
@@ -53,10 +58,6 @@ public:
     // The rectangle of a cell in viewport coordinates (also for rows scrolled out of view).
     QRect cellRect(int col, int row) const;
 
-    // The text shown while the pointer rests on a row; empty shows none. clear() drops them.
-    void setRowToolTip(int row, const QString& text);
-    QString rowToolTip(int row) const;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -71,12 +72,12 @@ private:
     void handleWheel(QWheelEvent* event);
 
     std::vector<std::array<QString, kColumns>> rows_;
-    std::vector<QString> rowTips_;
     std::array<int, kColumns> colWidths_{10, 60, 40, 290};
     int topRow_ = 0;
     int wheelRemainder_ = 0;
     bool syncingScrollBar_ = false;
     DrawCell drawCell_;
+    RowToolTip rowToolTip_;
 };
 
 } // namespace pellory::ui

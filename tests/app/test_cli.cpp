@@ -166,6 +166,40 @@ TEST(CliDay, BinaryReadsIniAndNow) {
                      "*\t14:00\tALL\tHoliday\tHoliday\n");
 }
 
+TEST(CliStatus, PrintsTheFactsOfTheSettingsFile) {
+    TempDir dir;
+    const fs::path ini = dir.path() / "Pellory.ini";
+    const auto status = [&ini] {
+        std::ostringstream out, err;
+        const int code = cli::runStatus(ini.string(), LocaleFormats::usLike(), out, err);
+        return Output{code, out.str(), err.str()};
+    };
+
+    const Output fresh = status();
+    EXPECT_EQ(fresh.code, 0);
+    EXPECT_EQ(fresh.out, "Feed: http://localhost:8080/ffcal_week_this.xml\n"
+                         "Last accepted fetch: never\nEvents cached: 0\nNotes kept: 0\n");
+
+    writeFile(ini, "[Config]\r\nFeedURL=http://feed.example/week.xml\r\n"
+                   "LastUpdate=12/14/2026 9:05:30 AM\r\n\r\n[Notes]\r\nNotes=2\r\n"
+                   "n1d=12/14/2026\r\nn1=4869\r\nn2d=12/15/2026\r\nn2=4869\r\n" +
+                       sampleIni().substr(sampleIni().find("[News]")));
+    const Output full = status();
+    EXPECT_EQ(full.code, 0);
+    EXPECT_EQ(full.out, "Feed: http://feed.example/week.xml\n"
+                        "Last accepted fetch: 12/14/2026 9:05:30 AM\nEvents cached: 5\n"
+                        "Notes kept: 2\n");
+
+    const Output binary = runBinary("--ini " + ini.string() + " status");
+    EXPECT_EQ(binary.code, 0) << binary.err;
+    EXPECT_EQ(binary.out.substr(0, binary.out.find('\n')), "Feed: http://feed.example/week.xml");
+    EXPECT_EQ(runBinary("status extra").code, 2);
+
+    fs::remove(ini);
+    fs::create_directory(ini);
+    EXPECT_EQ(status().code, 1);
+}
+
 TEST(CliCommandLine, VersionHelpAndUsageErrors) {
     const Output version = runBinary("--version");
     EXPECT_EQ(version.code, 0);

@@ -201,6 +201,7 @@ TEST_F(RefreshWorker, AcceptedFetchMergesOnTheOwningThread) {
     EXPECT_EQ(state_.newsList.size(), 7u);
     EXPECT_EQ(state_.LastUpdate, clock_.now());
     EXPECT_EQ(worker.lastError(), "");
+    EXPECT_EQ(worker.nextTry(), std::nullopt);
     EXPECT_FALSE(worker.busy());
     EXPECT_EQ(transport_.calls(), 1);
 
@@ -222,12 +223,14 @@ TEST_F(RefreshWorker, RejectedOrFailedFetchChangesNothingButTheGrid) {
     EXPECT_EQ(test::snapshot(state_.newsList), before);
     EXPECT_EQ(state_.LastUpdate, 0);
     EXPECT_NE(worker.lastError(), "");
+    EXPECT_EQ(worker.nextTry(), addMilliseconds(clock_.now(), 30000)); // the first retry
 
     clock_.advanceSeconds(30);
     transport_.answer(FetchResult{false, 0, {}, "Couldn't connect to server", {}});
     completeOneFetch(worker, 2);
     EXPECT_EQ(window_.shown, 2);
     EXPECT_EQ(worker.lastError(), "Couldn't connect to server");
+    EXPECT_EQ(worker.nextTry(), addMilliseconds(clock_.now(), 60000)); // doubled
     EXPECT_EQ(test::snapshot(state_.newsList), before);
     EXPECT_EQ(state_.LastUpdate, 0);
 
@@ -244,6 +247,7 @@ TEST_F(RefreshWorker, RetryAfterHoldsTheNextFetchBack) {
     transport_.answer(FetchResult{false, 429, {}, "the server answered HTTP 429", 120});
     completeOneFetch(worker, 1);
     ASSERT_TRUE(worker.holdUntil().has_value());
+    EXPECT_EQ(worker.nextTry(), worker.holdUntil());
 
     clock_.advanceSeconds(1);
     EXPECT_FALSE(worker.timerTick());

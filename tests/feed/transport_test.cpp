@@ -107,13 +107,14 @@ TEST_F(TransportTest, FailuresLeaveTheStateUntouched) {
         std::string reason;
         double maxSeconds;
     };
+    const std::string closed = "127.0.0.1:" + std::to_string(test::closedPort());
     const Case cases[] = {
         {"404", server_.url("/nothing-here"), {}, 404, "HTTP 404", 5},
         {"refused",
-         "http://127.0.0.1:" + std::to_string(test::closedPort()) + "/x",
+         "http://" + closed + "/x",
          {},
          0,
-         "onnect",
+         "Could not connect to " + closed + " (connection refused)",
          5},
         {"slower than the time-out", server_.url("/slow"), quick, 0, "imeout", 3},
         {"over the cap, no length", server_.url("/huge"), small, 200, "larger than 1000", 5},

@@ -561,3 +561,90 @@ TEST_F(SettingsFile, FailedSaveChangesNothingAndCanBeRetried) {
 
 } // namespace
 } // namespace pellory
+
+namespace pellory {
+namespace {
+
+class AlertSettings : public ::testing::Test {
+protected:
+    std::string path() const { return dir.file(kIniName); }
+    AppState load() {
+        AppState state;
+        applyPathRule(state, dir.path());
+        EXPECT_EQ(loadconfig(state, kUs), std::nullopt);
+        return state;
+    }
+    TempDir dir;
+};
+
+TEST_F(AlertSettings, FileWithoutAlertKeysSavesByteIdentical) {
+    // A file as the program writes it for a user with notes and events who never used alerts.
+    const std::string file =
+        "[Config]\r\nCurrencies=USD,EUR\r\nHighNews=1\r\nMediumNews=0\r\nLowNews=1\r\n"
+        "Holidays=1\r\nMinimizeToTray=0\r\nOnTop=0\r\nUpdateInterval=3\r\n"
+        "LastUpdate=3/4/2026 10:15:00 AM\r\n\r\n[Notes]\r\nNotes=1\r\nn1d=3/4/2026\r\n"
+        "n1=4869\r\n\r\n[News]\r\nNews=1\r\nn1=CPI m/m|EUR|1772619300|2\r\n\r\n";
+    writeFile(path(), file);
+    AppState s = load();
+    EXPECT_EQ(s.AlertImpacts, 0);
+    EXPECT_EQ(s.AlertMinutes, 5);
+    EXPECT_EQ(saveconfig(s, kUs), std::nullopt);
+    EXPECT_EQ(readFile(path()), file);
+}
+
+TEST_F(AlertSettings, WrittenWhenOnOrAlreadyThereAndReadBackEqual) {
+    const std::string config =
+        "[Config]\r\nCurrencies=USD\r\nHighNews=1\r\nMediumNews=1\r\nLowNews=1\r\n"
+        "Holidays=1\r\nMinimizeToTray=0\r\nOnTop=0\r\nUpdateInterval=2\r\n"
+        "LastUpdate=12/30/1899\r\n";
+    struct Case {
+        const char* name;
+        std::string before;   // the alert lines in the file before the save
+        std::int32_t impacts; // what the user chose during the run
+        std::int32_t minutes;
+        std::string after; // the alert lines the save leaves
+    };
+    const Case cases[] = {
+        {"never used", "", 0, 5, ""},
+        {"turned on", "", 2, 15, "AlertImpacts=2\r\nAlertMinutes=15\r\n"},
+        {"turned off again", "AlertImpacts=1\r\nAlertMinutes=30\r\n", 0, 30,
+         "AlertImpacts=0\r\nAlertMinutes=30\r\n"},
+        {"only the minutes there", "AlertMinutes=1\r\n", 0, 1,
+         "AlertMinutes=1\r\nAlertImpacts=0\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path(), config + c.before + "\r\n");
+        AppState s = load();
+        s.AlertImpacts = c.impacts;
+        s.AlertMinutes = c.minutes;
+        EXPECT_EQ(saveconfig(s, kUs), std::nullopt);
+        EXPECT_EQ(readFile(path()), config + c.after + "\r\n");
+        const AppState back = load();
+        EXPECT_EQ(back.AlertImpacts, c.impacts);
+        EXPECT_EQ(back.AlertMinutes, c.minutes);
+    }
+}
+
+TEST_F(AlertSettings, IntegerRulesOfTheOtherKeys) {
+    struct Case {
+        const char* lines;
+        std::int32_t impacts;
+        std::int32_t minutes;
+    };
+    const Case cases[] = {
+        {"AlertImpacts=0x02\r\nAlertMinutes=$F\r\n", 2, 15},
+        {"AlertImpacts=abc\r\nAlertMinutes=\r\n", 0, 5},
+        {"alertimpacts=-1\r\nALERTMINUTES=+30\r\n", -1, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        writeFile(path(), std::string("[Config]\r\n") + c.lines);
+        const AppState s = load();
+        EXPECT_EQ(s.AlertImpacts, c.impacts);
+        EXPECT_EQ(s.AlertMinutes, c.minutes);
+    }
+}
+
+} // namespace
+} // namespace pellory

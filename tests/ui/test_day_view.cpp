@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -177,16 +178,22 @@ TEST(DayViewGrid, RowTooltipsShowForecastAndPrevious) {
     h.state.newsList.applyDetails(byEvent);
     auto& w = h.start();
     ASSERT_EQ(w.gnews->rowCount(), 3);
-    EXPECT_EQ(w.gnews->rowToolTip(0), QString::fromUtf8("Forecast 0.3% \u00B7 Previous 0.2%"));
-    EXPECT_EQ(w.gnews->rowToolTip(1), "");
-    EXPECT_EQ(w.gnews->rowToolTip(2), "Previous -12K");
+    // The details are the tooltip's last line; a row without details has none.
+    const auto lastLine = [&](int row) {
+        QTextDocument doc;
+        doc.setHtml(w.rowToolTip(row));
+        return doc.toPlainText().replace(QChar::LineSeparator, '\n').split('\n').last();
+    };
+    EXPECT_EQ(lastLine(0), QString::fromUtf8("Forecast 0.3% \u00B7 Previous 0.2%"));
+    EXPECT_FALSE(lastLine(1).contains("Forecast") || lastLine(1).contains("Previous"));
+    EXPECT_EQ(lastLine(2), "Previous -12K");
 
     // Resting the pointer on the first row shows its tooltip.
     QWidget* viewport = w.gnews->viewport();
     const QPoint pos(100, ui::NewsGrid::kDefaultRowHeight / 2);
     QHelpEvent help(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
     QCoreApplication::sendEvent(viewport, &help);
-    EXPECT_EQ(QToolTip::text(), w.gnews->rowToolTip(0));
+    EXPECT_EQ(QToolTip::text(), w.rowToolTip(0));
 }
 
 TEST(DayViewGrid, StatusRowWithEmptyCacheIsWhiteAndUnhighlighted) {

@@ -226,10 +226,11 @@ TEST_F(FrameCommands, OnTopIsSavedAndRestoredWithoutMovingTheWindow) {
 TEST_F(FrameCommands, TheMenuOpensBelowAndLeftOfItsButton) {
     auto& w = start();
     w.move(0, 80); // room for the menu on the small offscreen screen
-    ASSERT_EQ(w.pm->actions().size(), 3);
+    ASSERT_EQ(w.pm->actions().size(), 4);
     EXPECT_EQ(w.pm->actions()[0]->text(), "O&ptions");
-    EXPECT_EQ(w.pm->actions()[1]->text(), "&About");
-    EXPECT_EQ(w.pm->actions()[2]->text(), "E&xit");
+    EXPECT_EQ(w.pm->actions()[1]->text(), "A&lerts"); // the one addition, after Options
+    EXPECT_EQ(w.pm->actions()[2]->text(), "&About");
+    EXPECT_EQ(w.pm->actions()[3]->text(), "E&xit");
     EXPECT_EQ(w.menuPosition(), w.geometry().topLeft() + QPoint(583 - 75, 2 + 21));
     // The button follows the right edge, and the menu the button.
     w.resize(700, 410);

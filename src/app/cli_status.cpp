@@ -1,0 +1,21 @@
+#include "app/cli_commands.h"
+#include "app/cli_events.h"
+
+#include "model/feed_state.h"
+
+#include <ostream>
+
+namespace pellory::cli {
+
+int runStatus(const std::string& iniFile, const LocaleFormats& formats, std::ostream& out,
+              std::ostream& err) {
+    AppState state;
+    if (!loadSettings(iniFile, formats, state, err))
+        return 1;
+    out << feedSourceLines(state.feedUrl(), state.LastUpdate, formats) << '\n'
+        << "Events cached: " << state.newsList.size() << '\n'
+        << "Notes kept: " << state.notesList.size() << '\n';
+    return 0;
+}
+
+} // namespace pellory::cli

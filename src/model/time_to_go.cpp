@@ -1,0 +1,56 @@
+#include "model/time_to_go.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace pellory {
+
+namespace {
+
+void appendUnit(std::string& text, std::int64_t count, const char* unit) {
+    if (!text.empty())
+        text += ' ';
+    text += std::to_string(count);
+    text += ' ';
+    text += unit;
+}
+
+// The two largest units that matter: a day and its hours, an hour and its minutes.
+std::string span(std::int64_t seconds) {
+    std::string text;
+    const std::int64_t days = seconds / 86400;
+    const std::int64_t hours = seconds % 86400 / 3600;
+    const std::int64_t minutes = seconds % 3600 / 60;
+    if (days > 0) {
+        appendUnit(text, days, "d");
+        if (hours > 0)
+            appendUnit(text, hours, "h");
+    } else if (hours > 0) {
+        appendUnit(text, hours, "h");
+        if (minutes > 0)
+            appendUnit(text, minutes, "min");
+    } else if (minutes > 0) {
+        appendUnit(text, minutes, "min");
+    } else {
+        appendUnit(text, seconds, "s");
+    }
+    return text;
+}
+
+} // namespace
+
+std::string timeToGo(TDateTime target, TDateTime now) {
+    const double diff = (target - now) * kSecondsPerDay;
+    if (!std::isfinite(diff))
+        return "now";
+    // Beyond a few thousand years the count stops meaning anything; keep it in range.
+    const double clamped = std::fmax(-1e14, std::fmin(1e14, diff));
+    const auto seconds = static_cast<std::int64_t>(std::llround(clamped));
+    if (seconds == 0)
+        return "now";
+    if (seconds > 0)
+        return "in " + span(seconds);
+    return span(-seconds) + " ago";
+}
+
+} // namespace pellory

@@ -1,0 +1,13 @@
+#pragma once
+// How far a moment is from now, in the words of a row's tooltip.
+
+#include "model/datetime.h"
+
+#include <string>
+
+namespace pellory {
+
+// "in 1 h 25 min", "in 40 s", "25 min ago", "in 2 d 3 h", "now"; whole units, cut down.
+std::string timeToGo(TDateTime target, TDateTime now);
+
+} // namespace pellory

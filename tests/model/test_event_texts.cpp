@@ -1,0 +1,88 @@
+#include "model/event_tooltip.h"
+#include "model/feed_state.h"
+#include "model/time_to_go.h"
+
+#include <gtest/gtest.h>
+
+namespace pellory {
+namespace {
+
+TDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+    return *encodeDateTime({y, mo, d, h, mi, s, ms});
+}
+
+TEST(TimeToGo, WholeUnitsEitherWay) {
+    const TDateTime now = dt(2026, 3, 4, 12, 0);
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "now"},
+        {0.4, "now"},
+        {1, "in 1 s"},
+        {40, "in 40 s"},
+        {59, "in 59 s"},
+        {60, "in 1 min"},
+        {119, "in 1 min"},
+        {25 * 60, "in 25 min"},
+        {3600, "in 1 h"},
+        {3600 + 25 * 60 + 30, "in 1 h 25 min"},
+        {86400 + 3 * 3600 + 59, "in 1 d 3 h"},
+        {2 * 86400 + 600, "in 2 d"},
+        {-40, "40 s ago"},
+        {-25 * 60, "25 min ago"},
+        {-(3600 + 25 * 60), "1 h 25 min ago"},
+        {-3 * 86400, "3 d ago"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(timeToGo(now + c.seconds / kSecondsPerDay, now), c.text) << c.seconds;
+}
+
+TEST(EventToolTip, FullTitleImpactAndTimeToGo) {
+    const TNews n{"German Final Manufacturing Purchasing Managers Index", "EUR",
+                  dt(2026, 3, 4, 9, 0), impactMedium};
+    EXPECT_EQ(eventToolTip(n, dt(2026, 3, 4, 10, 0), dt(2026, 3, 4, 8, 35)),
+              "German Final Manufacturing Purchasing Managers Index\nMedium impact\n"
+              "in 1 h 25 min");
+    const TNews holiday{"Bank Holiday", "GBP", 0, impactHoliday};
+    EXPECT_EQ(eventToolTip(holiday, dt(2026, 3, 4), dt(2026, 3, 4, 0, 25)),
+              "Bank Holiday\nHoliday\n25 min ago");
+}
+
+TEST(FeedState, SaysWhatIsWrong) {
+    const LocaleFormats us = LocaleFormats::usLike();
+    const TDateTime now = dt(2026, 3, 4, 12, 0);
+    const std::string url = "http://localhost:8080/ffcal_week_this.xml";
+    const std::string head = "Feed: " + url + "\nLast accepted fetch: ";
+    struct Case {
+        const char* name;
+        FeedState feed;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"never fetched", {url, 0, false, "", std::nullopt}, head + "never"},
+        {"accepted",
+         {url, dt(2026, 3, 4, 11, 45, 10), false, "", std::nullopt},
+         head + "3/4/2026 11:45:10 AM"},
+        {"fetching", {url, 0, true, "", std::nullopt}, head + "never\nFetching now"},
+        {"refused",
+         {url, 0, false, "Could not connect to localhost:8080 (connection refused)",
+          now + 30 / kSecondsPerDay},
+         head +
+             "never\nCould not connect to localhost:8080 (connection refused); next try in 30 s"},
+        {"rejected, reason made a sentence",
+         {url, dt(2026, 3, 4), false, "the feed held 5 usable events; at least 6 are needed",
+          now + 90 / kSecondsPerDay},
+         head +
+             "3/4/2026\nThe feed held 5 usable events; at least 6 are needed; next try in 1 min"},
+        {"next try overdue",
+         {url, 0, false, "the server answered HTTP 404", now - 5 / kSecondsPerDay},
+         head + "never\nThe server answered HTTP 404; next try now"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(feedStateText(c.feed, now, us), c.text) << c.name;
+}
+
+} // namespace
+} // namespace pellory

@@ -200,19 +200,19 @@ void readNews(const IniStore& ini, NewsList& news, std::size_t& skipped) {
 
 // "Details" lines, title|currency|seconds|impact|forecast|previous, matched to the cached
 // events by the first four fields. A line of another shape, or one that matches no event, is
-// left out; the next save drops it.
-void readDetails(const IniStore& ini, NewsList& news) {
+// left out; the next save drops it. Lines of another shape count as skipped.
+void readDetails(const IniStore& ini, NewsList& news, std::size_t& skipped) {
     DetailsByEvent byEvent;
-    for (const NumberedItem& item : numberedItems(ini, kDetails, false)) {
+    for (const NumberedItem& item : numberedItems(ini, kDetails, false, skipped)) {
         if (!item.value)
             continue;
         const TStringArray pieces = splitstr("|", *item.value);
-        if (pieces.size() != 6)
+        const auto seconds = pieces.size() == 6 ? parseIniInteger64(pieces[2]) : std::nullopt;
+        const auto impact = pieces.size() == 6 ? parseIniInteger(pieces[3]) : std::nullopt;
+        if (!seconds || !impact || *seconds < kFirstSecond || *seconds > kLastSecond) {
+            ++skipped;
             continue;
-        const auto seconds = parseIniInteger64(pieces[2]);
-        const auto impact = parseIniInteger(pieces[3]);
-        if (!seconds || !impact || *seconds < kFirstSecond || *seconds > kLastSecond)
-            continue;
+        }
         TNews key{utf8Text(pieces[0]), utf8Text(pieces[1]), fromUnixSeconds(*seconds),
                   static_cast<std::uint8_t>(static_cast<std::uint32_t>(*impact) & 0xFF)};
         byEvent.insert_or_assign(std::move(key),
@@ -309,7 +309,7 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
         state.AlertMinutes = ini.readInteger(kConfig, "AlertMinutes", 5);
         readNotes(ini, state.notesList, formats, state.skippedLines);
         readNews(ini, state.newsList, state.skippedLines);
-        readDetails(ini, state.newsList);
+        readDetails(ini, state.newsList, state.skippedLines);
     } catch (const std::exception&) {
     }
 

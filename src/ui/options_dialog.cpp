@@ -217,9 +217,10 @@ void TfrmOptions::build() {
     ccurrencies->onDblClick = [this] { ccurrenciesDblClick(); };
 
     linterval = new QLabel(QStringLiteral("Update News every"), this);
-    // Its place and width as designed: grown to its text it would run into the frame of the
-    // drop-down.
-    linterval->setGeometry(42, 182, 110, 16);
+    // Grown to its text, but never into the frame of the drop-down: two pixels stay between.
+    const int intervalRoom = sinterval.left() - 2 - 42;
+    linterval->setGeometry(42, 182,
+                           std::min(std::max(110, linterval->sizeHint().width()), intervalRoom), 16);
 
     cinterval = new IntervalBox(this);
     cinterval->setGeometry(sinterval);

@@ -387,7 +387,7 @@ TEST_F(OptionsDrawn, TheDropDownShowsFocusInsideItsVisiblePart) {
 
 TEST_F(OptionsDrawn, UpdateNewsEveryKeepsClearOfTheDropDownsFrame) {
     REQUIRE_TAHOMA();
-    // The ink of the whole text fits its designed 110 pixels.
+    // The ink of the whole text fits the label.
     EXPECT_LT(QFontMetrics(dialog.linterval->font()).tightBoundingRect(dialog.linterval->text()).right(),
               dialog.linterval->width());
     const QImage image = grabOf(&dialog);

@@ -16,6 +16,7 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -229,10 +230,14 @@ TEST(KeyboardOrder, TabGoesFromGridToNoteToCalendarAndRound) {
     w.gnews->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == w.gnews; }));
 
+    // The key carries its character, as a keyboard's does: an editor that takes it types it.
     const auto tab = [](Qt::Key key = Qt::Key_Tab) {
         QWidget* focused = QApplication::focusWidget();
-        ui::testing::keyClick(focused, key,
-                              key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        const auto modifiers = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, QStringLiteral("\t"));
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, QStringLiteral("\t"));
+        QApplication::sendEvent(focused, &press);
+        QApplication::sendEvent(focused, &release);
         ui::testing::processEvents();
         return QApplication::focusWidget();
     };

@@ -65,7 +65,8 @@ void DayCalendar::watchClicks() {
                 if (!pressed_)
                     return;
                 pressed_ = false;
-                QMetaObject::invokeMethod(this, &DayCalendar::calendarClicked, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &DayCalendar::calendarClicked,
+                                          Qt::QueuedConnection);
             });
         }
     }

@@ -162,8 +162,8 @@ void TfrmMain::buildFrame() {
 
     bminimize = speedButton(new QToolButton(this), QStringLiteral("Minimize"), minimizeIcon(),
                             QSize(9, 16));
-    bontop = speedButton(new PinButton(this), QStringLiteral("Always on top"), onTopIcon(),
-                         QSize(9, 9));
+    bontop =
+        speedButton(new PinButton(this), QStringLiteral("Always on top"), onTopIcon(), QSize(9, 9));
     bontop->setCheckable(true);
     bmenu = speedButton(new QToolButton(this), QStringLiteral("Menu"), menuIcon(), QSize(11, 6));
     connect(bminimize, &QToolButton::clicked, this, [this] { bminimizeClick(); });

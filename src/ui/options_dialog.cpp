@@ -219,8 +219,8 @@ void TfrmOptions::build() {
     linterval = new QLabel(QStringLiteral("Update News every"), this);
     // Grown to its text, but never into the frame of the drop-down: two pixels stay between.
     const int intervalRoom = sinterval.left() - 2 - 42;
-    linterval->setGeometry(42, 182,
-                           std::min(std::max(110, linterval->sizeHint().width()), intervalRoom), 16);
+    linterval->setGeometry(
+        42, 182, std::min(std::max(110, linterval->sizeHint().width()), intervalRoom), 16);
 
     cinterval = new IntervalBox(this);
     cinterval->setGeometry(sinterval);

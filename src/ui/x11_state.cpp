@@ -23,8 +23,8 @@ bool leftButtonHeldNow() {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen)
         return true;
-    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(
-        connection, xcb_query_pointer(connection, screen->root), nullptr);
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
     if (!reply)
         return true;
     const bool held = (reply->mask & XCB_BUTTON_MASK_1) != 0;

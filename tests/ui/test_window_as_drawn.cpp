@@ -164,11 +164,13 @@ TEST(CalendarInPanel, EdgeColumnsStayStillAndInsideWhateverIsSelected) {
         {"first column", [&] { clickCell(2, 0); }},
         {"last column", [&] { clickCell(2, lastCol); }},
         {"the 1st", [&] { clickIndex(firstOfMonth(view)); }},
-        {"right arrow key", [&] {
+        {"right arrow key",
+         [&] {
              clickCell(2, lastCol - 1);
              ui::testing::keyClick(view, Qt::Key_Right);
          }},
-        {"resized", [&] {
+        {"resized",
+         [&] {
              w.resize(915, 410);
              ui::testing::processEvents();
              w.resize(615, 410);
@@ -355,9 +357,10 @@ TEST_F(OptionsDrawn, TheGroupBoxFrameIsOneLineRunningThroughItsCaption) {
     EXPECT_TRUE(dark(image.pixelColor(w - 5, line))) << "right of the caption";
     // The caption's letters reach above and below the line.
     const QRect caption =
-        inkIn(image, QRect(9, 0, w - 18, line + 12).adjusted(0, 0, 0, 0)).intersected(
-            QRect(9, 0, QFontMetrics(dialog.gnews->font()).horizontalAdvance(dialog.gnews->title()),
-                  image.height()));
+        inkIn(image, QRect(9, 0, w - 18, line + 12).adjusted(0, 0, 0, 0))
+            .intersected(QRect(
+                9, 0, QFontMetrics(dialog.gnews->font()).horizontalAdvance(dialog.gnews->title()),
+                image.height()));
     ASSERT_FALSE(caption.isEmpty());
     EXPECT_LT(caption.top(), line);
     EXPECT_GT(caption.bottom(), line);
@@ -393,8 +396,9 @@ TEST_F(OptionsDrawn, TheDropDownShowsFocusInsideItsVisiblePart) {
 TEST_F(OptionsDrawn, UpdateNewsEveryKeepsClearOfTheDropDownsFrame) {
     REQUIRE_TAHOMA();
     // The ink of the whole text fits the label.
-    EXPECT_LT(QFontMetrics(dialog.linterval->font()).tightBoundingRect(dialog.linterval->text()).right(),
-              dialog.linterval->width());
+    EXPECT_LT(
+        QFontMetrics(dialog.linterval->font()).tightBoundingRect(dialog.linterval->text()).right(),
+        dialog.linterval->width());
     const QImage image = grabOf(&dialog);
     const QRect frame = ui::TfrmOptions::sinterval;
     const QRect ink = inkIn(image, QRect(42, 182, frame.left() - 42, 16));

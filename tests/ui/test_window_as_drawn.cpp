@@ -85,15 +85,15 @@ TEST(Typefaces, LabelsAndGridUseTahomaFromFontsWine) {
 
 // ---- The calendar keeps still inside its panel ----
 
+// Cells of the calendar's month table, in the panel's coordinates.
 struct CalendarCells {
     QTableView* view;
-    // The first and last column's cell of `row`, in calp's coordinates.
+    QWidget* panel;
     QRect cell(int row, int col) const {
         const QRect r = view->visualRect(view->model()->index(row, col));
         return QRect(view->viewport()->mapTo(view->window(), r.topLeft()), r.size())
             .translated(-panel->mapTo(view->window(), QPoint(0, 0)));
     }
-    QWidget* panel;
 };
 
 // The date shown in a cell of the page that `cal` shows. Row 0 holds the day names; rows 1
@@ -356,11 +356,9 @@ TEST_F(OptionsDrawn, TheGroupBoxFrameIsOneLineRunningThroughItsCaption) {
     EXPECT_TRUE(dark(image.pixelColor(w - 1, line)));
     EXPECT_TRUE(dark(image.pixelColor(w - 5, line))) << "right of the caption";
     // The caption's letters reach above and below the line.
-    const QRect caption =
-        inkIn(image, QRect(9, 0, w - 18, line + 12).adjusted(0, 0, 0, 0))
-            .intersected(QRect(
-                9, 0, QFontMetrics(dialog.gnews->font()).horizontalAdvance(dialog.gnews->title()),
-                image.height()));
+    const int captionWidth =
+        QFontMetrics(dialog.gnews->font()).horizontalAdvance(dialog.gnews->title());
+    const QRect caption = inkIn(image, QRect(9, 0, captionWidth, line + 12));
     ASSERT_FALSE(caption.isEmpty());
     EXPECT_LT(caption.top(), line);
     EXPECT_GT(caption.bottom(), line);

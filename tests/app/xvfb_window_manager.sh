@@ -31,6 +31,17 @@ holds_for() {
     local seconds=$1; shift
     ! wait_for "$seconds" bash -c "! { $*; }"
 }
+# Moves the pointer to $1,$2 in steps, as a hand would, giving a window manager that took the
+# press time to grab the pointer on the way.
+glide() {
+    local fx fy i X Y SCREEN WINDOW
+    eval "$(xdotool getmouselocation --shell)"
+    fx=$X fy=$Y
+    for i in 0 1 2 3 4 5 6 7 8; do
+        xdotool mousemove $((fx + ($1 - fx) * i / 8)) $((fy + ($2 - fy) * i / 8))
+        sleep 0.1
+    done
+}
 title="Pellory 0.2b by Velkor"
 visible() { xdotool search --onlyvisible --name "^$title\$"; }
 geometry() { xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' '; }
@@ -86,8 +97,8 @@ wait_for 5 on_top || fail "OnTop=1 did not put the window on top"
 start=$(geometry)
 bx=$((X + 250)) by=$((Y + 203))
 xdotool mousemove "$bx" "$by" click 3
-xdotool mousemove $((bx + 120)) $((by + 90))
-holds_for 1.5 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$start' ]" ||
+glide $((bx + 120)) $((by + 90))
+holds_for 2 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$start' ]" ||
     fail "a right click left the window following the pointer: $(geometry)"
 # A right drag moves the window and ends at the right button's release.
 xdotool mousemove "$bx" "$by" mousedown 3
@@ -96,19 +107,19 @@ wait_for 5 bash -c "xdotool getwindowgeometry --shell $wid | grep -qx 'X=$((X + 
     fail "a right drag did not move the window: $(geometry)"
 xdotool mouseup 3
 moved=$(geometry)
-xdotool mousemove $((bx + 200)) $((by + 150))
-holds_for 1.5 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$moved' ]" ||
+glide $((bx + 200)) $((by + 150))
+holds_for 2 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$moved' ]" ||
     fail "the window went on following after the right button's release: $(geometry)"
 # A middle click in the bottom-right resize zone, then a move: the size stays.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove $((X + WIDTH - 2)) $((Y + HEIGHT - 2)) click 2
-xdotool mousemove $((X + WIDTH + 100)) $((Y + HEIGHT + 60))
-holds_for 1.5 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$moved' ]" ||
+glide $((X + WIDTH + 100)) $((Y + HEIGHT + 60))
+holds_for 2 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$moved' ]" ||
     fail "a middle click in the resize zone left the window resizing: $(geometry)"
 # A synthetic left click (released before the program sees the press), then a move.
 xdotool mousemove $((X + 250)) $((Y + 203)) click 1
-xdotool mousemove $((X + 400)) $((Y + 320))
-holds_for 1.5 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$moved' ]" ||
+glide $((X + 400)) $((Y + 320))
+holds_for 2 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$moved' ]" ||
     fail "a synthetic left click left the window following the pointer: $(geometry)"
 echo "right, middle and synthetic left clicks leave the window in place; a right drag ends at release"
 

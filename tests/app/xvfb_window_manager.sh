@@ -7,7 +7,7 @@
 # Usage: xvfb_window_manager.sh <path to pellory>   (exit 77: a tool is missing)
 set -euo pipefail
 pellory=$(realpath "$1")
-for tool in Xvfb openbox trayer xdotool xprop xwininfo import convert python3; do
+for tool in Xvfb openbox trayer xdotool xprop xwininfo python3; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
 work=$(mktemp -d /tmp/pellory-wm.XXXXXX)
@@ -80,17 +80,14 @@ tray=$!
 pids+=($tray)
 wait_for 10 xdotool search --classname trayer || fail "trayer did not start"
 
-# A toolkit option on the command line is not read: the layout is not mirrored.
-(cd "$work" && exec "$pellory" -reverse) >"$work/pellory.log" 2>&1 &
+# Toolkit options on the command line are not read: the window appears on this X display.
+(cd "$work" && exec "$pellory" -platform offscreen -reverse) >"$work/pellory.log" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 20 visible || fail "no window"
+wait_for 20 visible || fail "no window (was -platform offscreen read?)"
 wid=$(visible | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-import -window "$wid" "$work/start.png"
-menu_glyph=$(convert "$work/start.png" -crop 23x22+583+2 -format %c histogram:info:- | grep -ci '#777777' || true)
-[ "$menu_glyph" -ge 1 ] || fail "-reverse was read: no menu button at the right edge"
-echo "window ${WIDTH}x${HEIGHT} at $X,$Y, not mirrored by -reverse"
+echo "window ${WIDTH}x${HEIGHT} at $X,$Y; the command line was not read"
 wait_for 5 on_top || fail "OnTop=1 did not put the window on top"
 
 # A right click on the background, then the pointer moves on: the window stays.

@@ -9,6 +9,7 @@
 #include "ui/prompter.h"
 #include "ui/session_end.h"
 #include "ui/single_instance.h"
+#include "ui/typefaces.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -66,11 +67,14 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     // The settings file is read while the toolkit starts and the window is built.
     auto settingsLoad = TfrmMain::startSettingsLoad(state, formats, dir);
 
-    QApplication app(argc, argv);
+    // The program reads no command line: the toolkit sees only the program's name.
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication app(toolkitArgc, toolkitArgv);
     QApplication::setApplicationName(QStringLiteral("Pellory"));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
     // Lets the desktop match the window to its entry and icon (the Wayland app id).
     QGuiApplication::setDesktopFileName(QStringLiteral(PELLORY_APP_ID));
+    registerTypefaces();
 
     TfrmMain frmMain(state, clock, formats, transport, prompter, std::move(settingsLoad));
     // Now that FeedURL is known: a file: URL the user configured may be read (never one reached

@@ -1,6 +1,11 @@
 #include "ui/day_calendar.h"
 
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTableView>
 #include <QTextCharFormat>
+#include <QToolButton>
 
 namespace pellory::ui {
 
@@ -38,6 +43,57 @@ DayCalendar::DayCalendar(const QColor& face, QWidget* parent) : QCalendarWidget(
         }
         bar->setPalette(barPal);
     }
+
+    // The header's minimum section is the font's widest glyph plus margins, which made seven
+    // columns wider than the panel: the edge column was cut and selecting it scrolled the whole
+    // month sideways. With no minimum the columns share the width and the table never scrolls.
+    if (auto* view = findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        view->horizontalHeader()->setMinimumSectionSize(0);
+        view->verticalHeader()->setMinimumSectionSize(0);
+    }
+    watchClicks();
+}
+
+void DayCalendar::watchClicks() {
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    installEventFilter(this);
+    // The title's month menu takes the release of a click on the title.
+    if (auto* month = findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"))) {
+        if (QMenu* menu = month->menu()) {
+            connect(menu, &QMenu::aboutToHide, this, [this] {
+                if (!pressed_)
+                    return;
+                pressed_ = false;
+                QMetaObject::invokeMethod(this, &DayCalendar::calendarClicked,
+                                          Qt::QueuedConnection);
+            });
+        }
+    }
+}
+
+bool DayCalendar::eventFilter(QObject* watched, QEvent* event) {
+    // A press or release a child ignores reaches its parents too; the flag counts it once.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            pressed_ = true;
+        break;
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !pressed_)
+            break;
+        pressed_ = false;
+        const QPoint at = mapFromGlobal(mouse->globalPosition().toPoint());
+        if (rect().contains(at))
+            QMetaObject::invokeMethod(this, &DayCalendar::calendarClicked, Qt::QueuedConnection);
+        break;
+    }
+    default:
+        break;
+    }
+    return QCalendarWidget::eventFilter(watched, event);
 }
 
 void DayCalendar::setDate(TDateTime t) {

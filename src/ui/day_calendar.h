@@ -1,6 +1,6 @@
 #pragma once
-// The month calendar of the day view: no today marker, single-letter day names so that seven
-// columns fit its narrow panel, and the window's flat colours.
+// The month calendar of the day view: no today marker, single-letter day names, seven columns
+// that share the panel's width, and the window's flat colours.
 
 #include "model/datetime.h"
 
@@ -30,6 +30,18 @@ public:
     TDateTime date() const { return fromQDate(selectedDate()); }
     // Sets the date and brings its month into view; runs no click handler.
     void setDate(TDateTime t);
+
+signals:
+    // The left button went down inside the calendar and came up there again: on a day, a
+    // month arrow or the title. Queued, so it runs after the calendar has handled the click.
+    void calendarClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watchClicks();
+    bool pressed_ = false;
 };
 
 } // namespace pellory::ui

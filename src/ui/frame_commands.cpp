@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyleOptionToolButton>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
@@ -114,8 +116,21 @@ private:
     bool shown_ = false;
 };
 
-QToolButton* speedButton(QWidget* parent, const QString& tip, const QIcon& glyph, QSize size) {
-    auto* button = new QToolButton(parent);
+// While the mouse holds the released button down it shows its "being clicked" glyph, the
+// standing pin, which the icon keeps as its On state.
+class PinButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void initStyleOption(QStyleOptionToolButton* option) const override {
+        QToolButton::initStyleOption(option);
+        if (isDown())
+            option->state |= QStyle::State_On;
+    }
+};
+
+QToolButton* speedButton(QToolButton* button, const QString& tip, const QIcon& glyph, QSize size) {
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(tip);
@@ -145,10 +160,12 @@ void TfrmMain::buildFrame() {
     setWindowIcon(appIcon());
     trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
-    bminimize = speedButton(this, QStringLiteral("Minimize"), minimizeIcon(), QSize(9, 16));
-    bontop = speedButton(this, QStringLiteral("Always on top"), onTopIcon(), QSize(9, 9));
+    bminimize = speedButton(new QToolButton(this), QStringLiteral("Minimize"), minimizeIcon(),
+                            QSize(9, 16));
+    bontop =
+        speedButton(new PinButton(this), QStringLiteral("Always on top"), onTopIcon(), QSize(9, 9));
     bontop->setCheckable(true);
-    bmenu = speedButton(this, QStringLiteral("Menu"), menuIcon(), QSize(11, 6));
+    bmenu = speedButton(new QToolButton(this), QStringLiteral("Menu"), menuIcon(), QSize(11, 6));
     connect(bminimize, &QToolButton::clicked, this, [this] { bminimizeClick(); });
     connect(bontop, &QToolButton::clicked, this, [this] { bontopClick(); });
     connect(bmenu, &QToolButton::clicked, this, [this] { bmenuClick(); });
@@ -169,6 +186,12 @@ void TfrmMain::buildFrame() {
             tiClick();
         else if (why == QSystemTrayIcon::Context)
             pm->popup(QCursor::pos());
+    });
+
+    // A notification area that goes away takes the icon with it: the window comes back.
+    connect(timer, &QTimer::timeout, this, [this] {
+        if (ti->isVisible() && isHidden() && trayAvailable && !trayAvailable())
+            tiClick();
     });
 
     frame_ = std::make_unique<WindowFrame>(this, true);
@@ -226,7 +249,12 @@ void TfrmMain::tiClick() {
     showNormal();
     raise();
     activateWindow();
-    // The on-top state stays what bontop shows: raise() already brought the window in front.
+    // The window manager forgets the stay-on-top state of a window that was withdrawn; the
+    // window comes back with the state that bontop shows.
+    if (bontop->isChecked()) {
+        setStaysOnTop(*this, false);
+        setStaysOnTop(*this, true);
+    }
 }
 
 void TfrmMain::bontopClick() {

@@ -39,10 +39,9 @@ TfrmMain::SettingsLoad TfrmMain::startSettingsLoad(AppState& state, const Locale
 }
 
 void TfrmMain::FormCreate(SettingsLoad settingsLoad) {
+    // The title names the taskbar button; error boxes are captioned with it explicitly. No
+    // application display name: the window system would append it to every other title.
     setWindowTitle(caption());
-    // The application title names the taskbar button and captions the error boxes.
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QGuiApplication::setApplicationDisplayName(caption());
     setLabelText(linfo, caption());
     std::optional<std::string> error;
     try {

@@ -7,6 +7,7 @@
 #include "ui/day_calendar.h"
 #include "ui/news_grid.h"
 #include "ui/note_editor_adapter.h"
+#include "ui/typefaces.h"
 #include "ui/window_frame.h"
 
 #include <QCloseEvent>
@@ -25,13 +26,6 @@ constexpr int kDesignWidth = 615;
 constexpr int kDesignHeight = 410;
 constexpr int kMaxSize = 2000;
 const QColor kLabelGrey(119, 119, 119);
-
-QFont windowFont(int pixelSize, bool bold) {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
 } // namespace
 
 TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
@@ -60,7 +54,7 @@ TDateTime TfrmMain::calendarDate() const {
 }
 
 void TfrmMain::buildControls() {
-    setFont(windowFont(13, false));
+    setFont(tahoma(13, false));
     resize(kDesignWidth, kDesignHeight);
     setMinimumSize(kDesignWidth, kDesignHeight);
     setMaximumSize(kMaxSize, kMaxSize);
@@ -73,7 +67,7 @@ void TfrmMain::buildControls() {
 
     auto makeLabel = [this](int pixelSize, bool bold) {
         auto* label = new QLabel(this);
-        label->setFont(windowFont(pixelSize, bold));
+        label->setFont(tahoma(pixelSize, bold));
         QPalette lp = label->palette();
         lp.setColor(QPalette::WindowText, kLabelGrey);
         label->setPalette(lp);
@@ -96,13 +90,15 @@ void TfrmMain::buildControls() {
     auto* calendar = new DayCalendar(face, calp);
     cal = calendar;
     cal->setGeometry(0, 0, calp->width(), cal->sizeHint().height());
-    connect(cal, &QCalendarWidget::clicked, this, [this] { calClick(); });
+    connect(calendar, &DayCalendar::calendarClicked, this, [this] { calClick(); });
     connect(cal, &QCalendarWidget::activated, this, [this] { calClick(); });
     calp->installEventFilter(this);
     cal->installEventFilter(this);
 
     gnews = new NewsGrid(this);
     gnews->setGeometry(207, 30, 400, 156);
+    // Cell texts use the desktop's dialog typeface, not the window's font.
+    gnews->setFont(dialogTypeface());
     gnews->setDrawCell(
         [this](QPainter& p, int col, int row, const QRect& r) { gnewsDrawCell(p, col, row, r); });
     gnews->setRowToolTip([this](int row) { return rowToolTip(row); });
@@ -126,6 +122,8 @@ void TfrmMain::buildControls() {
     note->setFrameStyle(QFrame::NoFrame);
     note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves on to the calendar; a note holds no tab characters.
+    note->setTabChangesFocus(true);
     note->setGeometry(1, 1, notep->width() - 2, notep->height() - 2);
     note->installEventFilter(this);
     note->viewport()->installEventFilter(this);

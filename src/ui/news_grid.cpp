@@ -142,7 +142,7 @@ void NewsGrid::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
     const QRect area = event->rect();
     p.fillRect(area, Qt::white);
-    p.setFont(QApplication::font());
+    p.setFont(font());
     const int height = viewport()->height();
     for (int row = topRow_; row < rowCount(); ++row) {
         const int top = (row - topRow_) * kDefaultRowHeight;

@@ -1,5 +1,6 @@
 #include "ui/options_dialog.h"
 #include "ui/impact_colors.h"
+#include "ui/typefaces.h"
 
 #include "model/comma_text.h"
 
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -25,13 +27,6 @@ const QColor kGrey{119, 119, 119};
 constexpr const char* kCurrencyItems[] = {"USD", "EUR", "GBP", "CHF", "JPY",
                                           "CAD", "NZD", "AUD", "CNY"};
 
-QFont tahoma(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 // Rows of a fixed height in the interval drop-down's list.
 class RowHeightDelegate : public QStyledItemDelegate {
 public:
@@ -42,6 +37,50 @@ public:
 
 private:
     int height_;
+};
+
+// A flat group box: a single line in the window-text colour whose top edge runs through the
+// middle of the caption, which stands on the dialog's background 8 pixels from the left.
+class FlatGroupBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QFontMetrics metrics(font());
+        const int lineY = metrics.height() / 2 - 1;
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(0, lineY, width() - 1, height() - 1 - lineY));
+        const QRect caption(8, 0, metrics.horizontalAdvance(title()), metrics.height());
+        p.fillRect(caption, palette().color(QPalette::Window));
+        p.drawText(caption, Qt::AlignLeft | Qt::AlignTop, title());
+    }
+};
+
+// The drop-down shows only its inner part (the mask cuts its edge, where the style draws the
+// focus), so a focused box marks its text field the way a list's selection looks.
+class IntervalBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QRect field =
+            style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this)
+                .intersected(rect().adjusted(3, 3, -3, -3));
+        QPainter p(this);
+        p.fillRect(field, palette().color(QPalette::Highlight));
+        p.setPen(palette().color(QPalette::HighlightedText));
+        p.drawText(field.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, currentText());
+    }
 };
 
 void toggle(QListWidgetItem* item) {
@@ -143,7 +182,7 @@ void TfrmOptions::build() {
     lheader->setFont(tahoma(13, true));
     lheader->setPalette(greyText);
 
-    gnews = new QGroupBox(QStringLiteral(" Display News "), this);
+    gnews = new FlatGroupBox(QStringLiteral(" Display News "), this);
     gnews->setGeometry(21, 40, 119, 121);
     const auto impactBox = [this](const char* text, int top, QColor colour) {
         auto* box = new QCheckBox(QString::fromLatin1(text), gnews);
@@ -178,10 +217,12 @@ void TfrmOptions::build() {
     ccurrencies->onDblClick = [this] { ccurrenciesDblClick(); };
 
     linterval = new QLabel(QStringLiteral("Update News every"), this);
-    linterval->setGeometry(42, 182, 110, 16);
-    linterval->adjustSize();
+    // Grown to its text, but never into the frame of the drop-down: two pixels stay between.
+    const int intervalRoom = sinterval.left() - 2 - 42;
+    linterval->setGeometry(
+        42, 182, std::min(std::max(110, linterval->sizeHint().width()), intervalRoom), 16);
 
-    cinterval = new QComboBox(this);
+    cinterval = new IntervalBox(this);
     cinterval->setGeometry(sinterval);
     cinterval->setFont(tahoma(12));
     cinterval->setItemDelegate(new RowHeightDelegate(14, cinterval));

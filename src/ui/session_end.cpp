@@ -1,10 +1,14 @@
 #include "ui/session_end.h"
 
 #include "ui/main_window.h"
+#include "ui/x11_state.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -41,6 +45,8 @@ SessionEnd::SessionEnd(TfrmMain& window, std::function<void()> quit, QObject* pa
         });
     }
 
+    QCoreApplication::instance()->installNativeEventFilter(this);
+
     if (gSignalFd >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0)
         return;
     ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
@@ -59,6 +65,8 @@ SessionEnd::SessionEnd(TfrmMain& window, std::function<void()> quit, QObject* pa
 }
 
 SessionEnd::~SessionEnd() {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
     if (!installed_)
         return;
     for (int i = 0; i < 3; ++i)
@@ -75,6 +83,41 @@ void SessionEnd::signalArrived() {
     }
     // The close steps commit the note and save; a failed save keeps the window open and says so.
     window_.close();
+    if (window_.closed() && quit_)
+        quit_();
+}
+
+bool SessionEnd::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
+        return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    if (destroyed->window != ownWindow())
+        return false;
+    const std::uint32_t id = destroyed->window;
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            if (ownWindow() == id && !x11WindowExists(id))
+                endSession();
+        },
+        Qt::QueuedConnection);
+    return false;
+}
+
+WId SessionEnd::ownWindow() const {
+    // The toolkit replaces its native window now and then (at the first show, for one), and
+    // only the platform window knows the current one.
+    const QWindow* handle = window_.windowHandle();
+    return handle && handle->handle() ? handle->winId() : 0;
+}
+
+void SessionEnd::endSession() {
+    // Nobody asked the window to close, so no close request will come: the session is over.
+    if (!window_.closed())
+        window_.FormClose();
     if (window_.closed() && quit_)
         quit_();
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The end of a session saves like a regular close: SIGTERM, SIGINT and SIGHUP close the main
 // window (its close steps commit the note and write the settings file), the desktop session's
-// commit request writes the file, and a quit from elsewhere runs the close steps first.
+// commit request writes the file, a quit from elsewhere runs the close steps first, and so does
+// a main window that another program destroyed without asking it to close.
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QtGui/qwindowdefs.h>
 
 #include <csignal>
 #include <functional>
@@ -14,7 +17,7 @@ namespace pellory::ui {
 
 class TfrmMain;
 
-class SessionEnd : public QObject {
+class SessionEnd : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
@@ -26,8 +29,14 @@ public:
     SessionEnd(const SessionEnd&) = delete;
     SessionEnd& operator=(const SessionEnd&) = delete;
 
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
 private:
     void signalArrived();
+    // Closes for good (the close steps save) and quits.
+    void endSession();
+    // The main window's X window as it is now; 0 when it has none.
+    WId ownWindow() const;
 
     TfrmMain& window_;
     std::function<void()> quit_;

@@ -1,5 +1,7 @@
 #include "ui/window_frame.h"
 
+#include "ui/x11_state.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -40,6 +42,7 @@ WindowFrame::WindowFrame(QWidget* window, bool resizable) : window_(window), res
         QWindow* handle = window_->windowHandle();
         return handle && handle->startSystemResize(edges);
     };
+    leftButtonHeld = leftButtonHeldNow;
     // Hover moves show the resize cursors.
     window_->setMouseTracking(true);
 }
@@ -65,12 +68,16 @@ bool WindowFrame::press(QWidget* source, QMouseEvent* event, bool drags) {
     // A press a child ignored reaches its parent too; it belongs to the child, not to the frame.
     if (source->childAt(event->position().toPoint()))
         return false;
-    // Like a title bar, any mouse button moves the window.
+    // Like a title bar, any mouse button moves the window. The window system is told of the
+    // left button only and waits for its release: for any other button, or a left press that
+    // is already over, we follow the pointer ourselves until the release.
     const QPoint global = event->globalPosition().toPoint();
     const HitZone zone = zoneAt(global);
     if (zone == HitZone::None && !drags)
         return false;
-    const bool byTheSystem = zone == HitZone::None ? systemMove() : systemResize(zoneEdges(zone));
+    const bool bySystem = event->button() == Qt::LeftButton && leftButtonHeld && leftButtonHeld();
+    const bool byTheSystem =
+        bySystem && (zone == HitZone::None ? systemMove() : systemResize(zoneEdges(zone)));
     if (!byTheSystem) {
         op_ = zone == HitZone::None ? Op::Move : Op::Resize;
         edges_ = zoneEdges(zone);

@@ -52,6 +52,9 @@ public:
     // then follows the pointer itself. Replaceable for tests.
     std::function<bool()> systemMove;
     std::function<bool(Qt::Edges)> systemResize;
+    // Whether the left button is still down when the window system would take over; it waits
+    // for a release of that button, so a press already released must not reach it.
+    std::function<bool()> leftButtonHeld;
 
     // True while the frame itself follows the pointer.
     bool following() const { return op_ != Op::None; }

@@ -51,18 +51,16 @@ void mouseMove(QWidget* widget, QPoint local, bool held) {
                     held ? Qt::LeftButton : Qt::NoButton);
 }
 
-void mouseDrag(QWidget* widget, QPoint from, QPoint to) {
+void mouseDrag(QWidget* widget, QPoint from, QPoint to, Qt::MouseButton button) {
     // Global positions are fixed at the press: the widget moves under the pointer meanwhile.
     const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    sendMouseGlobal(widget, QEvent::MouseButtonPress, from, origin + from, Qt::LeftButton,
-                    Qt::LeftButton);
+    sendMouseGlobal(widget, QEvent::MouseButtonPress, from, origin + from, button, button);
     constexpr int kSteps = 4;
     for (int i = 1; i <= kSteps; ++i) {
         const QPoint at = from + (to - from) * i / kSteps;
-        sendMouseGlobal(widget, QEvent::MouseMove, at, origin + at, Qt::NoButton, Qt::LeftButton);
+        sendMouseGlobal(widget, QEvent::MouseMove, at, origin + at, Qt::NoButton, button);
     }
-    sendMouseGlobal(widget, QEvent::MouseButtonRelease, to, origin + to, Qt::LeftButton,
-                    Qt::NoButton);
+    sendMouseGlobal(widget, QEvent::MouseButtonRelease, to, origin + to, button, Qt::NoButton);
 }
 
 bool keyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {

@@ -18,9 +18,9 @@ void mouseClick(QWidget* widget, QPoint local);
 void mouseDoubleClick(QWidget* widget, QPoint local);
 // A move with the left button held when `held`, a hover otherwise.
 void mouseMove(QWidget* widget, QPoint local, bool held);
-// A press at `from`, moves to `to` in a few steps and a release there, all in `widget`'s
-// coordinates as they were at the press.
-void mouseDrag(QWidget* widget, QPoint from, QPoint to);
+// A press of `button` at `from`, moves to `to` in a few steps and a release there, all in
+// `widget`'s coordinates as they were at the press.
+void mouseDrag(QWidget* widget, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton);
 
 // A key press and release; returns whether the press was accepted by someone.
 bool keyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

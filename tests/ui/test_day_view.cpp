@@ -1,5 +1,6 @@
 // The day view: layout and anchors, the grid's painting, status texts, scrolling and the wheel.
 
+#include "frame_support.h"
 #include "window_support.h"
 
 #include "ui/day_calendar.h"
@@ -16,6 +17,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QTableView>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -111,7 +113,17 @@ TEST(DayViewCalendar, ShowsSingleLetterDaysWithoutWeekNumbersAndClickRunsTheDayC
     // Setting the date from the program leaves the shown day alone; a click moves it.
     w.cal->setSelectedDate(QDate(2016, 3, 11));
     EXPECT_EQ(h.state.CurDate, at(2016, 3, 9));
-    emit w.cal->clicked(QDate(2016, 3, 11));
+    // A click on the cell of the 11th (Monday-first or Sunday-first, it lies in rows 2 to 3).
+    auto* view = w.cal->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(view, nullptr);
+    QModelIndex eleventh;
+    for (int row = 2; row <= 3; ++row)
+        for (int col = 0; col < 7; ++col)
+            if (view->model()->index(row, col).data().toInt() == 11)
+                eleventh = view->model()->index(row, col);
+    ASSERT_TRUE(eleventh.isValid());
+    ui::testing::mouseClick(view->viewport(), view->visualRect(eleventh).center());
+    ASSERT_TRUE(waitFor([&] { return h.state.CurDate == at(2016, 3, 11); }));
     EXPECT_EQ(h.state.CurDate, at(2016, 3, 11));
     EXPECT_EQ(w.lnews->text(), "News for 3/11/2016");
 }

@@ -187,6 +187,57 @@ TEST(FrameWindow, TheSystemMovesWhenItCan) {
     EXPECT_EQ(w.geometry(), QRect(200, 150, 615, 410));
 }
 
+// The window system is handed left presses only, and only while the button is still down: it
+// waits for a release of button 1, so anything else would leave the window stuck to the pointer.
+TEST(FrameWindow, OnlyAHeldLeftButtonGoesToTheSystemOtherButtonsFollowUntilTheirRelease) {
+    struct Case {
+        const char* name;
+        Qt::MouseButton button;
+        bool leftStillDown;
+        QPoint from;
+        bool bySystem;
+        QRect after; // the window's geometry once the drag by (+30, +20) ended
+    };
+    const Case cases[] = {
+        {"left on the background", Qt::LeftButton, true, {300, 200}, true, {200, 150, 615, 410}},
+        {"left already released", Qt::LeftButton, false, {300, 200}, false, {230, 170, 615, 410}},
+        {"right on the background", Qt::RightButton, true, {300, 200}, false, {230, 170, 615, 410}},
+        {"middle on the background",
+         Qt::MiddleButton,
+         true,
+         {300, 200},
+         false,
+         {230, 170, 615, 410}},
+        {"right in the bottom-right zone",
+         Qt::RightButton,
+         true,
+         {613, 408},
+         false,
+         {200, 150, 645, 430}},
+        {"left in the bottom-right zone",
+         Qt::LeftButton,
+         true,
+         {613, 408},
+         true,
+         {200, 150, 615, 410}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FramedWindow w;
+        int requests = 0;
+        w.frame.systemMove = [&] { return ++requests > 0; };
+        w.frame.systemResize = [&](Qt::Edges) { return ++requests > 0; };
+        w.frame.leftButtonHeld = [&] { return c.leftStillDown; };
+        mouseDrag(&w, c.from, c.from + QPoint(30, 20), c.button);
+        EXPECT_EQ(requests, c.bySystem ? 1 : 0);
+        EXPECT_EQ(w.geometry(), c.after);
+        // The release ended it: a later move with no button held leaves the window alone.
+        EXPECT_FALSE(w.frame.following());
+        mouseMove(&w, {100, 100}, false);
+        EXPECT_EQ(w.geometry(), c.after);
+    }
+}
+
 TEST(FrameWindow, HoverShowsTheZoneCursorAndGivesBackTheWidgetsOwn) {
     FramedWindow w;
     mouseMove(&w, {w.width() - 2, w.height() - 3}, false);

@@ -35,7 +35,8 @@ TEST(Lifecycle, CreationSetsTitlesAndReadsTheSettingsFile) {
     WindowHarness h(kNow);
     h.writeIni("[Config]\r\nHighNews=0\r\n[Notes]\r\nNotes=1\r\nn1d=3/9/2016\r\nn1=4869\r\n");
     auto& w = h.start();
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), kTitle);
+    // A display name would be appended to the titles of the About box and the dialog.
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), kTitle);
     EXPECT_EQ(w.windowTitle(), kTitle);
     EXPECT_EQ(h.state.IniFileName, h.dir() + "/Pellory.ini");
     EXPECT_FALSE(h.state.HighNews);

@@ -1,0 +1,40 @@
+#include "ui/typefaces.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+
+namespace pellory::ui {
+
+namespace {
+const QString kTahoma = QStringLiteral("Tahoma");
+// 8 points at the 96 dpi the layout is measured in; pixels, so the grid keeps its rows.
+constexpr int kDialogPixels = 11;
+} // namespace
+
+bool registerTypefaces(const QString& dir) {
+    // Used only where Tahoma itself is missing.
+    QFont::insertSubstitution(kTahoma, QStringLiteral("DejaVu Sans"));
+    if (QFontDatabase::families().contains(kTahoma))
+        return true;
+    for (const char* file : {"tahoma.ttf", "tahomabd.ttf"}) {
+        const QString path = QDir(dir).filePath(QString::fromLatin1(file));
+        if (QFileInfo::exists(path))
+            QFontDatabase::addApplicationFont(path);
+    }
+    return QFontDatabase::families().contains(kTahoma);
+}
+
+QFont tahoma(int pixelSize, bool bold) {
+    QFont font(kTahoma);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFont dialogTypeface() {
+    // Tahoma is the dialog typeface of the desktop the layout was drawn on.
+    return tahoma(kDialogPixels);
+}
+
+} // namespace pellory::ui

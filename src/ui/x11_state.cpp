@@ -1,0 +1,49 @@
+#include "ui/x11_state.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace pellory::ui {
+
+namespace {
+xcb_connection_t* x11Connection() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+} // namespace
+
+bool leftButtonHeldNow() {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
+        return true;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return true;
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
+    if (!reply)
+        return true;
+    const bool held = (reply->mask & XCB_BUTTON_MASK_1) != 0;
+    std::free(reply);
+    return held;
+}
+
+bool x11WindowExists(std::uint32_t id) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
+        return true;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, id), &error);
+    std::free(error);
+    if (!reply)
+        return false;
+    std::free(reply);
+    return true;
+}
+
+} // namespace pellory::ui

@@ -1,0 +1,17 @@
+#pragma once
+// Questions put to the X server at the moment they are asked, not answered by the event being
+// handled: a synthetic click or a touchpad tap has often been released already, and a window
+// may be gone before the toolkit notices.
+
+#include <cstdint>
+
+namespace pellory::ui {
+
+// Whether the left button is down at this moment. True where the window system cannot tell,
+// so that the press is taken at its word.
+bool leftButtonHeldNow();
+
+// Whether the X window `id` still exists. True where the window system cannot tell.
+bool x11WindowExists(std::uint32_t id);
+
+} // namespace pellory::ui

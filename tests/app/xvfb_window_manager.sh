@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# The window under a real window manager (openbox) with a notification area (trayer), as a user
+# on a light desktop sees it: a command line that is not read, right and middle presses and a
+# synthetic click that leave no move behind, exact titles of the About box and the dialog, the
+# on-top state through a trip to the notification area, the way back when that area goes away,
+# and a main window destroyed from outside, which saves and ends the program.
+# Usage: xvfb_window_manager.sh <path to pellory>   (exit 77: a tool is missing)
+set -euo pipefail
+pellory=$(realpath "$1")
+for tool in Xvfb openbox trayer xdotool xprop xwininfo python3; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
+done
+work=$(mktemp -d /tmp/pellory-wm.XXXXXX)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/pellory.log" ] && cat "$work/pellory.log" >&2; exit 1; }
+wait_for() {
+    local deadline=$((SECONDS + $1)); shift
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+# Holds for the whole of `seconds`: for what must not happen after an input.
+holds_for() {
+    local seconds=$1; shift
+    ! wait_for "$seconds" bash -c "! { $*; }"
+}
+# Moves the pointer to $1,$2 in steps, as a hand would, giving a window manager that took the
+# press time to grab the pointer on the way.
+glide() {
+    local fx fy i X Y SCREEN WINDOW
+    eval "$(xdotool getmouselocation --shell)"
+    fx=$X fy=$Y
+    for i in 0 1 2 3 4 5 6 7 8; do
+        xdotool mousemove $((fx + ($1 - fx) * i / 8)) $((fy + ($2 - fy) * i / 8))
+        sleep 0.1
+    done
+}
+title="Pellory 0.2b by Velkor"
+visible() { xdotool search --onlyvisible --name "^$title\$"; }
+geometry() { xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' '; }
+on_top() { xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+named_exactly() { # a visible window whose whole title is $1
+    local w
+    for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$w")" = "$1" ] && return 0
+    done
+    return 1
+}
+tray_icon() { # the centre of the program's icon, embedded in trayer's panel
+    xwininfo -root -tree | grep -A2 '"panel": ("panel" "trayer")' >/dev/null || return 1
+    xwininfo -root -tree | awk '/"Pellory": \("pellory"/ && $0 ~ /[0-9]+x[0-9]+\+0\+0/ {
+        split($(NF-1), size, /[x+]/); split($NF, at, /\+/);
+        if (size[1] > 1) { print at[2] + int(size[1] / 2), at[3] + int(size[2] / 2); found = 1; exit } }
+        END { exit !found }'
+}
+
+export TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset QT_QPA_PLATFORM
+printf '[Config]\r\nOnTop=1\r\nMinimizeToTray=1\r\nFeedURL=file://%s/none.xml\r\n' "$work" \
+    >"$work/Pellory.ini"
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
+    fail "openbox did not start"
+trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
+    >"$work/trayer.log" 2>&1 &
+tray=$!
+pids+=($tray)
+wait_for 10 xdotool search --classname trayer || fail "trayer did not start"
+
+# Toolkit options on the command line are not read: the window appears on this X display.
+(cd "$work" && exec "$pellory" -platform offscreen -reverse) >"$work/pellory.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 20 visible || fail "no window (was -platform offscreen read?)"
+wid=$(visible | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+echo "window ${WIDTH}x${HEIGHT} at $X,$Y; the command line was not read"
+wait_for 5 on_top || fail "OnTop=1 did not put the window on top"
+
+# A right click on the background, then the pointer moves on: the window stays.
+start=$(geometry)
+bx=$((X + 250)) by=$((Y + 203))
+xdotool mousemove "$bx" "$by" click 3
+glide $((bx + 120)) $((by + 90))
+holds_for 2 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$start' ]" ||
+    fail "a right click left the window following the pointer: $(geometry)"
+# A right drag moves the window and ends at the right button's release.
+xdotool mousemove "$bx" "$by" mousedown 3
+xdotool mousemove $((bx + 40)) $((by + 30))
+wait_for 5 bash -c "xdotool getwindowgeometry --shell $wid | grep -qx 'X=$((X + 40))'" ||
+    fail "a right drag did not move the window: $(geometry)"
+xdotool mouseup 3
+moved=$(geometry)
+glide $((bx + 200)) $((by + 150))
+holds_for 2 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$moved' ]" ||
+    fail "the window went on following after the right button's release: $(geometry)"
+# A middle click in the bottom-right resize zone, then a move: the size stays.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove $((X + WIDTH - 2)) $((Y + HEIGHT - 2)) click 2
+glide $((X + WIDTH + 100)) $((Y + HEIGHT + 60))
+holds_for 2 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$moved' ]" ||
+    fail "a middle click in the resize zone left the window resizing: $(geometry)"
+# A synthetic left click (released before the program sees the press), then a move.
+xdotool mousemove $((X + 250)) $((Y + 203)) click 1
+glide $((X + 400)) $((Y + 320))
+holds_for 2 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$moved' ]" ||
+    fail "a synthetic left click left the window following the pointer: $(geometry)"
+echo "right, middle and synthetic left clicks leave the window in place; a right drag ends at release"
+
+# Window titles as given, without the application's name appended.
+xdotool mousemove $((X + 300)) $((Y + 300)) click 1
+xdotool key alt+a
+wait_for 10 named_exactly "Information" || fail "no window titled exactly Information"
+xdotool key Return
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Information'" || fail "About box stays"
+xdotool key alt+p
+wait_for 10 named_exactly "Pellory Options" || fail "no window titled exactly Pellory Options"
+xdotool key Escape
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Pellory Options'" || fail "dialog stays"
+echo "About box and options dialog carry their exact titles"
+
+# On top survives the notification area.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove $((X + 546)) $((Y + 13)) click 1
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$title\$'" || fail "minimise did not hide"
+wait_for 10 tray_icon || fail "no icon in the notification area"
+read -r ix iy < <(tray_icon)
+xdotool mousemove "$ix" "$iy" click 1
+wait_for 10 visible || fail "a click on the icon did not bring the window back"
+wid=$(visible | head -n1) # the toolkit may have made a new X window for it
+wait_for 5 on_top || fail "the window came back from the notification area without on-top"
+echo "on-top kept through the notification area"
+
+# The notification area goes away while the window is hidden in it: the window comes back.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove $((X + 546)) $((Y + 13)) click 1
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$title\$'" || fail "minimise did not hide"
+wait_for 10 tray_icon || fail "no icon in the notification area"
+kill "$tray"
+wait_for 10 visible || fail "the window stayed hidden after the notification area went away"
+wid=$(visible | head -n1)
+echo "the window came back when the notification area went away"
+
+# Destroyed from outside: the note typed is saved and the program ends.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove $((X + 300)) $((Y + 300)) click 1
+xdotool type --delay 30 "kept"
+# The X server hands the program the keys before the destruction that follows them.
+python3 - "$wid" <<'EOF'
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+x11.XDestroyWindow(display, int(sys.argv[1]))
+x11.XSync(display, 0)
+x11.XCloseDisplay(display)
+EOF
+wait_for 10 bash -c "! kill -0 $app" || fail "the program runs on without its window"
+status=0
+wait "$app" || status=$?
+[ "$status" = 0 ] || fail "exit status $status"
+grep -q '=6B657074' "$work/Pellory.ini" || fail "the typed note was not saved: $(cat "$work/Pellory.ini")"
+echo "a window destroyed from outside saved the note and ended the program"

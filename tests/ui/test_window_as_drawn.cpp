@@ -1,0 +1,408 @@
+// The window as it is drawn: typefaces, the calendar inside its panel, the grid's text, the pin
+// while it is held, the options dialog's group box and drop-down, and the keyboard's way round.
+
+#include "frame_support.h"
+#include "window_support.h"
+
+#include "ui/day_calendar.h"
+#include "ui/glyphs.h"
+#include "ui/news_grid.h"
+#include "ui/options_dialog.h"
+#include "ui/typefaces.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace pellory::test {
+namespace {
+
+using ui::testing::mouseClick;
+using ui::testing::mousePress;
+using ui::testing::mouseRelease;
+
+// A Wednesday in the second week row of its month.
+const TDateTime kToday = at(2026, 12, 9, 9, 0);
+
+// Tahoma comes from fonts-wine; where it is missing the metrics below do not hold. CI installs
+// it and must not skip.
+#define REQUIRE_TAHOMA()                                                                           \
+    do {                                                                                           \
+        if (!QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {                       \
+            if (qEnvironmentVariableIsSet("CI"))                                                   \
+                FAIL() << "Tahoma is not available (fonts-wine)";                                  \
+            GTEST_SKIP() << "fonts-wine is not installed";                                         \
+        }                                                                                          \
+    } while (false)
+
+QImage grabOf(QWidget* widget) {
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool dark(QColor c) {
+    return c.lightness() < 110;
+}
+
+// The bounding box of the dark pixels inside `area` of `image`; empty when there are none.
+QRect inkIn(const QImage& image, const QRect& area) {
+    QRect box;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (dark(image.pixelColor(x, y)))
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
+TEST(Typefaces, LabelsAndGridUseTahomaFromFontsWine) {
+    REQUIRE_TAHOMA();
+    WindowHarness h(kToday);
+    auto& w = h.start();
+    for (QLabel* label : {w.ltoday, w.lnews, w.lnotes, w.linfo}) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_EQ(QFontInfo(label->font()).family(), "Tahoma");
+    }
+    EXPECT_TRUE(QFontInfo(w.lnews->font()).bold());
+    EXPECT_EQ(QFontInfo(w.note->font()).family(), "Tahoma");
+    const QFontInfo grid(w.gnews->font());
+    EXPECT_EQ(grid.family(), "Tahoma");
+    EXPECT_EQ(grid.pixelSize(), 11);
+}
+
+// ---- The calendar keeps still inside its panel ----
+
+// Cells of the calendar's month table, in the panel's coordinates.
+struct CalendarCells {
+    QTableView* view;
+    QWidget* panel;
+    QRect cell(int row, int col) const {
+        const QRect r = view->visualRect(view->model()->index(row, col));
+        return QRect(view->viewport()->mapTo(view->window(), r.topLeft()), r.size())
+            .translated(-panel->mapTo(view->window(), QPoint(0, 0)));
+    }
+};
+
+// The date shown in a cell of the page that `cal` shows. Row 0 holds the day names; rows 1
+// and 6 may hold days of the neighbouring months, rows 2 to 5 never do.
+std::optional<QDate> cellDate(QCalendarWidget* cal, QTableView* view, int row, int col) {
+    if (row < 2 || row > 5)
+        return std::nullopt;
+    const int day = view->model()->index(row, col).data().toInt();
+    const QDate date(cal->yearShown(), cal->monthShown(), day);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+// The cell that shows the 1st of the page's month: in row 1, or row 2 when the month starts a
+// week.
+QModelIndex firstOfMonth(QTableView* view) {
+    for (int row = 1; row <= 2; ++row)
+        for (int col = 0; col < view->model()->columnCount(); ++col) {
+            const QModelIndex index = view->model()->index(row, col);
+            if (index.data().toInt() == 1)
+                return index;
+        }
+    return {};
+}
+
+TEST(CalendarInPanel, EdgeColumnsStayStillAndInsideWhateverIsSelected) {
+    WindowHarness h(kToday);
+    auto& w = h.start();
+    auto* view = w.cal->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(view, nullptr);
+    const CalendarCells cells{view, w.calp};
+    const int lastCol = view->model()->columnCount() - 1;
+    ASSERT_EQ(lastCol, 6);
+    EXPECT_LE(w.cal->height(), w.calp->height());
+
+    // Rows 3 and 4 hold the same days in every selection below and are never selected.
+    const auto snapshot = [&] {
+        const QImage image = grabOf(w.calp);
+        std::vector<QRect> shapes;
+        for (int row : {3, 4})
+            for (int col : {0, lastCol}) {
+                const QRect cell = cells.cell(row, col);
+                shapes.push_back(cell);
+                shapes.push_back(inkIn(image, cell));
+            }
+        return shapes;
+    };
+    const auto clickIndex = [&](const QModelIndex& index) {
+        mouseClick(view->viewport(), view->visualRect(index).center());
+        ui::testing::processEvents();
+    };
+    const auto clickCell = [&](int row, int col) { clickIndex(view->model()->index(row, col)); };
+
+    const std::vector<QRect> first = snapshot();
+    for (std::size_t i = 0; i < first.size(); i += 2) {
+        SCOPED_TRACE(i);
+        const QRect cell = first[i];
+        const QRect ink = first[i + 1];
+        ASSERT_FALSE(ink.isEmpty()) << "no day number drawn";
+        EXPECT_TRUE(cell.contains(ink));
+        // Fully inside the panel, with the panel's edge not touching the number.
+        EXPECT_GE(ink.left(), 1);
+        EXPECT_LE(ink.right(), w.calp->width() - 2);
+    }
+
+    // The edge columns of row 2 (a Monday and a Sunday, or the other way round where weeks start
+    // on Sunday) and the 1st, by mouse and by keyboard; then a wider window and back.
+    const std::pair<const char*, std::function<void()>> selections[] = {
+        {"first column", [&] { clickCell(2, 0); }},
+        {"last column", [&] { clickCell(2, lastCol); }},
+        {"the 1st", [&] { clickIndex(firstOfMonth(view)); }},
+        {"right arrow key",
+         [&] {
+             clickCell(2, lastCol - 1);
+             ui::testing::keyClick(view, Qt::Key_Right);
+         }},
+        {"resized",
+         [&] {
+             w.resize(915, 410);
+             ui::testing::processEvents();
+             w.resize(615, 410);
+             ui::testing::processEvents();
+         }},
+    };
+    for (const auto& [name, select] : selections) {
+        SCOPED_TRACE(name);
+        select();
+        EXPECT_EQ(snapshot(), first);
+    }
+    EXPECT_EQ(w.cal->monthShown(), 12);
+}
+
+// ---- Clicks anywhere in the calendar run the day change ----
+
+TEST(CalendarClicks, ADayCellAndTheMonthArrowRunTheDayChange) {
+    WindowHarness h(kToday);
+    auto& w = h.start();
+    auto* view = w.cal->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(view, nullptr);
+
+    // A day cell: the date it shows becomes the shown day once the release has been handled.
+    const QRect cell = view->visualRect(view->model()->index(3, 2));
+    const auto date = cellDate(w.cal, view, 3, 2);
+    ASSERT_TRUE(date.has_value());
+    mousePress(view->viewport(), cell.center());
+    mouseRelease(view->viewport(), cell.center());
+    ASSERT_TRUE(waitFor([&] { return h.state.CurDate == ui::fromQDate(*date); }));
+    EXPECT_EQ(w.lnews->text().toStdString(),
+              "News for " + h.formats.formatDate(ui::fromQDate(*date)));
+
+    // The program moves the calendar's date without a click: the shown day stays.
+    w.cal->setSelectedDate(QDate(2026, 12, 3));
+    ui::testing::processEvents();
+    ASSERT_EQ(h.state.CurDate, ui::fromQDate(*date));
+
+    // The previous-month arrow turns the page and runs the day change with the date held.
+    auto* previous = w.cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
+    ASSERT_NE(previous, nullptr);
+    mouseClick(previous, previous->rect().center());
+    ASSERT_TRUE(waitFor([&] { return h.state.CurDate == at(2026, 12, 3); }));
+    EXPECT_EQ(w.cal->monthShown(), 11);
+
+    // A right click runs nothing.
+    w.cal->setSelectedDate(QDate(2026, 12, 4));
+    mousePress(previous, previous->rect().center(), Qt::RightButton);
+    mouseRelease(previous, previous->rect().center(), Qt::RightButton);
+    ui::testing::processEvents();
+    EXPECT_EQ(h.state.CurDate, at(2026, 12, 3));
+}
+
+// ---- Keyboard ----
+
+TEST(KeyboardOrder, TabGoesFromGridToNoteToCalendarAndRound) {
+    WindowHarness h(kToday);
+    auto& w = h.start();
+    w.activateWindow();
+    w.gnews->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == w.gnews; }));
+
+    // The key carries its character, as a keyboard's does: an editor that takes it types it.
+    const auto tab = [](Qt::Key key = Qt::Key_Tab) {
+        QWidget* focused = QApplication::focusWidget();
+        const auto modifiers = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, QStringLiteral("\t"));
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, QStringLiteral("\t"));
+        QApplication::sendEvent(focused, &press);
+        QApplication::sendEvent(focused, &release);
+        ui::testing::processEvents();
+        return QApplication::focusWidget();
+    };
+    const auto inCalendar = [&](QWidget* widget) {
+        return widget && (widget == w.cal || w.cal->isAncestorOf(widget));
+    };
+
+    EXPECT_EQ(tab(), w.note);
+    typeText(w.note, QStringLiteral("ab"));
+    EXPECT_TRUE(inCalendar(tab()));
+    EXPECT_EQ(tab(), w.gnews);
+    // And backwards.
+    EXPECT_TRUE(inCalendar(tab(Qt::Key_Backtab)));
+    EXPECT_EQ(tab(Qt::Key_Backtab), w.note);
+    EXPECT_EQ(w.note->toPlainText(), "ab");
+    EXPECT_FALSE(w.note->toPlainText().contains(QLatin1Char('\t')));
+}
+
+// ---- The grid's text ----
+
+TEST(GridText, TimesAreDrawnInTheEightPointDialogTypeface) {
+    WindowHarness h(kToday);
+    h.create();
+    h.addEvent(at(2026, 12, 9, 11, 0), "USD", "Eleven", impactHigh);
+    h.addEvent(at(2026, 12, 9, 12, 0), "EUR", "Noon", impactLow);
+    auto& w = h.start();
+    ASSERT_EQ(w.gnews->cell(1, 0), "11:00 am");
+    // Neither row is the highlighted one, so the ink is the text alone.
+    h.state.NextRow = -1;
+    const QImage image = h.gridImage();
+
+    const QFont expected = ui::dialogTypeface();
+    const QFontMetrics metrics(expected);
+    const QRect tight = metrics.tightBoundingRect(QStringLiteral("11:00 am"));
+    // Column 1 of row 0, in the grid's image (its border is one pixel).
+    const QRect cell = w.gnews->cellRect(1, 0).translated(1, 1);
+    const QRect ink = inkIn(image, cell);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_NEAR(ink.height(), tight.height(), 1);
+    EXPECT_NEAR(ink.width(), tight.width(), 2);
+    // Its baseline stands 2 pixels plus the ascent below the cell's top.
+    EXPECT_NEAR(ink.bottom(), cell.top() + 2 + metrics.ascent() - 1, 1);
+    // Room to spare in the 60-pixel column.
+    EXPECT_LE(ink.width(), 50);
+}
+
+// ---- The on-top pin while the mouse holds it ----
+
+// The grey pixels of a glyph or of a button's image, relative to their bounding box.
+std::set<std::pair<int, int>> greyShape(const QImage& image) {
+    std::set<std::pair<int, int>> points;
+    int left = image.width();
+    int top = image.height();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == ui::kGlyphGrey) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == ui::kGlyphGrey)
+                points.insert({x - left, y - top});
+    return points;
+}
+
+TEST(OnTopPin, TheStandingPinShowsWhileHeldAndWhilePressed) {
+    WindowHarness h(kToday);
+    auto& w = h.start();
+    const auto standing = greyShape(ui::onTopGlyph(true).convertToFormat(QImage::Format_RGB32));
+    const auto lying = greyShape(ui::onTopGlyph(false).convertToFormat(QImage::Format_RGB32));
+    ASSERT_NE(standing, lying);
+    const QPoint middle = w.bontop->rect().center();
+    const auto shown = [&] { return greyShape(grabOf(w.bontop)); };
+
+    ASSERT_FALSE(w.bontop->isChecked());
+    EXPECT_EQ(shown(), lying);
+    mousePress(w.bontop, middle);
+    EXPECT_EQ(shown(), standing) << "held down while released";
+    mouseRelease(w.bontop, middle);
+    ASSERT_TRUE(w.bontop->isChecked());
+    EXPECT_EQ(shown(), standing);
+    mousePress(w.bontop, middle);
+    EXPECT_EQ(shown(), standing) << "held down while pressed";
+    mouseRelease(w.bontop, middle);
+    ASSERT_FALSE(w.bontop->isChecked());
+    EXPECT_EQ(shown(), lying);
+}
+
+// ---- Options dialog ----
+
+class OptionsDrawn : public ::testing::Test {
+protected:
+    OptionsDrawn() : dialog(state, nullptr) {
+        dialog.fillFromSettings();
+        dialog.show();
+        ui::testing::processEvents();
+    }
+    AppState state;
+    ui::TfrmOptions dialog;
+};
+
+TEST_F(OptionsDrawn, TheGroupBoxFrameIsOneLineRunningThroughItsCaption) {
+    const QImage image = grabOf(dialog.gnews);
+    const int w = image.width();
+    // The top line: the first dark row at the left edge, which runs left of the caption.
+    int line = -1;
+    for (int y = 0; y < image.height() && line < 0; ++y)
+        if (dark(image.pixelColor(0, y)))
+            line = y;
+    ASSERT_GE(line, 0);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_TRUE(dark(image.pixelColor(x, line))) << "left of the caption at x " << x;
+    EXPECT_TRUE(dark(image.pixelColor(w - 1, line)));
+    EXPECT_TRUE(dark(image.pixelColor(w - 5, line))) << "right of the caption";
+    // The caption's letters reach above and below the line.
+    const int captionWidth =
+        QFontMetrics(dialog.gnews->font()).horizontalAdvance(dialog.gnews->title());
+    const QRect caption = inkIn(image, QRect(9, 0, captionWidth, line + 12));
+    ASSERT_FALSE(caption.isEmpty());
+    EXPECT_LT(caption.top(), line);
+    EXPECT_GT(caption.bottom(), line);
+    // One line, not a two-tone frame: the rows next to it are the dialog's background.
+    const QColor face = dialog.palette().color(QPalette::Window);
+    EXPECT_EQ(image.pixelColor(3, line + 1), face);
+    EXPECT_EQ(image.pixelColor(3, line - 1), face);
+    EXPECT_EQ(image.pixelColor(w - 2, line + 5), face);
+    EXPECT_TRUE(dark(image.pixelColor(w - 1, line + 5))) << "right edge";
+    EXPECT_TRUE(dark(image.pixelColor(3, image.height() - 1))) << "bottom edge";
+}
+
+TEST_F(OptionsDrawn, TheDropDownShowsFocusInsideItsVisiblePart) {
+    const QRect visible(2, 2, 68, 18);
+    const QColor highlight = dialog.cinterval->palette().color(QPalette::Highlight);
+    const auto highlighted = [&] {
+        const QImage image = grabOf(dialog.cinterval);
+        int n = 0;
+        for (int y = visible.top(); y <= visible.bottom(); ++y)
+            for (int x = visible.left(); x <= visible.right(); ++x)
+                n += image.pixelColor(x, y) == highlight;
+        return n;
+    };
+    dialog.activateWindow();
+    dialog.ccurrencies->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([&] { return dialog.ccurrencies->hasFocus(); }));
+    EXPECT_EQ(highlighted(), 0);
+    dialog.cinterval->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([&] { return dialog.cinterval->hasFocus(); }));
+    EXPECT_GT(highlighted(), 300);
+}
+
+TEST_F(OptionsDrawn, UpdateNewsEveryKeepsClearOfTheDropDownsFrame) {
+    REQUIRE_TAHOMA();
+    // The ink of the whole text fits the label.
+    EXPECT_LT(
+        QFontMetrics(dialog.linterval->font()).tightBoundingRect(dialog.linterval->text()).right(),
+        dialog.linterval->width());
+    const QImage image = grabOf(&dialog);
+    const QRect frame = ui::TfrmOptions::sinterval;
+    const QRect ink = inkIn(image, QRect(42, 182, frame.left() - 42, 16));
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LT(ink.right(), frame.left() - 1) << "the label touches the frame";
+}
+
+} // namespace
+} // namespace pellory::test

@@ -71,8 +71,9 @@ TEST(AtomicFile, WritesSyncsRenamesThenSyncsTheDirectory) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string realDir = c.throughLink ? dir.file("real") : dir.path();
-        if (c.throughLink)
+        if (c.throughLink) {
             ASSERT_EQ(::mkdir(realDir.c_str(), 0755), 0);
+        }
         const std::string target = realDir + "/Pellory.ini";
         if (c.existing)
             writeFile(target, "old");

@@ -1,5 +1,6 @@
 #include "feed/feed_reader.h"
 
+#include "model/stored_event.h"
 #include "model/text.h"
 
 #include <libxml/parser.h>
@@ -117,6 +118,8 @@ std::optional<TNews> readEvent(const xmlNode* node, const LocaleFormats& formats
     if (!impact || impact->empty())
         return std::nullopt;
     news.impact = impactFromText(*impact);
+    if (!toStoredForm(news))
+        return std::nullopt;
     return news;
 }
 

@@ -80,7 +80,7 @@ bool TUThread::updatenews(const std::function<void(bool keepTop)>& shownews) {
             const auto seconds =
                 std::clamp<std::int64_t>(*outcome->retryAfterSeconds, 0, kMaxRetryHoldSeconds);
             holdStart_ = now;
-            holdUntil_ = now + static_cast<double>(seconds) / kSecondsPerDay;
+            holdUntil_ = addMilliseconds(now, seconds * 1000);
         }
     } else if (mergeBatch(state_, *outcome->batch, now)) {
         lastError_.clear();

@@ -6,6 +6,7 @@
 #include "model/news.h"
 #include "model/notes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ struct AppState {
     // Set when the settings file existed but could not be read at start: it is then never
     // overwritten, so the user's data survives whatever went wrong.
     bool settingsUnreadable = false;
+    // Numbered "Notes" and "News" entries of the file that the last load could not take (no
+    // day, no text, not an event, beyond the section's count or after a line that ended it).
+    std::size_t skippedLines = 0;
 
     std::string feedUrl() const { return FeedURL.empty() ? kDefaultFeedUrl : FeedURL; }
 };

@@ -3,6 +3,8 @@
 
 #include "model/datetime.h"
 
+#include <cstdint>
+
 namespace pellory {
 
 class Clock {
@@ -22,7 +24,7 @@ public:
     explicit FixedClock(TDateTime t = 0) : t_(t) {}
     TDateTime now() const override { return t_; }
     void set(TDateTime t) { t_ = t; }
-    void advanceSeconds(double s) { t_ += s / kSecondsPerDay; }
+    void advanceSeconds(std::int64_t s) { t_ = addMilliseconds(t_, s * 1000); }
 
 private:
     TDateTime t_;

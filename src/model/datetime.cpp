@@ -37,10 +37,48 @@ Civil civilFromDays(std::int64_t z) {
 }
 
 constexpr std::int64_t kUnixEpochDay = 25569;
+constexpr std::int64_t kMsPerDayInt = 86400000;
 // Beyond this many days the year no longer fits an int; such values decode to the epoch.
 constexpr double kMaxDecodableDays = 5e11;
+// Up to this many days, day * 86,400,000 + ms stays below 2^53 and so is exact as a double.
+constexpr std::int64_t kMaxExactDays = 104000000;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+struct DayAndMs {
+    std::int64_t day;
+    std::int64_t ms;
+};
+
+// The calendar day and the time of day to the millisecond; a time that rounds up to midnight
+// belongs to the next day.
+std::optional<DayAndMs> splitValue(TDateTime t) {
+    if (!std::isfinite(t) || std::fabs(t) > kMaxDecodableDays)
+        return std::nullopt;
+    const double whole = std::trunc(t);
+    // Before 1899-12-30 the fraction still counts forward from midnight of the date part.
+    DayAndMs r{static_cast<std::int64_t>(whole), std::llround(std::fabs(t - whole) * kMsPerDay)};
+    if (r.ms >= kMsPerDayInt) {
+        r.ms -= kMsPerDayInt;
+        ++r.day;
+    }
+    return r;
+}
 
 } // namespace
+
+TDateTime timeValue(std::int64_t day, std::int64_t msOfDay) {
+    if (day > kMaxExactDays || day < -kMaxExactDays) {
+        // Far beyond any calendar date; the nearest value is not worth a wider integer here.
+        const double fraction = static_cast<double>(msOfDay) / kMsPerDay;
+        return day < 0 ? static_cast<double>(day) - fraction : static_cast<double>(day) + fraction;
+    }
+    // Both operands are exact, so the one division rounds once, to the nearest value.
+    const std::int64_t ms = day < 0 ? day * kMsPerDayInt - msOfDay : day * kMsPerDayInt + msOfDay;
+    return static_cast<double>(ms) / kMsPerDay;
+}
 
 TDateTime datePart(TDateTime t) {
     return std::trunc(t);
@@ -75,31 +113,24 @@ std::optional<double> encodeTime(int hour, int minute, int second, int milliseco
 }
 
 TDateTime combineDateTime(TDateTime date, double time) {
-    return date < 0 ? date - time : date + time;
+    return timeValue(static_cast<std::int64_t>(date), std::llround(time * kMsPerDay));
 }
 
 std::optional<TDateTime> encodeDateTime(const DateTimeParts& p) {
     const auto d = encodeDate(p.year, p.month, p.day);
-    const auto t = encodeTime(p.hour, p.minute, p.second, p.millisecond);
-    if (!d || !t)
+    if (!d || !encodeTime(p.hour, p.minute, p.second, p.millisecond))
         return std::nullopt;
-    return combineDateTime(*d, *t);
+    const std::int64_t ms = ((p.hour * 60LL + p.minute) * 60 + p.second) * 1000 + p.millisecond;
+    return timeValue(static_cast<std::int64_t>(*d), ms);
 }
 
 DateTimeParts decodeDateTime(TDateTime t) {
     DateTimeParts p;
-    if (!std::isfinite(t) || std::fabs(t) > kMaxDecodableDays)
+    const auto split = splitValue(t);
+    if (!split)
         return p;
-    const double whole = std::trunc(t);
-    // Before 1899-12-30 the fraction still counts forward from midnight of the date part.
-    const double frac = std::fabs(t - whole);
-    auto dayNumber = static_cast<std::int64_t>(whole);
-    auto ms = static_cast<std::int64_t>(std::llround(frac * kMsPerDay));
-    if (ms >= static_cast<std::int64_t>(kMsPerDay)) {
-        ms -= static_cast<std::int64_t>(kMsPerDay);
-        ++dayNumber;
-    }
-    const Civil c = civilFromDays(dayNumber - kUnixEpochDay);
+    const std::int64_t ms = split->ms;
+    const Civil c = civilFromDays(split->day - kUnixEpochDay);
     p.year = static_cast<int>(c.year);
     p.month = static_cast<int>(c.month);
     p.day = static_cast<int>(c.day);
@@ -111,7 +142,10 @@ DateTimeParts decodeDateTime(TDateTime t) {
 }
 
 std::int64_t toUnixSeconds(TDateTime t) {
-    const double x = (t - kUnixEpochDays) * kSecondsPerDay;
+    // Before 1899-12-30 the fraction runs forward from the date part: -1.25 is -0.75 days from
+    // the origin (exact: both terms are within a factor of two of each other).
+    const double linear = t <= -1.0 ? 2.0 * std::trunc(t) - t : t;
+    const double x = (linear - kUnixEpochDays) * kSecondsPerDay;
     if (std::isnan(x))
         return 0;
     // 2^63 as a double; anything at or beyond it saturates.
@@ -132,7 +166,18 @@ std::int64_t toUnixSeconds(TDateTime t) {
 }
 
 TDateTime fromUnixSeconds(std::int64_t seconds) {
-    return static_cast<double>(seconds) / kSecondsPerDay + kUnixEpochDays;
+    constexpr std::int64_t kSecondsPerDayInt = 86400;
+    const std::int64_t day = floorDiv(seconds, kSecondsPerDayInt);
+    return timeValue(day + kUnixEpochDay, (seconds - day * kSecondsPerDayInt) * 1000);
+}
+
+TDateTime addMilliseconds(TDateTime t, std::int64_t ms) {
+    const auto split = splitValue(t);
+    if (!split || split->day > kMaxExactDays || split->day < -kMaxExactDays)
+        return t + static_cast<double>(ms) / kMsPerDay;
+    const std::int64_t instant = split->day * kMsPerDayInt + split->ms + ms;
+    const std::int64_t day = floorDiv(instant, kMsPerDayInt);
+    return timeValue(day, instant - day * kMsPerDayInt);
 }
 
 int isoWeekNumber(TDateTime t) {

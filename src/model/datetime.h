@@ -33,8 +33,13 @@ int daysInMonth(int year, int month);
 std::optional<TDateTime> encodeDate(int year, int month, int day);
 // Fraction of a day for a valid time (h 0..23, m/s 0..59, ms 0..999); nullopt otherwise.
 std::optional<double> encodeTime(int hour, int minute, int second, int millisecond);
-// Date plus time; for a date before 1899-12-30 (negative) the time is subtracted so that the
-// fraction still reads as the time of day.
+// The one way an instant becomes a value: `day` whole days since 1899-12-30 plus `msOfDay`
+// (0..86,399,999) milliseconds, as the double nearest to day + msOfDay / 86,400,000. Before
+// 1899-12-30 (negative days) the fraction is subtracted, so that it still reads as the time of
+// day. Every path that builds a value for an instant goes through here, so one instant always
+// gives the bit-identical value and equal events compare equal.
+TDateTime timeValue(std::int64_t day, std::int64_t msOfDay);
+// Date plus time of day (as made by encodeDate and encodeTime), through timeValue.
 TDateTime combineDateTime(TDateTime date, double time);
 std::optional<TDateTime> encodeDateTime(const DateTimeParts& p);
 
@@ -43,7 +48,10 @@ DateTimeParts decodeDateTime(TDateTime t);
 
 // (t - 25569) * 86400, rounded half to even.
 std::int64_t toUnixSeconds(TDateTime t);
+// The value of a Unix second, through timeValue.
 TDateTime fromUnixSeconds(std::int64_t seconds);
+// t moved by a number of milliseconds, read to the millisecond first, through timeValue.
+TDateTime addMilliseconds(TDateTime t, std::int64_t ms);
 
 // ISO 8601: 1..53, weeks begin on Monday, week 1 holds the year's first Thursday.
 int isoWeekNumber(TDateTime t);

@@ -1,10 +1,12 @@
 #include "persistence/atomic_file.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <random>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +52,36 @@ std::error_code lastError() {
     return {errno, std::generic_category()};
 }
 
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr std::string_view kTempLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTempLetterCount = 8;
+
+// True for a name this code gives the temporary files of `target` (its last component).
+bool isTempNameOf(std::string_view name, std::string_view target) {
+    if (name.size() != target.size() + kTempInfix.size() + kTempLetterCount ||
+        name.substr(0, target.size()) != target ||
+        name.substr(target.size(), kTempInfix.size()) != kTempInfix)
+        return false;
+    return name.substr(target.size() + kTempInfix.size()).find_first_not_of(kTempLetters) ==
+           std::string_view::npos;
+}
+
+// A process killed in the middle of a save leaves its temporary file behind; the next save of
+// the same file removes it, so that such files cannot pile up beside the settings.
+void removeLeftovers(const std::string& dir, const std::string& target, FileOps& ops) {
+    const std::string_view base = std::string_view(target).substr(target.rfind('/') + 1);
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view name = entry->d_name;
+        if (!isTempNameOf(name, base))
+            continue;
+        ops.unlink((dir + "/" + std::string(name)).c_str());
+    }
+    ::closedir(d);
+}
+
 } // namespace
 
 std::string resolveSymlinks(const std::string& path) {
@@ -87,10 +119,9 @@ std::error_code replaceFileAtomically(const std::string& path, std::string_view 
     int fd = -1;
     std::random_device random;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-        temp = target + ".tmp-";
-        for (int k = 0; k < 8; ++k)
-            temp += letters[random() % (sizeof letters - 1)];
+        temp = target + std::string(kTempInfix);
+        for (std::size_t k = 0; k < kTempLetterCount; ++k)
+            temp += kTempLetters[random() % kTempLetters.size()];
         fd = ops.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return lastError();
@@ -143,6 +174,8 @@ std::error_code replaceFileAtomically(const std::string& path, std::string_view 
         ops.fsync(dirFd);
         ops.close(dirFd);
     }
+    // Ours is renamed by now, so every match is a leftover.
+    removeLeftovers(dir, target, ops);
     return {};
 }
 

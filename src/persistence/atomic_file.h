@@ -32,7 +32,8 @@ std::string resolveSymlinks(const std::string& path);
 // Writes `bytes` to a new file beside the target, syncs it, gives it the target's permissions
 // (with the owner's write permission added back) and owner, renames it over the target and
 // syncs the directory. On failure before the rename the target is untouched and the temporary
-// file is removed; the error says why.
+// file is removed; the error says why. A successful save also removes the temporary files of
+// the same target that an interrupted save left behind.
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
                                       FileOps& ops);
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes);

@@ -51,8 +51,9 @@ struct NumberedItem {
     std::optional<std::string_view> day;   // n<i>d
 };
 
+// `beyondCount` gets the number of numbered entries past the count, which no loop reaches.
 std::vector<NumberedItem> numberedItems(const IniStore& ini, std::string_view section,
-                                        bool withDays) {
+                                        bool withDays, std::size_t& beyondCount) {
     struct Hit {
         std::int64_t index;
         bool day;
@@ -90,8 +91,10 @@ std::vector<NumberedItem> numberedItems(const IniStore& ini, std::string_view se
         std::stable_sort(hits.begin(), hits.end(), byIndex);
     std::vector<NumberedItem> items;
     for (const Hit& h : hits) {
-        if (h.index > count)
+        if (h.index > count) {
+            beyondCount += static_cast<std::size_t>(&hits.back() - &h) + 1;
             break;
+        }
         if (items.empty() || items.back().index != h.index)
             items.push_back({h.index, {}, {}});
         (h.day ? items.back().day : items.back().value) = h.value;
@@ -135,8 +138,9 @@ std::optional<std::array<std::string_view, 4>> eventFields(std::string_view line
     return f;
 }
 
-void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& formats) {
-    const auto items = numberedItems(ini, kNotes, true);
+void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& formats,
+               std::size_t& skipped) {
+    const auto items = numberedItems(ini, kNotes, true, skipped);
     if (items.empty())
         return;
 
@@ -149,11 +153,15 @@ void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& forma
     for (const NumberedItem& item : items) {
         const TDateTime day =
             item.day && !item.day->empty() ? formats.parseDate(*item.day).value_or(0) : 0;
-        if (day == 0 || !item.value)
+        if (day == 0 || !item.value) {
+            ++skipped;
             continue;
+        }
         std::string text = utf8Text(decodeHexBytes(*item.value));
-        if (text.empty())
+        if (text.empty()) {
+            ++skipped;
             continue;
+        }
         const auto [it, added] = byDay.emplace(day, notes.size());
         if (added)
             notes.push_back(TNote{day, std::move(text)});
@@ -163,20 +171,26 @@ void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& forma
 }
 
 // A line whose time or impact is not an integer ends the load there, keeping what came before.
-void readNews(const IniStore& ini, NewsList& news) {
-    for (const NumberedItem& item : numberedItems(ini, kNews, false)) {
-        if (!item.value || item.value->empty())
+void readNews(const IniStore& ini, NewsList& news, std::size_t& skipped) {
+    const auto items = numberedItems(ini, kNews, false, skipped);
+    for (auto item = items.begin(); item != items.end(); ++item) {
+        const auto fields = item->value ? eventFields(*item->value)
+                                        : std::optional<std::array<std::string_view, 4>>();
+        if (!fields) {
+            ++skipped;
             continue;
-        const auto fields = eventFields(*item.value);
-        if (!fields)
-            continue;
+        }
         const auto seconds = parseIniInteger64((*fields)[2]);
         const auto impact = parseIniInteger((*fields)[3]);
-        if (!seconds || !impact)
+        if (!seconds || !impact) {
+            skipped += static_cast<std::size_t>(items.end() - item);
             return;
+        }
         // A time no calendar day can hold is no event to show; the rest of the file still is.
-        if (*seconds < kFirstSecond || *seconds > kLastSecond)
+        if (*seconds < kFirstSecond || *seconds > kLastSecond) {
+            ++skipped;
             continue;
+        }
         news.append(TNews{utf8Text(std::string((*fields)[0])), utf8Text(std::string((*fields)[1])),
                           fromUnixSeconds(*seconds),
                           static_cast<std::uint8_t>(static_cast<std::uint32_t>(*impact) & 0xFF)});
@@ -225,6 +239,7 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
         return e.what();
     }
 
+    state.skippedLines = 0;
     // One guarded block: a failure keeps what was read before it and skips the rest.
     try {
         const std::int32_t offset = ini.readInteger(kConfig, "GMTOffset", kNoGmtOffset);
@@ -240,8 +255,8 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
         state.LastUpdate = ini.readDateTime(kConfig, "LastUpdate", 0, formats);
         state.OnTop = ini.readBool(kConfig, "OnTop", false);
         state.FeedURL = ini.readString(kConfig, "FeedURL", "");
-        readNotes(ini, state.notesList, formats);
-        readNews(ini, state.newsList);
+        readNotes(ini, state.notesList, formats, state.skippedLines);
+        readNews(ini, state.newsList, state.skippedLines);
     } catch (const std::exception&) {
     }
 

@@ -8,12 +8,14 @@
 #include "ui/options_dialog.h"
 #include "ui/prompter.h"
 #include "ui/session_end.h"
+#include "ui/single_instance.h"
 
 #include <QApplication>
 #include <QScreen>
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -50,8 +52,19 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     SystemClock clock;
     CurlTransport transport;
     Prompter prompter;
+    const std::string dir = currentDirectory();
+    // One window per settings file: a second start brings the first to the front and leaves
+    // the file alone.
+    SingleInstance instance(dir + "/" + kIniName);
+    if (!instance.claimed()) {
+        std::fprintf(stderr,
+                     "Pellory is already running on %s/%s; that window was brought to "
+                     "the front.\n",
+                     dir.c_str(), kIniName);
+        return 0;
+    }
     // The settings file is read while the toolkit starts and the window is built.
-    auto settingsLoad = TfrmMain::startSettingsLoad(state, formats, currentDirectory());
+    auto settingsLoad = TfrmMain::startSettingsLoad(state, formats, dir);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellory"));
@@ -67,6 +80,7 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     // Signals and the end of the desktop session close (and so save) like the Exit command.
     SessionEnd sessionEnd(frmMain, [] { QCoreApplication::quit(); });
     showCentred(frmMain);
+    instance.listen([&frmMain] { frmMain.tiClick(); });
 
     // The options dialog is created hidden, after the main window, and shown only modally.
     TfrmOptions frmOptions(

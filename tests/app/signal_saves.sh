@@ -33,12 +33,7 @@ server_pid=$!
 for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(cat "$work/port")
 
-# True once the process catches SIGTERM (bit 15 of SigCgt): the handler is in place.
-catches_term() {
-    local mask
-    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
-    [ -n "$mask" ] && (( (16#$mask >> 14) & 1 ))
-}
+. "$(dirname "$0")/process_support.sh"
 
 fail=0
 requests=0

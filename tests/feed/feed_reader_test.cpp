@@ -100,18 +100,66 @@ TEST(FeedReader, ElementTextRules) {
     const auto batch = read(fixture("text.xml"));
     EXPECT_THAT(titles(batch.events),
                 ElementsAre("<CDATA> & title", "Fish & Chips <3 \xC3\xA9t\xC3\xA9",
-                            "Rate   Decision", " ", "Lower-case impact", "Bank Holiday", "Speech",
+                            "Rate   Decision", "Lower-case impact", "Bank Holiday", "Speech",
                             "Prefixed", "Undeclared prefix", "First title", "Tabbed"));
-    ASSERT_EQ(batch.events.size(), 11u);
-    EXPECT_EQ(batch.events[4].impact, impactOther); // "low"
-    EXPECT_EQ(batch.events[5].impact, impactHoliday);
-    EXPECT_EQ(batch.events[5].datetime, at(2016, 1, 11));
-    EXPECT_EQ(batch.events[6].impact, impactOther); // "Non-Economic"
-    EXPECT_EQ(batch.events[6].country, "ALL");
-    EXPECT_EQ(batch.events[7], (TNews{"Prefixed", "AUD", at(2016, 1, 12, 3, 30), impactMedium}));
-    // A declared entity, a comment, CDATA after text, a child element, blanks only, an empty
-    // impact, a missing country, a date that does not exist, a comment as the time.
-    EXPECT_EQ(batch.skipped, 9);
+    ASSERT_EQ(batch.events.size(), 10u);
+    EXPECT_EQ(batch.events[3].impact, impactOther); // "low"
+    EXPECT_EQ(batch.events[4].impact, impactHoliday);
+    EXPECT_EQ(batch.events[4].datetime, at(2016, 1, 11));
+    EXPECT_EQ(batch.events[5].impact, impactOther); // "Non-Economic"
+    EXPECT_EQ(batch.events[5].country, "ALL");
+    EXPECT_EQ(batch.events[6], (TNews{"Prefixed", "AUD", at(2016, 1, 12, 3, 30), impactMedium}));
+    // A title of a bar alone, a declared entity, a comment, CDATA after text, a child element,
+    // blanks only, an empty impact, a missing country, a date that does not exist, a comment as
+    // the time.
+    EXPECT_EQ(batch.skipped, 10);
+}
+
+// What a "News" line gives back: a title or country the file would change on the way comes out
+// of the reader changed already, so that a reloaded event equals the same event fetched again.
+TEST(FeedReader, EventsLeaveInTheFormTheSettingsFileGivesBack) {
+    struct Case {
+        const char* title; // element text as written in the document
+        const char* country;
+        const char* time;
+        const char* wantTitle; // nullptr: the event is skipped
+        const char* wantCountry;
+        TDateTime wantTime;
+    };
+    const Case cases[] = {
+        {"Line&#10;break&#13;&#10;twice", "USD", "1:00pm", "Line break  twice", "USD",
+         at(2016, 1, 11, 13)},
+        {"|Leading bar", "EUR", "1:00pm", "Leading bar", "EUR", at(2016, 1, 11, 13)},
+        {"| &#9;|Bars and blanks", "EUR", "1:00pm", "Bars and blanks", "EUR", at(2016, 1, 11, 13)},
+        {"Trailing bar|", "E|UR", "1:00pm", "Trailing bar ", "E UR", at(2016, 1, 11, 13)},
+        {"Tab&#9;inside", "G&#9;BP", "1:00pm", "Tab inside", "G BP", at(2016, 1, 11, 13)},
+        {"Del&#127;ete", "JPY", "1:00pm", "Del ete", "JPY", at(2016, 1, 11, 13)},
+        // C1 characters are text: the windows-1252 reading makes them.
+        {"Next&#133;line", "CHF", "1:00pm", "Next\xC2\x85line", "CHF", at(2016, 1, 11, 13)},
+        {"| | |", "USD", "1:00pm", nullptr, nullptr, 0},
+        {"|", "USD", "1:00pm", nullptr, nullptr, 0},
+        // A line holds whole seconds.
+        {"Fraction", "USD", "13:00:01.499", "Fraction", "USD", at(2016, 1, 11, 13, 0, 1)},
+        {"Half even", "USD", "13:00:02.500", "Half even", "USD", at(2016, 1, 11, 13, 0, 2)},
+        {"Seconds", "USD", "1:00:59pm", "Seconds", "USD", at(2016, 1, 11, 13, 0, 59)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::string doc = "<weeklyevents>";
+        for (int k = 0; k < 6; ++k) // six, so that a merge would take them
+            doc += std::string("<event><title>") + c.title + "</title><country>" + c.country +
+                   "</country><date>01-11-2016</date><time>" + c.time +
+                   "</time><impact>High</impact></event>";
+        doc += "</weeklyevents>";
+        const auto batch = read(doc);
+        if (c.wantTitle == nullptr) {
+            EXPECT_TRUE(batch.events.empty());
+            EXPECT_EQ(batch.skipped, 6);
+            continue;
+        }
+        ASSERT_EQ(batch.events.size(), 6u);
+        EXPECT_EQ(batch.events[0], (TNews{c.wantTitle, c.wantCountry, c.wantTime, impactHigh}));
+    }
 }
 
 TEST(FeedReader, Windows1252DocumentComesOutAsUtf8) {

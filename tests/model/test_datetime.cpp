@@ -128,6 +128,81 @@ TEST(DateTime, UnixSecondsRoundHalfToEven) {
         EXPECT_EQ(toUnixSeconds(fromUnixSeconds(s)), s) << s;
 }
 
+// One instant, one value: every way of building it gives the same bits, so that an event read
+// back from the settings file equals the same event fetched again.
+TEST(DateTime, EveryPathGivesTheSameValueForAnInstant) {
+    const TDateTime monday = *encodeDate(2026, 12, 7);
+    const std::int64_t mondaySeconds = 1796601600; // 2026-12-07 00:00 UTC
+    int checked = 0;
+    for (std::int64_t minute = 0; minute < 7 * 1440; ++minute) {
+        for (const int second : {0, 1, 37, 59}) {
+            const std::int64_t s = mondaySeconds + minute * 60 + second;
+            const int day = static_cast<int>(minute / 1440);
+            const int h = static_cast<int>(minute / 60 % 24), mi = static_cast<int>(minute % 60);
+            const TDateTime fromFile = fromUnixSeconds(s);
+            // The feed reader's path: a date, then a time of day.
+            const TDateTime fromFeed = combineDateTime(monday + day, *encodeTime(h, mi, second, 0));
+            const TDateTime fromParts = *encodeDateTime({2026, 12, 7 + day, h, mi, second, 0});
+            const TDateTime moved = addMilliseconds(monday, (s - mondaySeconds) * 1000);
+            // Whole days plus milliseconds / 86,400,000, as the reader always built it.
+            const TDateTime reference =
+                monday + day + ((h * 60 + mi) * 60 + second) * 1000 / kMsPerDay;
+            ASSERT_EQ(fromFile, reference) << s;
+            ASSERT_EQ(fromFeed, reference) << s;
+            ASSERT_EQ(fromParts, reference) << s;
+            ASSERT_EQ(moved, reference) << s;
+            ASSERT_EQ(toUnixSeconds(fromFile), s);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 7 * 1440 * 4);
+
+    // Every millisecond step of a day far from the epoch, against the literal two-step sum.
+    const TDateTime far = *encodeDate(9999, 12, 31);
+    for (std::int64_t ms = 0; ms < 86400000; ms += 4999)
+        ASSERT_EQ(timeValue(static_cast<std::int64_t>(far), ms), far + ms / kMsPerDay) << ms;
+}
+
+// Before 1899-12-30 the value is negative and its fraction still reads as the time of day:
+// 1899-12-29 06:00 is -1.25, as the feed reader builds it.
+TEST(DateTime, InstantsBefore1899MapLikeTheFeedBuildsThem) {
+    struct Case {
+        std::int64_t seconds;
+        int y, mo, d, h, mi, s;
+        TDateTime value; // 0: check against the feed's path only
+    };
+    const std::vector<Case> cases = {
+        {-2209161600, 1899, 12, 30, 0, 0, 0, 0.0},
+        {-2209161600 + 43200, 1899, 12, 30, 12, 0, 0, 0.5},
+        {-2209161600 - 86400, 1899, 12, 29, 0, 0, 0, -1.0},
+        {-2209161600 - 86400 + 21600, 1899, 12, 29, 6, 0, 0, -1.25},
+        {-2209161600 - 1, 1899, 12, 29, 23, 59, 59, 0},
+        {-2209161600 - 2 * 86400 + 64800, 1899, 12, 28, 18, 0, 0, -2.75},
+        {-2208988800 - 1, 1899, 12, 31, 23, 59, 59, 0},
+        {-5364662400 + 3723, 1800, 1, 1, 1, 2, 3, 0},
+        {-62135596800, 1, 1, 1, 0, 0, 0, -693593.0},
+        {-62135596800 + 86399, 1, 1, 1, 23, 59, 59, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const TDateTime fromFeed =
+            combineDateTime(*encodeDate(c.y, c.mo, c.d), *encodeTime(c.h, c.mi, c.s, 0));
+        const TDateTime fromFile = fromUnixSeconds(c.seconds);
+        EXPECT_EQ(fromFile, fromFeed);
+        EXPECT_EQ(*encodeDateTime({c.y, c.mo, c.d, c.h, c.mi, c.s, 0}), fromFeed);
+        if (c.value != 0) {
+            EXPECT_EQ(fromFile, c.value);
+        }
+        EXPECT_EQ(toUnixSeconds(fromFile), c.seconds);
+        const DateTimeParts p = decodeDateTime(fromFile);
+        EXPECT_EQ((std::vector<int>{p.year, p.month, p.day, p.hour, p.minute, p.second}),
+                  (std::vector<int>{c.y, c.mo, c.d, c.h, c.mi, c.s}));
+        // Moving across 1899-12-30 keeps the layout on both sides.
+        EXPECT_EQ(addMilliseconds(fromFile, 86400000), fromUnixSeconds(c.seconds + 86400));
+        EXPECT_EQ(addMilliseconds(fromFile, -1000), fromUnixSeconds(c.seconds - 1));
+    }
+}
+
 TEST(DateTime, IsoWeekAtYearEnds) {
     struct Case {
         int y, m, d, week;

@@ -1,0 +1,8 @@
+# Shared by the process tests of pellory; source it.
+
+# True once the process catches SIGTERM (bit 15 of SigCgt): its handler is in place.
+catches_term() {
+    local mask
+    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
+    [ -n "$mask" ] && (( (16#$mask >> 14) & 1 ))
+}

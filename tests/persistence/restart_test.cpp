@@ -1,0 +1,294 @@
+// What goes to disk comes back equal: the settings file across restarts, with fetches of the
+// same week in between, never grows by copies of events it already holds.
+
+#include "feed/feed_reader.h"
+#include "persistence/settings_file.h"
+
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace pellory {
+
+// Readable failure messages.
+void PrintTo(const TNews& n, std::ostream* os) {
+    *os << "{\"" << n.title << "\", \"" << n.country << "\", " << toUnixSeconds(n.datetime)
+        << " s, " << static_cast<int>(n.impact) << "}";
+}
+
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+const LocaleFormats kUs = LocaleFormats::usLike();
+
+// Titles a feed can carry that a "News" line could change on the way: line breaks, tabs, bars
+// at either end, text outside ASCII.
+const std::vector<std::string> kTitles = {
+    "CPI m/m",
+    "Line&#10;break",
+    "Carriage&#13;&#10;return",
+    "&#9;Tab at the start",
+    "Tab&#9;inside",
+    "|Bar first",
+    "Bar last|",
+    "| Bars |both| ends |",
+    "Z\xC3\xBCrich S\xC3\xA9minaire \xE2\x80\x93 \xE2\x82\xAC",
+    "Del&#127;ete",
+    "  Blanks   inside  ",
+    "&lt;Markup&gt; &amp; more",
+};
+const std::vector<std::string> kCountries = {"USD", "EUR", "GBP", "JPY", "CHF",
+                                             "CAD", "AUD", "NZD", "CNY", "A|LL"};
+const std::vector<std::string> kImpacts = {"High", "Medium", "Low", "Holiday", "Non-Economic"};
+
+std::string twoDigits(int v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", v);
+    return buf;
+}
+
+// One event per `stepMinutes` from `firstMinute` (minutes since 2026-12-07 00:00 GMT) for
+// `count` events. Each instant always gives the same event, so overlapping documents repeat
+// the events they share; every third one has a time with seconds.
+std::string feedDocument(std::int64_t firstMinute, std::int64_t count, int stepMinutes) {
+    std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<weeklyevents>\n";
+    const TDateTime monday = *encodeDate(2026, 12, 7);
+    for (std::int64_t k = 0; k < count; ++k) {
+        const std::int64_t minute = firstMinute + k * stepMinutes;
+        const DateTimeParts p = decodeDateTime(addMilliseconds(monday, minute * 60000));
+        const auto q = static_cast<std::size_t>(minute);
+        std::string time = p.hour == 0 ? "12" : std::to_string(p.hour > 12 ? p.hour - 12 : p.hour);
+        time += ":" + twoDigits(p.minute);
+        if (q % 3 == 0)
+            time = twoDigits(p.hour) + ":" + twoDigits(p.minute) + ":" + twoDigits(int(q % 60));
+        else
+            time += p.hour < 12 ? "am" : "pm";
+        doc += "<event><title>" + kTitles[q % kTitles.size()] + "</title><country>" +
+               kCountries[q / 7 % kCountries.size()] + "</country><date>" + twoDigits(p.month) +
+               "-" + twoDigits(p.day) + "-" + std::to_string(p.year) + "</date><time>" + time +
+               "</time><impact>" + kImpacts[q / 3 % kImpacts.size()] + "</impact></event>\n";
+    }
+    return doc + "</weeklyevents>\n";
+}
+
+FeedBatch readDocument(const std::string& doc) {
+    std::string error;
+    auto batch = readFeed(doc, kUs, *encodeDate(2026, 12, 6), &error);
+    EXPECT_TRUE(batch) << error;
+    return batch.value_or(FeedBatch{});
+}
+
+// The count the last save wrote into "News=".
+long writtenNewsCount(const std::string& path) {
+    const std::string text = readFile(path);
+    const auto at = text.find("\nNews=");
+    return at == std::string::npos ? -1 : std::stol(text.substr(at + 6));
+}
+
+std::size_t duplicateCount(const NewsList& list) {
+    std::map<std::tuple<std::string, std::string, double, int>, int> seen;
+    std::size_t copies = 0;
+    for (const TNews& n : list)
+        if (seen[{n.title, n.country, n.datetime, n.impact}]++ > 0)
+            ++copies;
+    return copies;
+}
+
+class Restart : public ::testing::Test {
+protected:
+    std::string path() const { return dir.file(kIniName); }
+    AppState start() {
+        AppState state;
+        applyPathRule(state, dir.path());
+        EXPECT_EQ(loadconfig(state, kUs), std::nullopt);
+        EXPECT_EQ(state.skippedLines, 0u);
+        return state;
+    }
+    void close(AppState& state) { ASSERT_EQ(saveconfig(state, kUs), std::nullopt); }
+
+    TempDir dir;
+};
+
+void expectSameState(const AppState& a, const AppState& b) {
+    EXPECT_EQ(a.GMTOffset, b.GMTOffset);
+    EXPECT_EQ(a.UpdateInterval, b.UpdateInterval);
+    EXPECT_EQ((std::vector<bool>{a.HighNews, a.MediumNews, a.LowNews, a.Holidays, a.MinimizeToTray,
+                                 a.OnTop}),
+              (std::vector<bool>{b.HighNews, b.MediumNews, b.LowNews, b.Holidays, b.MinimizeToTray,
+                                 b.OnTop}));
+    EXPECT_EQ(a.Currencies, b.Currencies);
+    EXPECT_EQ(a.LastUpdate, b.LastUpdate);
+    EXPECT_EQ(a.FeedURL, b.FeedURL);
+    ASSERT_EQ(a.notesList.size(), b.notesList.size());
+    for (std::size_t i = 0; i < a.notesList.size(); ++i) {
+        EXPECT_EQ(a.notesList[i].date, b.notesList[i].date);
+        EXPECT_EQ(a.notesList[i].text, b.notesList[i].text);
+    }
+    EXPECT_EQ(std::vector<TNews>(a.newsList.begin(), a.newsList.end()),
+              std::vector<TNews>(b.newsList.begin(), b.newsList.end()));
+}
+
+TEST_F(Restart, LoadSaveLoadIsEqualAndAnUnchangedStateSavesTheSameBytes) {
+    writeFile(path(), "[Config]\r\nGMTOffset=-5\r\nFeedURL=file:///tmp/feed.xml\r\n");
+    AppState first = start();
+    first.Currencies = "EUR,JPY";
+    first.LowNews = false;
+    first.OnTop = true;
+    first.UpdateInterval = 5;
+    first.LastUpdate = *encodeDateTime({2026, 12, 13, 21, 5, 7, 0});
+    first.notesList.push_back({*encodeDate(2026, 12, 8), "Line one\r\nZ\xC3\xBCrich | \t tab"});
+    first.notesList.push_back({*encodeDate(1999, 1, 31), " leading blank"});
+    ASSERT_TRUE(mergeBatch(first, readDocument(feedDocument(0, 500, 13)), first.LastUpdate));
+    // Far times, before 1899-12-30 as well.
+    first.newsList.append({"Old", "USD", fromUnixSeconds(-62135596800 + 3723), impactLow});
+    first.newsList.append({"Older", "USD", fromUnixSeconds(-2209161600 - 64800), impactLow});
+    first.newsList.append({"Late", "EUR", fromUnixSeconds(253402300799), impactHigh});
+    first.newsList.sortAll();
+    close(first);
+    const std::string once = readFile(path());
+
+    AppState second = start();
+    expectSameState(first, second);
+    close(second);
+    EXPECT_TRUE(readFile(path()) == once) << "the second save wrote other bytes";
+    expectSameState(first, start());
+}
+
+// The same day fetched again after a restart adds nothing, for every minute of a week and with
+// or without a fixed offset in the file.
+TEST_F(Restart, FetchingCachedEventsAgainAfterARestartAddsNothing) {
+    for (const char* config : {"", "[Config]\r\nGMTOffset=2\r\n"}) {
+        for (std::int64_t day = 0; day < 7; ++day) {
+            SCOPED_TRACE(std::string(config) + " day " + std::to_string(day));
+            writeFile(path(), config);
+            const std::string doc = feedDocument(day * 1440, 1440, 1);
+            AppState before = start();
+            ASSERT_TRUE(mergeBatch(before, readDocument(doc), before.LastUpdate));
+            ASSERT_EQ(before.newsList.size(), 1440u);
+            close(before);
+
+            AppState after = start();
+            ASSERT_EQ(after.newsList.size(), 1440u);
+            ASSERT_TRUE(mergeBatch(after, readDocument(doc), after.LastUpdate));
+            EXPECT_EQ(after.newsList.size(), 1440u);
+            EXPECT_EQ(duplicateCount(after.newsList), 0u);
+        }
+    }
+}
+
+// Many runs of the program on one file: start, fetch a week that overlaps the cache, type and
+// clear notes on random days, close.
+TEST_F(Restart, ManyRunsKeepEveryNoteAndAddNoCopies) {
+    const unsigned seed = 20261207;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::map<TDateTime, std::string> typed; // what the user left on each day
+    const TDateTime firstDay = *encodeDate(2026, 12, 7);
+    std::int64_t weekStart = 0; // minutes since 2026-12-07
+    TDateTime now = addMilliseconds(firstDay, 9 * 3600000);
+    bool capReached = false;
+
+    struct Editor final : NoteEditor {
+        bool isEmpty() const override { return true; }
+        std::string exportBytes() const override { return {}; }
+        void importBytes(std::string_view) override {}
+    } editor;
+
+    for (int run = 0; run < 40; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        AppState state = start();
+        if (run > 0) {
+            ASSERT_EQ(static_cast<long>(state.newsList.size()), writtenNewsCount(path()));
+        }
+        ASSERT_LE(state.newsList.size(), NewsList::kMaxNews);
+        ASSERT_EQ(duplicateCount(state.newsList), 0u);
+        capReached = capReached || state.newsList.size() == NewsList::kMaxNews;
+        std::map<TDateTime, std::string> loaded;
+        for (const TNote& n : state.notesList)
+            loaded[n.date] = n.text;
+        ASSERT_EQ(loaded, typed);
+
+        // A week that starts a few days after the last one: the two overlap.
+        weekStart += static_cast<std::int64_t>(rng() % 4) * 1440;
+        ASSERT_TRUE(mergeBatch(state, readDocument(feedDocument(weekStart, 7 * 96 * 2, 7)), now));
+
+        for (int edit = 0; edit < 3; ++edit) {
+            const TDateTime day = firstDay + static_cast<double>(rng() % 60);
+            std::string text;
+            if (rng() % 4 != 0) {
+                static const std::vector<std::string> pieces = {
+                    "a", "Z", " ", "\r\n", "\xC3\xA9", "\xE2\x82\xAC", "|", "=", "\t", "[x]", "0"};
+                for (unsigned k = rng() % 40 + 1; k > 0; --k)
+                    text += pieces[rng() % pieces.size()];
+            }
+            savenote(state.notesList, editor, &text, day);
+            if (text.empty())
+                typed.erase(day);
+            else
+                typed[day] = text;
+        }
+        close(state);
+        now = addMilliseconds(now, 86400000);
+    }
+    EXPECT_TRUE(capReached);
+}
+
+TEST_F(Restart, ASaveRemovesWhatAnInterruptedSaveLeftBehind) {
+    const std::vector<std::string> leftovers = {"Pellory.ini.tmp-abcd1234",
+                                                "Pellory.ini.tmp-0z9y8x7w"};
+    const std::vector<std::string> others = {
+        "Pellory.ini.tmp-abcd123", "Pellory.ini.tmp-ABCD1234", "Pellory.ini.tmp-abcd12345",
+        "Other.ini.tmp-abcd1234",  "Pellory.ini.bak",          "xPellory.ini.tmp-abcd1234"};
+    for (const auto& name : leftovers)
+        writeFile(dir.file(name), "[Config]\r\nHalf");
+    for (const auto& name : others)
+        writeFile(dir.file(name), "keep");
+    AppState state = start();
+    close(state);
+    for (const auto& name : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    for (const auto& name : others)
+        EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
+}
+
+// The loader says how many numbered lines it could not take.
+TEST_F(Restart, TheLoadCountsTheLinesItSkips) {
+    struct Case {
+        const char* file;
+        std::size_t skipped;
+        std::size_t events;
+    };
+    const Case cases[] = {
+        {"[News]\r\nNews=2\r\nn1=A|USD|0|1\r\nn2=B|EUR|60|2\r\n", 0, 2},
+        {"[News]\r\nNews=3\r\nn1=A|USD|0|1\r\nn2=\r\nn3=No|bars\r\n", 2, 1},
+        {"[News]\r\nNews=3\r\nn1=A|USD|x|1\r\nn2=B|EUR|60|2\r\nn3=C|EUR|60|2\r\n", 3, 0},
+        {"[News]\r\nNews=2\r\nn1=A|USD|99999999999999|1\r\nn2=B|EUR|60|2\r\n", 1, 1},
+        {"[News]\r\nNews=1\r\nn1=A|USD|0|1\r\nn2=B|EUR|60|2\r\nn3=C|EUR|60|2\r\n", 2, 1},
+        {"[Notes]\r\nNotes=3\r\nn1d=12/07/2026\r\nn1=41\r\nn2d=bad\r\nn2=41\r\nn3d=12/08/2026\r\n"
+         "n3=\r\n",
+         2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(path(), c.file);
+        AppState state;
+        applyPathRule(state, dir.path());
+        ASSERT_EQ(loadconfig(state, kUs), std::nullopt);
+        EXPECT_EQ(state.skippedLines, c.skipped);
+        EXPECT_EQ(state.newsList.size(), c.events);
+    }
+}
+
+} // namespace
+} // namespace pellory

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
@@ -120,6 +121,9 @@ TestHttpServer::TestHttpServer() {
 }
 
 TestHttpServer::TestHttpServer(const TlsIdentity& tls) {
+    // OpenSSL writes with write(), not send(MSG_NOSIGNAL): a client that hangs up after
+    // refusing the certificate would otherwise end the whole test program with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
     tls_ = SSL_CTX_new(TLS_server_method());
     if (!tls_ || SSL_CTX_use_certificate_chain_file(tls_, tls.certificateFile.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(tls_, tls.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {

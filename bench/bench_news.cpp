@@ -139,15 +139,17 @@ void NextEvent_Ours(benchmark::State& state, bool zone) {
     }
 }
 
-// The rule as first designed: newsvisible at every position, then the local times.
+// The plain algorithm done sensibly: one filter (the currency list split once) tested at every
+// position of the list, then the rule over the day's local times.
 void NextEvent_FullPass(benchmark::State& state, bool zone) {
     AppState s = ruleState(zone);
     for (auto _ : state) {
         s.NextRow = 0;
+        const DayFilter filter(s, kToday);
         std::vector<TDateTime> times;
-        for (std::int32_t i = 0; i < static_cast<std::int32_t>(s.newsList.size()); ++i)
-            if (newsvisible(s, i, kToday))
-                times.push_back(eventLocalTime(s.newsList[static_cast<std::size_t>(i)], s));
+        for (std::size_t i = 0; i < s.newsList.size(); ++i)
+            if (filter.visible(i))
+                times.push_back(filter.localTime(i));
         for (std::size_t i = 0; i + 1 < times.size(); ++i)
             if (times[i] < kNow && !(times[i + 1] < kNow))
                 s.NextRow = static_cast<std::int32_t>(i + 1);

@@ -1,5 +1,7 @@
 // Arbitrary bytes as the settings file: the store and loadconfig must take anything, and what
-// was loaded must survive a save: saving it and loading again gives the same state.
+// was loaded must survive a save: saving it and loading again gives the same state. Every
+// numbered "News" line is either loaded or counted as skipped, so that a failure the loader
+// swallows shows as lines missing from both.
 
 #include "model/app_state.h"
 #include "model/text.h"
@@ -7,11 +9,13 @@
 #include "persistence/settings_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -94,6 +98,85 @@ void checkSame(const AppState& a, const AppState& b) {
     check(sortedEvents(a) == sortedEvents(b), "events");
 }
 
+// Counted from the store alone: the numbered lines of `section` (the last of that name) that a
+// load must either take or count as skipped. One per index up to the section's count (repeated
+// names of an index are one entry, as are a note's day and text), and every line past it.
+std::size_t numberedLines(const IniStore& ini, std::string_view section, bool withDays) {
+    std::optional<std::string_view> countText;
+    std::vector<std::int64_t> indices;
+    ini.forEachEntry(section, [&](std::string_view name, std::string_view value) {
+        if (equalsIgnoreAsciiCase(name, section)) {
+            countText = value; // the last line of the count wins
+            return;
+        }
+        if (name.size() < 2 || (name[0] != 'n' && name[0] != 'N'))
+            return;
+        name.remove_prefix(1);
+        if (withDays && (name.back() == 'd' || name.back() == 'D'))
+            name.remove_suffix(1);
+        // Lookups spell an index without sign or leading zeros.
+        if (name.empty() || name.size() > 10 || name[0] < '1' || name[0] > '9')
+            return;
+        std::int64_t index = 0;
+        const auto r = std::from_chars(name.data(), name.data() + name.size(), index);
+        if (r.ec == std::errc() && r.ptr == name.data() + name.size())
+            indices.push_back(index);
+    });
+    const std::int64_t count = countText ? parseIniInteger(*countText).value_or(0) : 0;
+    std::set<std::int64_t> within;
+    std::size_t beyond = 0;
+    for (std::int64_t index : indices) {
+        if (index <= count)
+            within.insert(index);
+        else
+            ++beyond;
+    }
+    return within.size() + beyond;
+}
+
+// The state loaded from `text` after every section of the given name is taken out of it.
+AppState loadWithout(std::string_view text, std::string_view section, const LocaleFormats& formats,
+                     IniStore& rest) {
+    rest = IniStore::fromText(text);
+    while (rest.sectionExists(section))
+        rest.eraseSection(section);
+    const std::string reduced = rest.text();
+    rest = IniStore::fromText(reduced);
+    const std::string& dir = scratchDir();
+    writeWhole(dir + "/" + kIniName, reinterpret_cast<const uint8_t*>(reduced.data()),
+               reduced.size());
+    AppState s;
+    applyPathRule(s, dir);
+    check(!loadconfig(s, formats), "a reduced file failed to load");
+    return s;
+}
+
+void checkEveryLineAccountedFor(std::string_view text, const AppState& whole,
+                                const LocaleFormats& formats) {
+    const IniStore all = IniStore::fromText(text);
+    check(whole.newsList.size() + whole.notesList.size() + whole.skippedLines <=
+              numberedLines(all, "News", false) + numberedLines(all, "Notes", true),
+          "more lines loaded or skipped than the file holds");
+
+    // Without notes (which may replace each other by day), every News line is an event or
+    // skipped, and the events are those of the whole file.
+    IniStore rest;
+    const AppState newsOnly = loadWithout(text, "Notes", formats, rest);
+    const std::size_t lines = numberedLines(rest, "News", false);
+    check(newsOnly.newsList.size() + newsOnly.skippedLines == lines,
+          "News lines neither loaded nor counted as skipped");
+    check(sortedEvents(newsOnly) == sortedEvents(whole), "events differ without the notes");
+
+    const AppState notesOnly = loadWithout(text, "News", formats, rest);
+    check(notesOnly.notesList.size() + notesOnly.skippedLines <= numberedLines(rest, "Notes", true),
+          "more notes loaded or skipped than the file holds");
+    check(notesOnly.notesList.size() == whole.notesList.size(), "notes differ without the events");
+    for (std::size_t i = 0; i < whole.notesList.size(); ++i)
+        check(notesOnly.notesList[i].date == whole.notesList[i].date &&
+                  notesOnly.notesList[i].text == whole.notesList[i].text,
+              "notes differ without the events");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -117,5 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     applyPathRule(second, dir);
     check(!loadconfig(second, formats), "the saved file failed to load");
     checkSame(first, second);
+
+    checkEveryLineAccountedFor(text, first, formats);
     return 0;
 }

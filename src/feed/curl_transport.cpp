@@ -187,6 +187,8 @@ FetchResult CurlTransport::fetch(const std::string& url, const std::atomic<bool>
     set(curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L));
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+    if (!options_.caFile.empty())
+        set(curl_easy_setopt(e, CURLOPT_CAINFO, options_.caFile.c_str()));
     set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
     // A name lookup that hangs is left to finish on its own: without this the cleanup waits for
     // the resolver thread, and so would the close, for minutes when no name server answers.

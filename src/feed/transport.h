@@ -31,6 +31,7 @@ struct TransportOptions {
     std::size_t maxBody = 16u << 20;
     int maxRedirects = 5;
     bool allowFile = false; // file: URLs, only for a URL the user configured
+    std::string caFile;     // tests only: trust the certificates in this PEM file instead
 };
 
 // The feed is untrusted: only http/https (file: when allowed), redirects to http/https only,

@@ -1,24 +1,53 @@
 #!/usr/bin/env bash
-# A FeedURL of the file: kind is read by the window: after a few ticks and SIGTERM, the feed's
-# events are in Pellory.ini.
-# Usage: file_feed_url.sh <path to pellory> <path to scripts/sample-feed>
+# A FeedURL of the file: kind is read by the window: once the feed's events are painted (its
+# impact colours on a virtual screen), SIGTERM saves them into Pellory.ini.
+# Usage: file_feed_url.sh <path to pellory> <path to scripts/sample-feed>   (exit 77: a tool missing)
 set -euo pipefail
 pellory=$(realpath "$1")
-export QT_QPA_PLATFORM=offscreen LC_ALL=C
+for tool in Xvfb import convert python3; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
+done
+export LC_ALL=C.UTF-8 LANG=C.UTF-8 TZ=UTC
+unset QT_QPA_PLATFORM
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; cat "$work/out.txt" 2>/dev/null || true; exit 1; }
+wait_for() {
+    local deadline=$((SECONDS + $1)); shift
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.2
+    done
+}
+colours_painted() {
+    import -window root "$work/shot.png" 2>/dev/null || return 1
+    local hist
+    hist=$(convert "$work/shot.png" -format %c histogram:info:- 2>/dev/null)
+    grep -q '#DD0000' <<<"$hist" && grep -q '#E4871E' <<<"$hist" && grep -q '#EFDA03' <<<"$hist"
+}
 
 python3 "$2" --today --write "$work/feed.xml"
 printf '[Config]\r\nFeedURL=file://%s/feed.xml\r\n' "$work" >"$work/Pellory.ini"
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
 (cd "$work" && exec "$pellory") >"$work/out.txt" 2>&1 &
 pid=$!
-sleep 3
+pids+=($pid)
+wait_for 60 colours_painted || fail "the file feed's events were not painted"
 kill -TERM "$pid"
-wait "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
 count=$(grep -a '^News=' "$work/Pellory.ini" | tr -dc 0-9)
-if [ "${count:-0}" -lt 6 ]; then
-    echo "expected the file feed's events in Pellory.ini, found News=${count:-none}"
-    cat "$work/out.txt"
-    exit 1
-fi
+[ "${count:-0}" -ge 6 ] || fail "expected the file feed's events in Pellory.ini, found News=${count:-none}"
 echo "file: feed read, $count events saved"

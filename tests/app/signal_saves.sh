@@ -13,15 +13,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A server that accepts the feed request and never answers.
-python3 - "$work/port" "$work/accepted" <<'PY' &
+# A server that reads the feed request, notes its first line, and never answers.
+touch "$work/requests"
+python3 - "$work/port" "$work/requests" <<'PY' &
 import socket, sys
 s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
 open(sys.argv[1], "w").write(str(s.getsockname()[1]))
 held = []
 while True:
     c, _ = s.accept(); held.append(c)
-    with open(sys.argv[2], "a") as f: f.write("x\n")
+    c.settimeout(10)
+    try:
+        line = c.recv(4096).split(b"\r\n", 1)[0].decode("latin-1")
+    except OSError:
+        line = "(no request)"
+    with open(sys.argv[2], "a") as f: f.write(line + "\n")
 PY
 server_pid=$!
 for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
@@ -30,6 +36,7 @@ port=$(cat "$work/port")
 . "$(dirname "$0")/process_support.sh"
 
 fail=0
+requests=0
 for sig in TERM INT HUP; do
     dir="$work/$sig"
     mkdir -p "$dir"
@@ -38,8 +45,23 @@ for sig in TERM INT HUP; do
     (cd "$dir" && exec "$pellory") >"$dir/out.txt" 2>&1 &
     pid=$!
     for _ in $(seq 100); do catches_term "$pid" && break; sleep 0.05; done
-    sleep 2.5 # past the first tick: a fetch is now waiting on the silent server
-    accepted=$(cat "$work/accepted" 2>/dev/null | wc -l)
+    # The first tick's fetch reaches the silent server and waits there for an answer.
+    seen=0
+    for _ in $(seq 300); do
+        seen=$(wc -l <"$work/requests")
+        [ "$seen" -gt "$requests" ] && break
+        sleep 0.1
+    done
+    if [ "$seen" -le "$requests" ]; then
+        echo "SIG$sig: no feed request reached the server within 30 s"; cat "$dir/out.txt"; fail=1
+        kill -KILL "$pid"; wait "$pid" 2>/dev/null || true
+        continue
+    fi
+    line=$(sed -n "$((requests + 1))p" "$work/requests")
+    requests=$seen
+    if [ "$line" != "GET /ffcal_week_this.xml HTTP/1.1" ]; then
+        echo "SIG$sig: unexpected request: $line"; fail=1
+    fi
     start=$(date +%s%N)
     if ! kill -0 "$pid" 2>/dev/null; then echo "SIG$sig: pellory ended early"; cat "$dir/out.txt"; fail=1; continue; fi
     kill -s "$sig" "$pid"
@@ -60,7 +82,7 @@ for sig in TERM INT HUP; do
          ! grep -q "^FeedURL=http://127.0.0.1:$port/" <<<"$ini"; then
         echo "SIG$sig: settings file not written as expected:"; echo "$ini"; fail=1
     else
-        echo "SIG$sig: saved and exited 0 in ${ms} ms (fetches hanging on the server: $accepted)"
+        echo "SIG$sig: saved and exited 0 in ${ms} ms while its fetch waited on the server"
     fi
 done
 exit $fail

@@ -50,19 +50,16 @@ TDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return combineDateTime(*encodeDate(y, mo, d), *encodeTime(h, mi, s, 0));
 }
 
-std::string newsLine(int i, const char* title, const char* country, TDateTime gmt, int impact) {
-    return "n" + std::to_string(i) + "=" + title + "|" + country + "|" +
-           std::to_string(toUnixSeconds(gmt)) + "|" + std::to_string(impact) + "\r\n";
-}
-
 // Today, Monday 2026-12-14, has three shown events and one of a currency not in the list.
+// 2026-12-14 00:00 UTC is 20801 days after 1970-01-01: 1797206400 Unix seconds.
 std::string sampleIni() {
-    return "[Config]\r\nGMTOffset=0\r\nCurrencies=USD,EUR\r\n\r\n[News]\r\nNews=5\r\n" +
-           newsLine(1, "Retail Sales", "USD", at(2026, 12, 14, 8, 30), 3) +
-           newsLine(2, "Rate Decision", "EUR", at(2026, 12, 14, 10, 0), 2) +
-           newsLine(3, "Tankan", "JPY", at(2026, 12, 14, 11, 0), 3) +
-           newsLine(4, "Holiday", "ALL", at(2026, 12, 14, 14, 0), 4) +
-           newsLine(5, "PMI", "USD", at(2026, 12, 21, 9, 0), 1) + "\r\n";
+    return "[Config]\r\nGMTOffset=0\r\nCurrencies=USD,EUR\r\n\r\n[News]\r\nNews=5\r\n"
+           "n1=Retail Sales|USD|1797237000|3\r\n"  // 08:30
+           "n2=Rate Decision|EUR|1797242400|2\r\n" // 10:00
+           "n3=Tankan|JPY|1797246000|3\r\n"        // 11:00
+           "n4=Holiday|ALL|1797256800|4\r\n"       // 14:00
+           "n5=PMI|USD|1797843600|1\r\n"           // 2026-12-21 09:00
+           "\r\n";
 }
 
 struct Output {
@@ -248,8 +245,7 @@ TEST(CliParseFeed, PrintsSettingsLinesAndSummary) {
     std::istringstream lines(six.out);
     std::string first;
     std::getline(lines, first);
-    EXPECT_EQ(first,
-              "Event 0|USD|" + std::to_string(toUnixSeconds(at(2026, 12, 14, 13, 30))) + "|3");
+    EXPECT_EQ(first, "Event 0|USD|1797255000|3"); // 2026-12-14 13:30 UTC
     EXPECT_EQ(std::count(six.out.begin(), six.out.end(), '\n'), 6);
     EXPECT_EQ(six.err, "6 accepted, 1 skipped; the batch would be merged\n");
 

@@ -2,11 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
@@ -29,16 +32,62 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-bool sendAll(int fd, const std::string& data) {
-    std::size_t sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
+// One accepted connection, plain or TLS.
+class Stream {
+public:
+    Stream(int fd, SSL_CTX* tls) : fd_(fd) {
+        if (!tls)
+            return;
+        // A client that stops half-way through the handshake must not hold the server for good.
+        timeval limit{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        ssl_ = SSL_new(tls);
+        if (!ssl_ || SSL_set_fd(ssl_, fd) != 1 || SSL_accept(ssl_) != 1)
+            failed_ = true; // a client that refused the certificate ends here
     }
-    return true;
-}
+    ~Stream() {
+        if (ssl_) {
+            if (!failed_)
+                SSL_shutdown(ssl_);
+            SSL_free(ssl_);
+        }
+        ERR_clear_error();
+    }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    bool failed() const { return failed_; }
+    // Whether bytes can be read within `ms` milliseconds.
+    bool readable(int ms) const {
+        if (ssl_ && SSL_pending(ssl_) > 0)
+            return true;
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0;
+    }
+    ssize_t read(char* buf, std::size_t size) {
+        if (ssl_)
+            return SSL_read(ssl_, buf, static_cast<int>(size));
+        return ::recv(fd_, buf, size, 0);
+    }
+    bool sendAll(const std::string& data) {
+        std::size_t sent = 0;
+        while (sent < data.size()) {
+            const ssize_t n =
+                ssl_ ? SSL_write(ssl_, data.data() + sent, static_cast<int>(data.size() - sent))
+                     : ::send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    SSL* ssl_ = nullptr;
+    bool failed_ = false;
+};
 
 const char* reasonOf(int status) {
     switch (status) {
@@ -68,6 +117,23 @@ sockaddr_in loopback(int port) {
 } // namespace
 
 TestHttpServer::TestHttpServer() {
+    listen();
+}
+
+TestHttpServer::TestHttpServer(const TlsIdentity& tls) {
+    // OpenSSL writes with write(), not send(MSG_NOSIGNAL): a client that hangs up after
+    // refusing the certificate would otherwise end the whole test program with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
+    tls_ = SSL_CTX_new(TLS_server_method());
+    if (!tls_ || SSL_CTX_use_certificate_chain_file(tls_, tls.certificateFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(tls_, tls.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+        SSL_CTX_free(tls_);
+        throw std::runtime_error("cannot load " + tls.certificateFile + " or " + tls.keyFile);
+    }
+    listen();
+}
+
+void TestHttpServer::listen() {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0)
         throw std::runtime_error("socket");
@@ -89,10 +155,15 @@ TestHttpServer::~TestHttpServer() {
     for (auto& t : connections_)
         t.join();
     ::close(listenFd_);
+    SSL_CTX_free(tls_);
 }
 
-std::string TestHttpServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+std::string TestHttpServer::url(const std::string& path, const std::string& host) const {
+    return (tls_ ? "https://" : "http://") + host + ":" + std::to_string(port_) + path;
+}
+
+void TestHttpServer::release() {
+    released_.store(true);
 }
 
 void TestHttpServer::route(const std::string& path, CannedResponse response) {
@@ -131,15 +202,17 @@ void TestHttpServer::acceptLoop() {
 }
 
 void TestHttpServer::serve(int fd) {
+    Stream stream(fd, tls_);
+    if (stream.failed())
+        return;
     std::string in;
     char buf[4096];
     while (in.find("\r\n\r\n") == std::string::npos && in.size() < 65536) {
-        pollfd p{fd, POLLIN, 0};
         if (stop_.load())
             return;
-        if (::poll(&p, 1, 20) <= 0)
+        if (!stream.readable(20))
             continue;
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        const ssize_t n = stream.read(buf, sizeof buf);
         if (n <= 0)
             return;
         in.append(buf, static_cast<std::size_t>(n));
@@ -174,7 +247,7 @@ void TestHttpServer::serve(int fd) {
         if (it != routes_.end())
             resp = it->second;
         else
-            resp = CannedResponse{404, {}, "no such path", true, 0, 0};
+            resp = CannedResponse{404, {}, "no such path", true, 0, 0, false};
     }
 
     if (!raw.empty()) {
@@ -182,7 +255,7 @@ void TestHttpServer::serve(int fd) {
         return;
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(resp.delayMs);
-    while (std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < until || (resp.held && !released_.load())) {
         if (stop_.load())
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -195,15 +268,15 @@ void TestHttpServer::serve(int fd) {
     if (resp.streamBytes == 0 && resp.sendContentLength)
         head += "Content-Length: " + std::to_string(resp.body.size()) + "\r\n";
     head += "\r\n";
-    if (!sendAll(fd, head))
+    if (!stream.sendAll(head))
         return;
     if (resp.streamBytes == 0) {
-        sendAll(fd, resp.body);
+        stream.sendAll(resp.body);
         return;
     }
     const std::string chunk(16 * 1024, 'x');
     for (std::size_t sent = 0; sent < resp.streamBytes && !stop_.load(); sent += chunk.size()) {
-        if (!sendAll(fd, chunk))
+        if (!stream.sendAll(chunk))
             return;
     }
 }

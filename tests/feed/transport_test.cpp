@@ -6,6 +6,7 @@
 #include "feed_test_support.h"
 #include "http_test_server.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -149,6 +150,58 @@ TEST_F(TransportTest, FailuresLeaveTheStateUntouched) {
     for (const auto& r : server_.requests())
         loops += r.path == "/loop";
     EXPECT_EQ(loops, 12u);
+}
+
+std::string tlsFile(const std::string& name) {
+    return std::string(PELLORY_FIXTURES) + "/tls/" + name;
+}
+
+// The feed over HTTPS: a certificate nobody vouches for is refused as such, not as any failure;
+// trusted through the CA file it is accepted, but only for the names it was made for.
+TEST(TransportTls, CertificateIsVerified) {
+    TestHttpServer localhost({tlsFile("localhost.pem"), tlsFile("key.pem")});
+    TestHttpServer otherHost({tlsFile("other-host.pem"), tlsFile("key.pem")});
+    const std::string feed = test::fixture("six_events.xml");
+    for (TestHttpServer* server : {&localhost, &otherHost})
+        server->route("/ffcal_week_this.xml", {200, {}, feed, true, 0, 0});
+    TransportOptions trustLocalhost;
+    trustLocalhost.caFile = tlsFile("localhost.pem");
+    TransportOptions trustOtherHost;
+    trustOtherHost.caFile = tlsFile("other-host.pem");
+    const std::string certificateError = curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION);
+
+    struct Case {
+        const char* name;
+        TestHttpServer& server;
+        TransportOptions options;
+        std::string host;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"system trust store", localhost, {}, "127.0.0.1", false},
+        {"system trust store, by name", localhost, {}, "localhost", false},
+        {"CA file with the certificate", localhost, trustLocalhost, "127.0.0.1", true},
+        {"CA file with the certificate, by name", localhost, trustLocalhost, "localhost", true},
+        {"CA file with another certificate", localhost, trustOtherHost, "127.0.0.1", false},
+        {"trusted certificate for another name", otherHost, trustOtherHost, "127.0.0.1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = c.server.requestCount();
+        CurlTransport transport(c.options);
+        const std::atomic<bool> cancel{false};
+        const FetchResult r = transport.fetch(c.server.url("/ffcal_week_this.xml", c.host), cancel);
+        EXPECT_EQ(r.ok, c.accepted) << r.error;
+        if (c.accepted) {
+            EXPECT_EQ(r.httpStatus, 200);
+            EXPECT_EQ(r.body, feed);
+            EXPECT_EQ(c.server.requestCount(), before + 1);
+        } else {
+            EXPECT_EQ(r.error.rfind(certificateError, 0), 0u) << r.error;
+            EXPECT_EQ(r.body, "");
+            EXPECT_EQ(c.server.requestCount(), before) << "no request may pass a refused handshake";
+        }
+    }
 }
 
 TEST_F(TransportTest, FileUrlReadsWhenAllowed) {

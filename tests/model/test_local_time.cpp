@@ -28,8 +28,9 @@ TEST(LocalTime, FixedOffsetShiftsWholeHours) {
     EXPECT_EQ(text(localTimeOf(dt(2024, 3, 5, 22), 2)), "2024-03-06 00:00:00.000");
     EXPECT_EQ(text(localTimeOf(dt(2024, 3, 5, 3), -5)), "2024-03-04 22:00:00.000");
     const TDateTime gmt = dt(2024, 3, 5, 13, 5, 7, 250);
-    EXPECT_EQ(localTimeOf(gmt, 0), (gmt * 24 + 0) / 24);
-    EXPECT_EQ(localTimeOf(gmt, 7), (gmt * 24 + 7) / 24);
+    EXPECT_EQ(text(localTimeOf(gmt, 0)), "2024-03-05 13:05:07.250");
+    EXPECT_EQ(text(localTimeOf(gmt, 7)), "2024-03-05 20:05:07.250");
+    EXPECT_EQ(text(localTimeOf(gmt, 11)), "2024-03-06 00:05:07.250");
     // A fixed offset ignores the zone's daylight saving.
     ZoneGuard zone("America/New_York");
     EXPECT_EQ(text(localTimeOf(dt(2024, 7, 1, 12), -5)), "2024-07-01 07:00:00.000");

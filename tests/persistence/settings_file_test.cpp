@@ -460,6 +460,27 @@ TEST_F(SettingsFile, OtherLocaleFormats) {
     EXPECT_EQ(back.notesList[1].date, day(2023, 12, 25));
 }
 
+TEST_F(SettingsFile, LastUpdateKeepsEverySecondAcrossARestart) {
+    struct Case {
+        TDateTime when;
+        const char* line;
+    };
+    const Case cases[] = {
+        {day(2024, 3, 14), "LastUpdate=3/14/2024\r\n"},
+        {at(2024, 3, 14, 0, 0, 30), "LastUpdate=3/14/2024 12:00:30 AM\r\n"},
+        {at(2024, 3, 14, 0, 1, 0), "LastUpdate=3/14/2024 12:01:00 AM\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        AppState s = goldenState();
+        applyPathRule(s, dir.path());
+        s.LastUpdate = c.when;
+        save(s);
+        EXPECT_NE(readFile(path()).find(c.line), std::string::npos) << readFile(path());
+        EXPECT_EQ(loadExisting().LastUpdate, c.when);
+    }
+}
+
 TEST_F(SettingsFile, FileWrittenOnTheOriginalPlatform) {
     AppState s = load(readFile(fixture("windows_platform.ini")));
     EXPECT_EQ(s.Currencies, "USD,EUR,GBP");

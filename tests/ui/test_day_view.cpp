@@ -3,6 +3,8 @@
 #include "frame_support.h"
 #include "window_support.h"
 
+#include "../model/zone_guard.h"
+
 #include "ui/day_calendar.h"
 #include "ui/news_grid.h"
 #include "ui/note_editor_adapter.h"
@@ -18,6 +20,7 @@
 #include <QTextDocument>
 #include <QToolTip>
 #include <QTableView>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -126,6 +129,72 @@ TEST(DayViewCalendar, ShowsSingleLetterDaysWithoutWeekNumbersAndClickRunsTheDayC
     ASSERT_TRUE(waitFor([&] { return h.state.CurDate == at(2016, 3, 11); }));
     EXPECT_EQ(h.state.CurDate, at(2016, 3, 11));
     EXPECT_EQ(w.lnews->text(), "News for 3/11/2016");
+}
+
+// "Today:" comes from the clock at every tick, never from the day shown; at midnight it moves
+// by itself, and the "Today" of the other labels and the highlight follow the calendar's date.
+TEST(DayViewLabels, TodayFollowsTheClockAtEveryTick) {
+    struct Labels {
+        std::string today;
+        std::string day; // after "News for " and "Notes for "
+        int nextRow;
+    };
+    struct Case {
+        const char* name;
+        TDateTime now;
+        TDateTime shown;
+        double advanceSeconds;
+        Labels before;
+        Labels after;
+    };
+    const Case cases[] = {
+        {"another day shown",
+         at(2016, 3, 9, 12, 0),
+         at(2016, 3, 11),
+         60,
+         {"Today: 3/9/2016", "3/11/2016", -1},
+         {"Today: 3/9/2016", "3/11/2016", -1}},
+        {"midnight while today is shown",
+         at(2016, 3, 9, 23, 59, 58),
+         at(2016, 3, 9),
+         5,
+         {"Today: 3/9/2016", "Today", 1},
+         {"Today: 3/10/2016", "3/9/2016", -1}},
+        {"midnight reaches the day shown",
+         at(2016, 3, 9, 23, 59, 58),
+         at(2016, 3, 10),
+         5,
+         {"Today: 3/9/2016", "3/10/2016", -1},
+         {"Today: 3/10/2016", "Today", 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowHarness h(c.now);
+        h.create();
+        h.state.LastUpdate = c.now; // no fetch during the test
+        h.addEvent(at(2016, 3, 9, 8), "USD", "Morning", impactHigh);
+        h.addEvent(at(2016, 3, 9, 23, 59, 59), "USD", "Last second", impactHigh);
+        h.addEvent(at(2016, 3, 10, 0, 0, 1), "USD", "First second", impactHigh);
+        h.addEvent(at(2016, 3, 10, 9), "USD", "Next morning", impactHigh);
+        auto& w = h.start();
+        static_cast<ui::DayCalendar*>(w.cal)->setDate(c.shown);
+        w.calClick();
+
+        const auto expectLabels = [&](const Labels& want) {
+            EXPECT_EQ(w.ltoday->text().toStdString(), want.today);
+            EXPECT_EQ(w.lnews->text().toStdString(), "News for " + want.day);
+            EXPECT_EQ(w.lnotes->text().toStdString(), "Notes for " + want.day);
+            EXPECT_EQ(h.state.NextRow, want.nextRow);
+        };
+        expectLabels(c.before);
+
+        int ticks = 0;
+        QObject::connect(w.timer, &QTimer::timeout, [&] { ++ticks; });
+        h.clock.advanceSeconds(c.advanceSeconds);
+        ASSERT_TRUE(waitFor([&] { return ticks >= 1; }, 10000));
+        expectLabels(c.after);
+        EXPECT_EQ(h.state.CurDate, c.shown); // the day shown stays until the user changes it
+    }
 }
 
 TEST(DayViewGrid, PaintsImpactColoursHighlightAndSeparators) {
@@ -277,6 +346,35 @@ TEST(DayViewGrid, TimeColumnUsesTheShortTimeFormatLowerCased) {
         auto& w = h.start();
         EXPECT_EQ(w.gnews->cell(1, 0), c.text);
     }
+}
+
+// Without GMTOffset in the settings file the zone's rules place the events, daylight saving
+// included: New York switched to summer time on Sunday 2016-03-13.
+TEST(DayViewGrid, WithoutGmtOffsetTheZoneRulesGiveTheLocalTimes) {
+    ZoneGuard zone("America/New_York");
+    WindowHarness h(at(2016, 3, 14, 12, 0));
+    h.zoneRules = true;
+    h.writeIni("[Config]\r\nLastUpdate=3/14/2016 11:59:00 AM\r\n[News]\r\nNews=4\r\n"
+               "n1=Before the switch|USD|1457704800|3\r\n" // 2016-03-11 14:00 GMT
+               "n2=Morning|USD|1457962200|3\r\n"           // 2016-03-14 13:30 GMT
+               "n3=Afternoon|USD|1457978400|2\r\n"         // 2016-03-14 18:00 GMT
+               "n4=Late|USD|1458012600|1\r\n");            // 2016-03-15 03:30 GMT
+    auto& w = h.start();
+    ASSERT_EQ(h.state.GMTOffset, std::nullopt);
+    ASSERT_EQ(w.gnews->rowCount(), 3);
+    const char* const times[] = {"9:30 am", "2:00 pm", "11:30 pm"};
+    const char* const titles[] = {"Morning", "Afternoon", "Late"};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(w.gnews->cell(1, row), times[row]);
+        EXPECT_EQ(w.gnews->cell(3, row), titles[row]);
+    }
+    EXPECT_EQ(h.state.NextRow, 1); // 9:30 is past at noon, 2:00 pm is not
+
+    static_cast<ui::DayCalendar*>(w.cal)->setDate(at(2016, 3, 11));
+    w.calClick();
+    ASSERT_EQ(w.gnews->rowCount(), 1);
+    EXPECT_EQ(w.gnews->cell(1, 0), "9:00 am"); // standard time before the switch
+    EXPECT_EQ(w.gnews->cell(3, 0), "Before the switch");
 }
 
 TEST(DayViewScroll, NextEventIsScrolledIntoViewWhenItChanges) {

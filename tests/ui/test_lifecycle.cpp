@@ -98,7 +98,16 @@ TEST(Lifecycle, CachedEventsShowAtOnceWithoutTheDownloadNotice) {
     auto& w = h.start();
     EXPECT_EQ(w.gnews->cell(3, 0), "Rate Decision");
     EXPECT_EQ(w.gnews->cell(1, 0), "2:00 pm");
-    spin(1300); // a tick: not due, nothing fetched, nothing replaced
+    // Two ticks: not due, so no fetch starts (a started one stays busy until collected) and
+    // nothing is replaced.
+    int ticks = 0;
+    int fetchesStarted = 0;
+    QObject::connect(w.timer, &QTimer::timeout, [&] {
+        ++ticks;
+        fetchesStarted += w.worker()->busy();
+    });
+    ASSERT_TRUE(waitFor([&] { return ticks >= 2; }, 10000));
+    EXPECT_EQ(fetchesStarted, 0);
     EXPECT_EQ(h.transport.fetches(), 0);
     EXPECT_EQ(w.gnews->cell(3, 0), "Rate Decision");
 }

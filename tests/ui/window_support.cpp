@@ -132,7 +132,8 @@ std::string WindowHarness::readIni() const {
 ui::TfrmMain& WindowHarness::create() {
     FeedTransport& t = realTransport ? *realTransport : transport;
     window_ = std::make_unique<ui::TfrmMain>(state, clock, formats, t, prompter, dir());
-    state.GMTOffset = 0;
+    if (!zoneRules)
+        state.GMTOffset = 0;
     return *window_;
 }
 

@@ -84,7 +84,8 @@ public:
     void writeIni(const std::string& text) const;
     std::string readIni() const;
 
-    // Constructs the window (creation reads the settings file); events use local = feed time.
+    // Constructs the window (creation reads the settings file); events use local = feed time
+    // unless zoneRules is set.
     ui::TfrmMain& create();
     // Appends an event (feed time = local time); keep calls in time order.
     void addEvent(TDateTime local, const std::string& country, const std::string& title,
@@ -103,6 +104,9 @@ public:
     FakeTransport transport;
     // When set, the window fetches through this one instead of `transport`.
     FeedTransport* realTransport = nullptr;
+    // Unless set, GMTOffset is 0 after the settings file is read, so that events added by
+    // addEvent() show at the time given, whatever the machine's zone.
+    bool zoneRules = false;
     RecordingPrompter prompter;
 
 private:

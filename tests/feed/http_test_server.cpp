@@ -251,7 +251,7 @@ void TestHttpServer::serve(int fd) {
     }
 
     if (!raw.empty()) {
-        sendAll(fd, raw);
+        stream.sendAll(raw);
         return;
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(resp.delayMs);

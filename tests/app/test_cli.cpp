@@ -330,9 +330,16 @@ TEST(CliParseFeed, ReadsAFeedServedOverHttp) {
 
 namespace {
 
-std::string detailsLine(int i, const char* title, const char* country, TDateTime gmt, int impact,
-                        const char* forecast, const char* previous) {
-    std::string line = newsLine(i, title, country, gmt, impact);
+// Unix seconds worked out by hand from 2026-12-14 00:00 UTC = 1797206400.
+std::string newsLine(int i, const char* title, const char* country, long long seconds,
+                     int impact) {
+    return "n" + std::to_string(i) + "=" + title + "|" + country + "|" + std::to_string(seconds) +
+           "|" + std::to_string(impact) + "\r\n";
+}
+
+std::string detailsLine(int i, const char* title, const char* country, long long seconds,
+                        int impact, const char* forecast, const char* previous) {
+    std::string line = newsLine(i, title, country, seconds, impact);
     line.resize(line.size() - 2);
     return line + "|" + forecast + "|" + previous + "\r\n";
 }
@@ -341,18 +348,18 @@ std::string detailsLine(int i, const char* title, const char* country, TDateTime
 std::string weekIni(int gmtOffset = 0, bool duplicateLine = false) {
     std::string ini = "[Config]\r\nGMTOffset=" + std::to_string(gmtOffset) +
                       "\r\nCurrencies=USD,EUR\r\n\r\n[News]\r\nNews=8\r\n" +
-                      newsLine(1, "Retail Sales", "USD", at(2026, 12, 14, 8, 30), 3) +
-                      newsLine(2, "Rate Decision", "EUR", at(2026, 12, 14, 10, 0), 2) +
-                      newsLine(3, "Tankan", "JPY", at(2026, 12, 15, 11, 0), 3) +
-                      newsLine(4, "PMI", "USD", at(2026, 12, 16, 9, 0), 1) +
-                      newsLine(5, "Sunday Speech", "EUR", at(2026, 12, 20, 23, 30), 2) +
-                      newsLine(6, "Next Week", "USD", at(2026, 12, 21), 3) +
-                      newsLine(7, "Last Week", "USD", at(2026, 12, 13, 23, 59), 3);
+                      newsLine(1, "Retail Sales", "USD", 1797237000, 3) +
+                      newsLine(2, "Rate Decision", "EUR", 1797242400, 2) +
+                      newsLine(3, "Tankan", "JPY", 1797332400, 3) +
+                      newsLine(4, "PMI", "USD", 1797411600, 1) +
+                      newsLine(5, "Sunday Speech", "EUR", 1797809400, 2) +
+                      newsLine(6, "Next Week", "USD", 1797811200, 3) +
+                      newsLine(7, "Last Week", "USD", 1797206340, 3);
     if (duplicateLine)
-        ini += newsLine(8, "Retail Sales", "USD", at(2026, 12, 14, 8, 30), 3);
+        ini += newsLine(8, "Retail Sales", "USD", 1797237000, 3);
     return ini + "\r\n[Details]\r\nDetails=2\r\n" +
-           detailsLine(1, "Retail Sales", "USD", at(2026, 12, 14, 8, 30), 3, "0.4%", "0.1%") +
-           detailsLine(2, "PMI", "USD", at(2026, 12, 16, 9, 0), 1, "", "49.5") + "\r\n";
+           detailsLine(1, "Retail Sales", "USD", 1797237000, 3, "0.4%", "0.1%") +
+           detailsLine(2, "PMI", "USD", 1797411600, 1, "", "49.5") + "\r\n";
 }
 
 Output week(const fs::path& ini, TDateTime now, std::optional<TDateTime> shown, bool json) {

@@ -331,8 +331,7 @@ TEST(CliParseFeed, ReadsAFeedServedOverHttp) {
 namespace {
 
 // Unix seconds worked out by hand from 2026-12-14 00:00 UTC = 1797206400.
-std::string newsLine(int i, const char* title, const char* country, long long seconds,
-                     int impact) {
+std::string newsLine(int i, const char* title, const char* country, long long seconds, int impact) {
     return "n" + std::to_string(i) + "=" + title + "|" + country + "|" + std::to_string(seconds) +
            "|" + std::to_string(impact) + "\r\n";
 }
@@ -409,7 +408,7 @@ TEST(CliJson, DayAndWeekParseBackFieldByField) {
     struct Expected {
         const char* date;
         const char* time;
-        TDateTime gmt;
+        long long seconds; // Unix seconds, by hand
         const char* currency;
         const char* impact;
         const char* title;
@@ -418,13 +417,10 @@ TEST(CliJson, DayAndWeekParseBackFieldByField) {
         bool next;
     };
     const Expected weekRows[] = {
-        {"2026-12-14", "08:30", at(2026, 12, 14, 8, 30), "USD", "High", "Retail Sales", "0.4%",
-         "0.1%", false},
-        {"2026-12-14", "10:00", at(2026, 12, 14, 10, 0), "EUR", "Medium", "Rate Decision", "", "",
-         true},
-        {"2026-12-16", "09:00", at(2026, 12, 16, 9, 0), "USD", "Low", "PMI", "", "49.5", false},
-        {"2026-12-20", "23:30", at(2026, 12, 20, 23, 30), "EUR", "Medium", "Sunday Speech", "", "",
-         false},
+        {"2026-12-14", "08:30", 1797237000, "USD", "High", "Retail Sales", "0.4%", "0.1%", false},
+        {"2026-12-14", "10:00", 1797242400, "EUR", "Medium", "Rate Decision", "", "", true},
+        {"2026-12-16", "09:00", 1797411600, "USD", "Low", "PMI", "", "49.5", false},
+        {"2026-12-20", "23:30", 1797809400, "EUR", "Medium", "Sunday Speech", "", "", false},
     };
     const auto check = [](const std::string& out, const Expected* rows, std::size_t count) {
         const nlohmann::json doc = nlohmann::json::parse(out);
@@ -436,7 +432,7 @@ TEST(CliJson, DayAndWeekParseBackFieldByField) {
             EXPECT_EQ(e.size(), 9u);
             EXPECT_EQ(e.at("date").get<std::string>(), rows[i].date);
             EXPECT_EQ(e.at("time").get<std::string>(), rows[i].time);
-            EXPECT_EQ(e.at("timestamp").get<std::int64_t>(), toUnixSeconds(rows[i].gmt));
+            EXPECT_EQ(e.at("timestamp").get<std::int64_t>(), rows[i].seconds);
             EXPECT_EQ(e.at("currency").get<std::string>(), rows[i].currency);
             EXPECT_EQ(e.at("impact").get<std::string>(), rows[i].impact);
             EXPECT_EQ(e.at("title").get<std::string>(), rows[i].title);
@@ -497,8 +493,8 @@ TEST(CliJson, ParseFeedGivesLocalTimesDetailsAndTheNextEvent) {
         EXPECT_EQ(e.at("title").get<std::string>(), "Event " + std::to_string(i));
         EXPECT_EQ(e.at("date").get<std::string>(), "2026-12-14");
         EXPECT_EQ(e.at("time").get<std::string>(), time);
-        EXPECT_EQ(e.at("timestamp").get<std::int64_t>(),
-                  toUnixSeconds(at(2026, 12, 14, i + 8, 30)));
+        // 2026-12-14 00:00 UTC is 1797206400.
+        EXPECT_EQ(e.at("timestamp").get<std::int64_t>(), 1797206400 + (i + 8) * 3600 + 1800);
         EXPECT_EQ(e.at("impact").get<std::string>(), "Medium");
         EXPECT_EQ(e.at("forecast").get<std::string>(), i == 2 ? "1.5%" : "");
         EXPECT_EQ(e.at("previous").get<std::string>(), i == 2 ? "1.4%" : "");
@@ -572,19 +568,19 @@ TEST(CliExportIcs, CalendarReadsTheShownEventsInUtcWithStableUids) {
     const std::vector<IcsEvent> events = parseIcs(first.out, &errors);
     EXPECT_EQ(errors, 0);
     struct Expected {
-        TDateTime gmt;
+        long long seconds; // Unix seconds, by hand
         const char* summary;
         const char* category;
         const char* description;
     };
     // Not "Tankan" (JPY is not in the list); every other cached event, the next week's included.
     const Expected expected[] = {
-        {at(2026, 12, 13, 23, 59), "USD Last Week", "High", ""},
-        {at(2026, 12, 14, 8, 30), "USD Retail Sales", "High", "Forecast 0.4% \u00B7 Previous 0.1%"},
-        {at(2026, 12, 14, 10, 0), "EUR Rate Decision", "Medium", ""},
-        {at(2026, 12, 16, 9, 0), "USD PMI", "Low", "Previous 49.5"},
-        {at(2026, 12, 20, 23, 30), "EUR Sunday Speech", "Medium", ""},
-        {at(2026, 12, 21), "USD Next Week", "High", ""},
+        {1797206340, "USD Last Week", "High", ""},
+        {1797237000, "USD Retail Sales", "High", "Forecast 0.4% \u00B7 Previous 0.1%"},
+        {1797242400, "EUR Rate Decision", "Medium", ""},
+        {1797411600, "USD PMI", "Low", "Previous 49.5"},
+        {1797809400, "EUR Sunday Speech", "Medium", ""},
+        {1797811200, "USD Next Week", "High", ""},
     };
     ASSERT_EQ(events.size(), std::size(expected));
     std::set<std::string> uids;
@@ -593,7 +589,7 @@ TEST(CliExportIcs, CalendarReadsTheShownEventsInUtcWithStableUids) {
         EXPECT_EQ(events[i].summary, expected[i].summary);
         EXPECT_TRUE(events[i].startUtc);
         EXPECT_TRUE(events[i].stampUtc);
-        EXPECT_EQ(events[i].start, toUnixSeconds(expected[i].gmt));
+        EXPECT_EQ(events[i].start, expected[i].seconds);
         EXPECT_EQ(events[i].durationSeconds, 300);
         EXPECT_EQ(events[i].category, expected[i].category);
         EXPECT_EQ(events[i].description, expected[i].description);

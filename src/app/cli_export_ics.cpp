@@ -4,6 +4,7 @@
 #include "model/day_filter.h"
 #include "model/details_text.h"
 #include "model/local_time.h"
+#include "model/text.h"
 #include "persistence/atomic_file.h"
 #include "persistence/settings_file.h"
 
@@ -23,16 +24,6 @@ namespace {
 struct ComponentFree {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
 };
-
-// FNV-1a: the same text hashes alike on every machine and in every run.
-std::uint64_t fnv1a(std::string_view text) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (const char c : text) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ULL;
-    }
-    return h;
-}
 
 // From the event's identity (the four fields of the duplicate rule), so that a calendar that
 // imports the file again updates its events instead of doubling them.

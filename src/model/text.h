@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers shared by every subsystem.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,10 @@ std::string lowerAscii(std::string_view text);
 std::string_view trimControl(std::string_view text);
 
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+// FNV-1a, 64 bits: the same bytes hash alike on every machine and in every run, so it can name
+// things that must stay stable (calendar UIDs, socket names).
+std::uint64_t fnv1a(std::string_view bytes);
 
 // The bytes of `text` that a case-insensitive match of `prefix` covers at its start, or npos.
 // Letters of every script fold (one code point to one), not only A-Z; both must be UTF-8.

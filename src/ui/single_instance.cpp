@@ -1,5 +1,7 @@
 #include "ui/single_instance.h"
 
+#include "model/text.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -25,15 +27,6 @@ namespace {
 constexpr int kSlots = 4;
 // How long a later start waits for the first window to answer; it ends either way.
 constexpr int kAnswerTimeoutMs = 5000;
-
-std::uint64_t fnv1a(std::string_view bytes) {
-    std::uint64_t h = 14695981039346656037ULL;
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ULL;
-    }
-    return h;
-}
 
 // The same file reached by another path (a symbolic link, "..") must give the same name.
 std::string canonicalPath(const std::string& path) {

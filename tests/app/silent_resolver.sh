@@ -62,12 +62,7 @@ echo "parse-feed: exit $status after $elapsed ms: $(cat "$work/cli.err")"
 [ "$elapsed" -lt 17000 ] || fail "parse-feed ended $((elapsed - 15000)) ms after its 15 s time-out"
 echo "parse-feed: ended $((elapsed - 15000)) ms after its 15 s time-out"
 
-# True once the process catches SIGTERM (bit 15 of SigCgt): the handler is in place.
-catches_term() {
-    local mask
-    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
-    [ -n "$mask" ] && (((16#$mask >> 14) & 1))
-}
+. "$(dirname "$0")/process_support.sh"
 
 # The window: SIGTERM while the first fetch waits for its name.
 mkdir "$work/app"

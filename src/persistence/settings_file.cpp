@@ -59,6 +59,7 @@ std::vector<NumberedItem> numberedItems(const IniStore& ini, std::string_view se
         std::string_view value;
     };
     std::vector<Hit> hits;
+    hits.reserve(ini.lineCount(section));
     std::optional<std::string_view> countText;
     ini.forEachEntry(section, [&](std::string_view name, std::string_view value) {
         if (name.size() == section.size() && equalsIgnoreAsciiCase(name, section)) {
@@ -89,6 +90,7 @@ std::vector<NumberedItem> numberedItems(const IniStore& ini, std::string_view se
     if (!std::is_sorted(hits.begin(), hits.end(), byIndex))
         std::stable_sort(hits.begin(), hits.end(), byIndex);
     std::vector<NumberedItem> items;
+    items.reserve(hits.size());
     for (const Hit& h : hits) {
         if (h.index > count)
             break;
@@ -143,6 +145,7 @@ void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& forma
     // savenote's rule (the first entry of the same day is replaced in place, else the note is
     // appended) without its scan of the whole list for every note read.
     std::unordered_map<TDateTime, std::size_t> byDay;
+    byDay.reserve(notes.size() + items.size());
     for (std::size_t k = 0; k < notes.size(); ++k)
         byDay.emplace(datePart(notes[k].date), k);
 
@@ -164,7 +167,9 @@ void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& forma
 
 // A line whose time or impact is not an integer ends the load there, keeping what came before.
 void readNews(const IniStore& ini, NewsList& news) {
-    for (const NumberedItem& item : numberedItems(ini, kNews, false)) {
+    const auto items = numberedItems(ini, kNews, false);
+    news.reserve(news.size() + items.size());
+    for (const NumberedItem& item : items) {
         if (!item.value || item.value->empty())
             continue;
         const auto fields = eventFields(*item.value);

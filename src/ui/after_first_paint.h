@@ -1,0 +1,35 @@
+#pragma once
+// Work the window's first frame does not need, held back until that frame is painted: the window
+// shows sooner, and the work still runs in the event loop's next turn.
+
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace pellory::ui {
+
+class AfterFirstPaint : public QObject {
+public:
+    // Watches `window` from now on; lives as its child.
+    explicit AfterFirstPaint(QWidget& window);
+
+    // Runs `step` in the event loop's turn after the window's first paint, or in the next turn
+    // when that paint has been already. Steps run in the order given.
+    void then(std::function<void()> step);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void runSteps();
+
+    QWidget& window_;
+    std::vector<std::function<void()>> steps_;
+    bool painted_ = false;
+    bool queued_ = false;
+};
+
+} // namespace pellory::ui

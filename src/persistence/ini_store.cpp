@@ -246,17 +246,15 @@ IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
         expected = static_cast<std::size_t>(st.st_size);
     // Read straight into a buffer nothing fills first; a file that grows meanwhile is read to
     // its end.
-    std::size_t capacity = expected + 1;
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    LargeBuffer data(expected + 1);
     std::size_t size = 0;
     for (;;) {
-        if (size == capacity) {
-            capacity = capacity * 2 + 65536;
-            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-            std::memcpy(grown.get(), data.get(), size);
+        if (size == data.size()) {
+            LargeBuffer grown(data.size() * 2 + 65536);
+            std::memcpy(grown.data(), data.data(), size);
             data = std::move(grown);
         }
-        const ssize_t n = ::read(fd, data.get() + size, capacity - size);
+        const ssize_t n = ::read(fd, data.data() + size, data.size() - size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -270,15 +268,15 @@ IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
     }
     ::close(fd);
     source_ = std::move(data);
-    parse({source_.get(), size});
+    parse({source_.data(), size});
 }
 
 IniStore IniStore::fromText(std::string_view text, std::string fileName) {
     IniStore store;
     store.fileName_ = std::move(fileName);
-    store.source_ = std::make_unique_for_overwrite<char[]>(text.size());
-    std::memcpy(store.source_.get(), text.data(), text.size());
-    store.parse({store.source_.get(), text.size()});
+    store.source_ = LargeBuffer(text.size());
+    std::memcpy(store.source_.data(), text.data(), text.size());
+    store.parse({store.source_.data(), text.size()});
     return store;
 }
 
@@ -350,10 +348,10 @@ void IniStore::reindexSections() {
 
 char* IniStore::ownedSpace(std::size_t size) {
     if (size > ownedLeft_) {
-        ownedBlock_ = std::min<std::size_t>(std::max<std::size_t>(ownedBlock_ * 2, 4096), 1 << 20);
+        ownedBlock_ = std::min<std::size_t>(std::max<std::size_t>(ownedBlock_ * 2, 4096), 2 << 20);
         const std::size_t block = std::max(size, ownedBlock_);
-        owned_.push_back(std::make_unique_for_overwrite<char[]>(block));
-        ownedNext_ = owned_.back().get();
+        owned_.emplace_back(block);
+        ownedNext_ = owned_.back().data();
         ownedLeft_ = block;
     }
     char* const at = ownedNext_;
@@ -518,29 +516,40 @@ void IniStore::eraseSection(std::string_view section) {
     reindexSections();
 }
 
-std::string IniStore::text() const {
+std::size_t IniStore::textSize() const {
     std::size_t size = 0;
     for (const Section& s : sections_) {
         size += s.name.size() + 6;
         for (const Line& line : s.lines)
-            size += line.name.size() + line.value.size() + 3;
+            size += line.name.size() + (line.entry ? line.value.size() + 1 : 0) + 2;
     }
-    std::string out;
-    out.reserve(size);
+    return size;
+}
+
+void IniStore::writeText(char* out) const {
+    const auto put = [&out](std::string_view s) {
+        std::memcpy(out, s.data(), s.size());
+        out += s.size();
+    };
     for (const Section& s : sections_) {
-        out += '[';
-        out += s.name;
-        out += "]\r\n";
+        put("[");
+        put(s.name);
+        put("]\r\n");
         for (const Line& line : s.lines) {
-            out += line.name;
+            put(line.name);
             if (line.entry) {
-                out += '=';
-                out += line.value;
+                put("=");
+                put(line.value);
             }
-            out += "\r\n";
+            put("\r\n");
         }
-        out += "\r\n";
+        put("\r\n");
     }
+}
+
+std::string IniStore::text() const {
+    std::string out(textSize(), '\0');
+    writeText(out.data());
     return out;
 }
 
@@ -550,7 +559,10 @@ void IniStore::updateFile() const {
 }
 
 void IniStore::updateFile(FileOps& ops) const {
-    if (const std::error_code ec = replaceFileAtomically(fileName_, text(), ops))
+    LargeBuffer out(textSize());
+    writeText(out.data());
+    if (const std::error_code ec =
+            replaceFileAtomically(fileName_, std::string_view(out.data(), out.size()), ops))
         throw IniFileError("Cannot create file \"" + fullPath() + "\". " + ec.message());
 }
 

@@ -6,6 +6,7 @@
 #include "model/datetime.h"
 #include "model/locale_formats.h"
 #include "persistence/atomic_file.h"
+#include "persistence/large_buffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -142,6 +143,9 @@ private:
     static void buildIndex(const Section& s);
 
     void parse(std::string_view text);
+    // The length of text(), and text() written at `out`.
+    std::size_t textSize() const;
+    void writeText(char* out) const;
     // writeString with the value already held by the store.
     void writeOwned(std::string_view section, std::string_view key, std::string_view text);
     std::optional<std::size_t> sectionPos(std::string_view name) const;
@@ -156,8 +160,8 @@ private:
     std::string fullPath() const;
 
     std::string fileName_;
-    std::unique_ptr<char[]> source_; // the text read
-    std::vector<std::unique_ptr<char[]>> owned_;
+    LargeBuffer source_; // the text read
+    std::vector<LargeBuffer> owned_;
     char* ownedNext_ = nullptr;
     std::size_t ownedLeft_ = 0;
     std::size_t ownedBlock_ = 0;

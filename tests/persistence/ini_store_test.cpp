@@ -110,8 +110,10 @@ TEST(IniStoreWrite, ReplaceAppendEraseAndWriteBackForm) {
 
 TEST(IniStoreWrite, EveryWrittenValueStaysWhateverItsSizeAndAfterAMove) {
     // Many values of growing size, some larger than any block of text the store sets aside at
-    // once, each checked after all the others were written and the store was moved.
-    IniStore ini = IniStore::fromText("[Config]\r\nKept=1\r\n");
+    // once, each checked after all the others were written and the store was moved, and once
+    // more after the file went to disk and came back (megabytes, read and written whole).
+    TempDir dir;
+    IniStore ini = IniStore::fromText("[Config]\r\nKept=1\r\n", dir.file("big.ini"));
     std::string expected = "[Config]\r\nKept=1\r\n\r\n[Big]\r\n";
     std::vector<std::string> values;
     for (std::size_t k = 0; k < 400; ++k) {
@@ -134,6 +136,12 @@ TEST(IniStoreWrite, EveryWrittenValueStaysWhateverItsSizeAndAfterAMove) {
     for (std::size_t k = 0; k < values.size(); ++k)
         ASSERT_EQ(moved.readString("Big", "k" + std::to_string(k), "-"), values[k]) << k;
     EXPECT_EQ(moved.text(), expected);
+    moved.updateFile();
+    EXPECT_EQ(readFile(dir.file("big.ini")), expected);
+    // Read back, values lose the blanks at their ends, as any text read does.
+    const IniStore reread(dir.file("big.ini"));
+    EXPECT_EQ(reread.text(), IniStore::fromText(expected).text());
+    EXPECT_EQ(reread.readString("Big", "k150", "-"), values[150]);
 }
 
 TEST(IniValueForms, Integers) {

@@ -36,16 +36,18 @@ void NewsList::buildIndex() const {
     slots_.assign(want, 0);
     indexed_ = 0;
     indexValid_ = true;
+    for (std::size_t pos = head_; pos < items_.size(); ++pos)
+        if (!std::isnan(items_[pos].datetime))
+            insertSlot(pos);
+}
+
+void NewsList::insertSlot(std::size_t pos) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t pos = head_; pos < items_.size(); ++pos) {
-        if (std::isnan(items_[pos].datetime))
-            continue;
-        std::size_t i = homeSlot(items_[pos]);
-        while (slots_[i] != 0)
-            i = (i + 1) & mask;
-        slots_[i] = static_cast<std::uint32_t>(pos + 1);
-        ++indexed_;
-    }
+    std::size_t i = homeSlot(items_[pos]);
+    while (slots_[i] != 0)
+        i = (i + 1) & mask;
+    slots_[i] = static_cast<std::uint32_t>(pos + 1);
+    ++indexed_;
 }
 
 void NewsList::indexAdd(std::size_t pos) {
@@ -55,12 +57,7 @@ void NewsList::indexAdd(std::size_t pos) {
         buildIndex(); // sized for the list as it is now, the new entry included
         return;
     }
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = homeSlot(items_[pos]);
-    while (slots_[i] != 0)
-        i = (i + 1) & mask;
-    slots_[i] = static_cast<std::uint32_t>(pos + 1);
-    ++indexed_;
+    insertSlot(pos);
 }
 
 void NewsList::indexRemove(std::size_t pos) {

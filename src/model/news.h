@@ -64,6 +64,8 @@ private:
     static std::size_t keyHash(const TNews& n);
     void dropFront();
     void buildIndex() const;
+    // Puts position `pos` into the table, which has room for it.
+    void insertSlot(std::size_t pos) const;
     std::size_t homeSlot(const TNews& n) const { return keyHash(n) & (slots_.size() - 1); }
     void indexAdd(std::size_t pos);
     void indexRemove(std::size_t pos);

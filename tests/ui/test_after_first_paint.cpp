@@ -80,12 +80,17 @@ TEST(AfterFirstPaint, StepsWaitForThePaintThenRunInOrderInALaterTurn) {
     EXPECT_EQ(log, std::vector<std::string>{"late"});
 }
 
+// A window whose refresh start is handed to `held` instead of running; started.
+ui::TfrmMain& startHoldingRefresh(WindowHarness& h, std::vector<std::function<void()>>& held) {
+    auto& w = h.create();
+    w.deferRefreshStart = [&held](std::function<void()> step) { held.push_back(std::move(step)); };
+    return h.start();
+}
+
 TEST(AfterFirstPaint, TheRefreshStartOfTheFirstActivationCanBeHeldBack) {
     WindowHarness h(at(2016, 3, 9, 12, 0));
-    auto& w = h.create();
     std::vector<std::function<void()>> held;
-    w.deferRefreshStart = [&](std::function<void()> step) { held.push_back(std::move(step)); };
-    h.start();
+    auto& w = startHoldingRefresh(h, held);
     // The day is shown at once; the worker and the timer wait.
     EXPECT_TRUE(w.activated());
     EXPECT_EQ(w.worker(), nullptr);
@@ -98,10 +103,8 @@ TEST(AfterFirstPaint, TheRefreshStartOfTheFirstActivationCanBeHeldBack) {
 
 TEST(AfterFirstPaint, ARefreshStartHeldPastTheCloseStartsNothing) {
     WindowHarness h(at(2016, 3, 9, 12, 0));
-    auto& w = h.create();
     std::vector<std::function<void()>> held;
-    w.deferRefreshStart = [&](std::function<void()> step) { held.push_back(std::move(step)); };
-    h.start();
+    auto& w = startHoldingRefresh(h, held);
     ASSERT_TRUE(w.FormClose());
     ASSERT_EQ(held.size(), 1u);
     held[0]();

@@ -6,8 +6,25 @@
 
 namespace pellory::ui {
 
+namespace {
+constexpr int kLatestMs = 1000;
+} // namespace
+
 AfterFirstPaint::AfterFirstPaint(QWidget& window) : QObject(&window), window_(window) {
     window.installEventFilter(this);
+    QTimer::singleShot(kLatestMs, this, [this] { paintedOrLate(); });
+}
+
+void AfterFirstPaint::paintedOrLate() {
+    if (painted_)
+        return;
+    painted_ = true;
+    window_.removeEventFilter(this);
+    // The children paint and the frame is flushed after the paint event; the steps come later.
+    if (!steps_.empty() && !queued_) {
+        queued_ = true;
+        QTimer::singleShot(0, this, [this] { runSteps(); });
+    }
 }
 
 void AfterFirstPaint::then(std::function<void()> step) {
@@ -19,15 +36,8 @@ void AfterFirstPaint::then(std::function<void()> step) {
 }
 
 bool AfterFirstPaint::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &window_ && event->type() == QEvent::Paint && !painted_) {
-        painted_ = true;
-        window_.removeEventFilter(this);
-        // The children paint and the frame is flushed after this event; the steps come later.
-        if (!steps_.empty() && !queued_) {
-            queued_ = true;
-            QTimer::singleShot(0, this, [this] { runSteps(); });
-        }
-    }
+    if (watched == &window_ && event->type() == QEvent::Paint)
+        paintedOrLate();
     return false;
 }
 

@@ -17,7 +17,9 @@ public:
     explicit AfterFirstPaint(QWidget& window);
 
     // Runs `step` in the event loop's turn after the window's first paint, or in the next turn
-    // when that paint has been already. Steps run in the order given.
+    // when that paint has been already. Steps run in the order given. A window that is never
+    // painted (mapped on a workspace out of view, say) gets its steps a second after this
+    // object was made, so that the refresh never waits for the user to look.
     void then(std::function<void()> step);
 
 protected:
@@ -25,6 +27,7 @@ protected:
 
 private:
     void runSteps();
+    void paintedOrLate();
 
     QWidget& window_;
     std::vector<std::function<void()>> steps_;

@@ -80,6 +80,16 @@ TEST(AfterFirstPaint, StepsWaitForThePaintThenRunInOrderInALaterTurn) {
     EXPECT_EQ(log, std::vector<std::string>{"late"});
 }
 
+TEST(AfterFirstPaint, AWindowNeverPaintedGetsItsStepsAllTheSame) {
+    QWidget window; // never shown
+    bool ran = false;
+    auto* gate = new ui::AfterFirstPaint(window);
+    gate->then([&] { ran = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(processUntil([&] { return ran; }));
+}
+
 // A window whose refresh start is handed to `held` instead of running; started.
 ui::TfrmMain& startHoldingRefresh(WindowHarness& h, std::vector<std::function<void()>>& held) {
     auto& w = h.create();

@@ -246,15 +246,17 @@ IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
         expected = static_cast<std::size_t>(st.st_size);
     // Read straight into a buffer nothing fills first; a file that grows meanwhile is read to
     // its end.
-    LargeBuffer data(expected + 1);
+    std::size_t capacity = expected + 1;
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
     std::size_t size = 0;
     for (;;) {
-        if (size == data.size()) {
-            LargeBuffer grown(data.size() * 2 + 65536);
-            std::memcpy(grown.data(), data.data(), size);
+        if (size == capacity) {
+            capacity = capacity * 2 + 65536;
+            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+            std::memcpy(grown.get(), data.get(), size);
             data = std::move(grown);
         }
-        const ssize_t n = ::read(fd, data.data() + size, data.size() - size);
+        const ssize_t n = ::read(fd, data.get() + size, capacity - size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -268,15 +270,15 @@ IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
     }
     ::close(fd);
     source_ = std::move(data);
-    parse({source_.data(), size});
+    parse({source_.get(), size});
 }
 
 IniStore IniStore::fromText(std::string_view text, std::string fileName) {
     IniStore store;
     store.fileName_ = std::move(fileName);
-    store.source_ = LargeBuffer(text.size());
-    std::memcpy(store.source_.data(), text.data(), text.size());
-    store.parse({store.source_.data(), text.size()});
+    store.source_ = std::make_unique_for_overwrite<char[]>(text.size());
+    std::memcpy(store.source_.get(), text.data(), text.size());
+    store.parse({store.source_.get(), text.size()});
     return store;
 }
 

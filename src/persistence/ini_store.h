@@ -160,7 +160,9 @@ private:
     std::string fullPath() const;
 
     std::string fileName_;
-    LargeBuffer source_; // the text read
+    // The text read. A plain allocation: a program that reads again and again reuses the heap,
+    // where a mapping of its own would be faulted in anew every time.
+    std::unique_ptr<char[]> source_;
     std::vector<LargeBuffer> owned_;
     char* ownedNext_ = nullptr;
     std::size_t ownedLeft_ = 0;

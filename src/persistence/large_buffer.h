@@ -1,5 +1,5 @@
 #pragma once
-// Scratch memory for a whole settings file, read or about to be written. A large one is mapped
+// Scratch memory for the text of a settings file about to be written. A large one is mapped
 // where transparent huge pages can back it: one page fault per 2 MiB instead of one per 4 KiB,
 // which on a virtual machine costs more than filling the memory does.
 

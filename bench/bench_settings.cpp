@@ -1,20 +1,25 @@
 // loadconfig and saveconfig of a full settings file (10,000 events, 3,650 notes of about 200
-// bytes), with Python's configparser reading the same file as a yardstick. Our load has to be
-// at least ten times faster than configparser's read.
+// bytes), each beside a yardstick from the same run: Python's configparser reading the same
+// file (our load has to be at least 25 times faster), and the least a durable replace of the
+// same bytes costs (our save may take at most 1.3 times as long).
 
 #include "model/app_state.h"
 #include "persistence/settings_file.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -113,6 +118,63 @@ bool pythonRead(const std::string& file, Figures& out) {
     return ::pclose(p) == 0 && got == 3;
 }
 
+// The bare minimum of a durable replace: the bytes written to a new file in one call, synced,
+// renamed over the old file, and the directory synced so that the rename itself is on disk.
+bool replaceByHand(const std::string& file, const std::string& bytes) {
+    const std::string temp = file + ".ref";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written =
+        ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const bool synced = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written || !synced || ::rename(temp.c_str(), file.c_str()) != 0)
+        return false;
+    const int dir = ::open(gDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const bool dirSynced = ::fsync(dir) == 0;
+    return ::close(dir) == 0 && dirSynced;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// saveconfig against the replace by hand of the bytes it writes, taken in turns so that both
+// meet the same load of the disk; medians of the wall clock in ms.
+bool pairedSaves(double& saveMs, double& referenceMs) {
+    AppState s;
+    applyPathRule(s, gDir);
+    if (loadconfig(s, kFormats) || saveconfig(s, kFormats))
+        return false;
+    std::string bytes;
+    {
+        std::ifstream in(s.IniFileName, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    std::vector<double> ours, reference;
+    for (int k = 0; k < 21; ++k) {
+        const auto t0 = Clock::now();
+        if (saveconfig(s, kFormats))
+            return false;
+        const auto t1 = Clock::now();
+        if (!replaceByHand(s.IniFileName, bytes))
+            return false;
+        const auto t2 = Clock::now();
+        ours.push_back(ms(t1 - t0));
+        reference.push_back(ms(t2 - t1));
+    }
+    saveMs = median(ours);
+    referenceMs = median(reference);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -134,11 +196,15 @@ int main(int argc, char** argv) {
 
     Figures py;
     const bool python = pythonRead(file, py);
+    double pairedSaveMs = 0;
+    double pairedReferenceMs = 0;
+    const bool paired = pairedSaves(pairedSaveMs, pairedReferenceMs);
     std::filesystem::remove_all(gDir);
     const auto load = reporter.figures.find("BM_loadconfig");
     const auto save = reporter.figures.find("BM_saveconfig");
-    if (!python || load == reporter.figures.end() || save == reporter.figures.end()) {
-        std::printf("missing figures (python3 configparser: %s)\n", python ? "ok" : "failed");
+    if (!python || !paired || load == reporter.figures.end() || save == reporter.figures.end()) {
+        std::printf("missing figures (python3 configparser: %s, paired saves: %s)\n",
+                    python ? "ok" : "failed", paired ? "ok" : "failed");
         return 1;
     }
     const Figures& ld = load->second;
@@ -151,8 +217,14 @@ int main(int argc, char** argv) {
     const double wallRatio = py.wallMs / ld.wallMs;
     const double cpuRatio = py.cpuMs / ld.cpuMs;
     // CPU time decides: on a shared machine the wall clock also counts other programs' turns.
-    std::printf("configparser / loadconfig: %.1fx wall clock, %.1fx CPU time (%s, at least 10x "
+    std::printf("configparser / loadconfig: %.1fx wall clock, %.1fx CPU time (%s, at least 25x "
                 "required)\n",
-                wallRatio, cpuRatio, cpuRatio >= 10 ? "met" : "NOT MET");
-    return cpuRatio >= 10 ? 0 : 2;
+                wallRatio, cpuRatio, cpuRatio >= 25 ? "met" : "NOT MET");
+    const double saveRatio = pairedSaveMs / pairedReferenceMs;
+    std::printf("\nsaves taken in turns, median wall ms: saveconfig %.3f, write+fsync+rename+"
+                "directory fsync of the same bytes %.3f\n",
+                pairedSaveMs, pairedReferenceMs);
+    std::printf("saveconfig / replace by hand: %.2f (%s, at most 1.3 required)\n", saveRatio,
+                saveRatio <= 1.3 ? "met" : "NOT MET");
+    return cpuRatio >= 25 && saveRatio <= 1.3 ? 0 : 2;
 }

@@ -1,9 +1,9 @@
 // Start-up probe for scripts/measure-startup: reports when the first window of the process has
-// been painted, and the resident memory at that moment.
+// been painted, and the resident and private memory at that moment.
 //   pellory-startup-probe pellory   Pellory's own start, in the current directory
 //   pellory-startup-probe empty     an empty 615x410 frameless window, started the same way
 // It prints "painted_ns=<CLOCK_REALTIME nanoseconds>", "cpu_ms=<CPU time so far>",
-// "rss_kb=<VmRSS>" and, for Pellory,
+// "rss_kb=<VmRSS>", "private_kb=<Private_Clean + Private_Dirty>" and, for Pellory,
 // "activated=<0|1>" (whether the first day was shown before that paint), then exits.
 
 #include "ui/app_start.h"
@@ -15,11 +15,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 
 namespace {
@@ -38,13 +41,27 @@ double cpuMs() {
     return ms(ru.ru_utime) + ms(ru.ru_stime);
 }
 
-long rssKb() {
-    std::ifstream status("/proc/self/status");
+// The sum of the kB figures of the named fields of a /proc file; -1 when none is there.
+long procKb(const char* file, std::initializer_list<std::string_view> fields) {
+    std::ifstream in(file);
     std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
+    long sum = -1;
+    while (std::getline(in, line))
+        for (const std::string_view field : fields)
+            if (line.size() > field.size() && line.compare(0, field.size(), field) == 0 &&
+                line[field.size()] == ':')
+                sum = std::max(sum, 0L) + std::stol(line.substr(field.size() + 1));
+    return sum;
+}
+
+long rssKb() {
+    return procKb("/proc/self/status", {"VmRSS"});
+}
+
+// Memory only this process holds: the shared libraries' pages that other processes map too are
+// left out, which resident memory counts in full.
+long privateKb() {
+    return procKb("/proc/self/smaps_rollup", {"Private_Clean", "Private_Dirty"});
 }
 
 // Waits for the first paint of `window`, lets the frame reach the screen, then reports and quits.
@@ -67,7 +84,8 @@ public:
 
 private:
     void report() {
-        std::printf("painted_ns=%lld\ncpu_ms=%.1f\nrss_kb=%ld\n", realtimeNs(), cpuMs(), rssKb());
+        std::printf("painted_ns=%lld\ncpu_ms=%.1f\nrss_kb=%ld\nprivate_kb=%ld\n", realtimeNs(),
+                    cpuMs(), rssKb(), privateKb());
         if (main_)
             std::printf("activated=%d\n", activated_ ? 1 : 0);
         std::fflush(stdout);

@@ -150,13 +150,13 @@ TransportOptions transportOptionsFor(const std::string& url) {
     return o;
 }
 
-CurlTransport::CurlTransport(TransportOptions options) : options_(options) {
-    initCurlOnce();
-}
+// libcurl and its TLS library are set up at the first fetch, not when the program starts.
+CurlTransport::CurlTransport(TransportOptions options) : options_(options) {}
 
 FetchResult CurlTransport::fetch(const std::string& url, const std::atomic<bool>& cancel) {
     if (cancel.load())
         return failure("the fetch was cancelled");
+    initCurlOnce();
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());

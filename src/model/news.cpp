@@ -1,5 +1,7 @@
 #include "model/news.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -47,69 +49,130 @@ std::size_t SameEventHash::operator()(const TNews& n) const {
     hashCombine(seed, std::hash<std::string>{}(n.country));
     hashCombine(seed, std::hash<std::uint64_t>{}(bits));
     hashCombine(seed, n.impact);
-    return seed;
+    // The table takes the low bits; these mix in the high ones.
+    return seed ^ (seed >> 29) ^ (seed >> 47);
 }
 
-// An entry whose time is NaN equals nothing (not even itself), so it is never found and is
-// left out of the index.
-NewsList::Slot* NewsList::indexAdd(const TNews& n) {
-    if (std::isnan(n.datetime))
-        return nullptr;
-    auto it = index_.find(n);
-    if (it == index_.end())
-        it = index_.emplace(TNews{n.title, n.country, n.datetime, n.impact}, Slot{0, n.details})
-                 .first;
-    ++it->second.count;
-    return &it->second;
+void NewsList::buildIndex() const {
+    const std::size_t want = std::bit_ceil(std::max<std::size_t>(16, size() * 2 + 2));
+    slots_.assign(want, 0);
+    indexed_ = 0;
+    indexValid_ = true;
+    for (std::size_t pos = head_; pos < items_.size(); ++pos)
+        if (!std::isnan(items_[pos].datetime))
+            insertSlot(pos);
 }
 
-void NewsList::indexRemove(const TNews& n) {
-    if (std::isnan(n.datetime))
+void NewsList::insertSlot(std::size_t pos) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = homeSlot(items_[pos]);
+    while (slots_[i] != 0)
+        i = (i + 1) & mask;
+    slots_[i] = static_cast<std::uint32_t>(pos + 1);
+    ++indexed_;
+}
+
+void NewsList::indexAdd(std::size_t pos) {
+    if (!indexValid_ || std::isnan(items_[pos].datetime))
         return;
-    const auto it = index_.find(n);
-    if (it != index_.end() && --it->second.count == 0)
-        index_.erase(it);
+    if ((indexed_ + 1) * 2 > slots_.size()) {
+        buildIndex(); // sized for the list as it is now, the new entry included
+        return;
+    }
+    insertSlot(pos);
 }
 
-void NewsList::setDetails(Slot& slot, const TNews& event, const TNewsDetails& details) {
-    slot.details = details;
-    for (TNews& item : items_)
-        if (sameEvent(item, event))
-            item.details = slot.details;
+void NewsList::indexRemove(std::size_t pos) {
+    if (!indexValid_ || std::isnan(items_[pos].datetime))
+        return;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = homeSlot(items_[pos]);
+    while (slots_[i] != pos + 1) {
+        if (slots_[i] == 0)
+            return;
+        i = (i + 1) & mask;
+    }
+    // Backward shift: every later slot of the run whose home is not between the hole and
+    // itself moves into the hole, so that no search stops early at it.
+    for (std::size_t j = (i + 1) & mask; slots_[j] != 0; j = (j + 1) & mask) {
+        const std::size_t home = homeSlot(items_[slots_[j] - 1]);
+        const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (!stays) {
+            slots_[i] = slots_[j];
+            i = j;
+        }
+    }
+    slots_[i] = 0;
+    --indexed_;
+}
+
+std::size_t NewsList::find(const TNews& n) const {
+    if (std::isnan(n.datetime))
+        return npos;
+    if (!indexValid_)
+        buildIndex();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = homeSlot(n); slots_[i] != 0; i = (i + 1) & mask)
+        if (sameEvent(items_[slots_[i] - 1], n))
+            return slots_[i] - 1;
+    return npos;
+}
+
+void NewsList::setDetails(const TNews& event, const TNewsDetails& details) {
+    // Every copy of the event is in the run that starts at its home slot.
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = homeSlot(event); slots_[i] != 0; i = (i + 1) & mask)
+        if (TNews& item = items_[slots_[i] - 1]; sameEvent(item, event))
+            item.details = details;
+    if (!details.empty())
+        plain_ = false;
 }
 
 void NewsList::append(TNews n) {
-    if (std::isnan(n.datetime) || (!items_.empty() && !(items_.back().datetime <= n.datetime)))
-        sorted_ = false;
-    Slot* slot = indexAdd(n);
-    items_.push_back(std::move(n));
     // Copies of one event show the same details: the latest ones.
-    if (slot != nullptr && slot->count > 1 && slot->details != items_.back().details)
-        setDetails(*slot, items_.back(), TNewsDetails(items_.back().details));
+    if (!plain_ || !n.details.empty()) {
+        if (const std::size_t pos = find(n); pos != npos && items_[pos].details != n.details)
+            setDetails(n, n.details);
+    }
+    push(std::move(n));
+}
+
+void NewsList::push(TNews n) {
+    if (std::isnan(n.datetime) || (!empty() && !(items_.back().datetime <= n.datetime)))
+        sorted_ = false;
+    if (!n.details.empty())
+        plain_ = false;
+    items_.push_back(std::move(n));
+    indexAdd(items_.size() - 1);
 }
 
 bool NewsList::contains(const TNews& n) const {
-    if (std::isnan(n.datetime))
-        return false;
-    return index_.find(n) != index_.end();
+    return find(n) != npos;
+}
+
+void NewsList::dropFront() {
+    indexRemove(head_);
+    items_[head_] = TNews{};
+    ++head_;
+    if (head_ * 2 >= items_.size()) {
+        items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+        indexValid_ = false;
+    }
 }
 
 bool NewsList::addnews(const TNews& n, std::size_t cap) {
-    if (!std::isnan(n.datetime)) {
-        const auto it = index_.find(n);
-        if (it != index_.end()) {
-            // A later fetch of the same event brings its current details.
-            if (it->second.details != n.details)
-                setDetails(it->second, n, TNewsDetails(n.details));
-            return false;
-        }
+    if (const std::size_t pos = find(n); pos != npos) {
+        // A later fetch of the same event brings its current details.
+        if (items_[pos].details != n.details)
+            setDetails(n, n.details);
+        return false;
     }
-    append(n);
-    if (items_.size() > cap) {
-        indexRemove(items_.front());
-        items_.pop_front();
+    push(n);
+    if (size() > cap) {
+        dropFront();
         // Dropping the first entry keeps a sorted list sorted; a single survivor is sorted.
-        if (items_.size() <= 1 && (items_.empty() || !std::isnan(items_.front().datetime)))
+        if (size() <= 1 && (empty() || !std::isnan((*this)[0].datetime)))
             sorted_ = true;
     }
     return true;
@@ -118,20 +181,24 @@ bool NewsList::addnews(const TNews& n, std::size_t cap) {
 void NewsList::applyDetails(const DetailsByEvent& byEvent) {
     if (byEvent.empty())
         return;
-    for (TNews& item : items_) {
-        const auto found = byEvent.find(item);
+    // By identity, so copies stay alike; positions do not change, nor does the index.
+    for (std::size_t pos = head_; pos < items_.size(); ++pos) {
+        const auto found = byEvent.find(items_[pos]);
         if (found == byEvent.end())
             continue;
-        item.details = found->second;
-        if (const auto slot = index_.find(item); slot != index_.end())
-            slot->second.details = found->second;
+        items_[pos].details = found->second;
+        if (!found->second.empty())
+            plain_ = false;
     }
 }
 
 void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
-    const auto count = static_cast<std::ptrdiff_t>(items_.size());
+    const auto count = static_cast<std::ptrdiff_t>(size());
     if (count == 0 || lo < 0 || hi >= count || lo >= hi)
         return;
+    // Entries change places: the positions in the index no longer hold.
+    indexValid_ = false;
+    const auto items = items_.begin() + static_cast<std::ptrdiff_t>(head_);
 
     // The recursion of the quicksort, run on an explicit stack so that a hostile order of a
     // long list read from disk cannot exhaust the call stack. The two sub-ranges can share one
@@ -141,16 +208,16 @@ void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
     while (!pending.empty()) {
         const auto [l, h] = pending.back();
         pending.pop_back();
-        const TDateTime pivot = items_[static_cast<std::size_t>(h - (h - l) / 2)].datetime;
+        const TDateTime pivot = items[h - (h - l) / 2].datetime;
         std::ptrdiff_t i = l;
         std::ptrdiff_t j = h;
         while (j > i) {
-            while (items_[static_cast<std::size_t>(i)].datetime < pivot)
+            while (items[i].datetime < pivot)
                 ++i;
-            while (items_[static_cast<std::size_t>(j)].datetime > pivot)
+            while (items[j].datetime > pivot)
                 --j;
             if (i <= j) {
-                std::swap(items_[static_cast<std::size_t>(i)], items_[static_cast<std::size_t>(j)]);
+                std::swap(items[i], items[j]);
                 ++i;
                 --j;
             }
@@ -162,9 +229,9 @@ void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
     }
 
     sorted_ = true;
-    for (std::size_t k = 0; k < items_.size(); ++k) {
+    for (std::size_t k = head_; k < items_.size(); ++k) {
         if (std::isnan(items_[k].datetime) ||
-            (k > 0 && !(items_[k - 1].datetime <= items_[k].datetime))) {
+            (k > head_ && !(items_[k - 1].datetime <= items_[k].datetime))) {
             sorted_ = false;
             break;
         }
@@ -173,8 +240,12 @@ void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
 
 void NewsList::clear() {
     items_.clear();
-    index_.clear();
+    head_ = 0;
+    slots_ = {};
+    indexed_ = 0;
+    indexValid_ = false;
     sorted_ = true;
+    plain_ = true;
 }
 
 } // namespace pellory

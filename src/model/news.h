@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace pellory {
 
@@ -60,17 +60,22 @@ const char* impactWord(std::uint8_t impact);
 std::string impactPhrase(std::uint8_t impact);
 
 // Ordered list of events with a multiset index over the four fields, so that the duplicate test
-// of addnews costs O(1) while giving exactly the answer of a scan of the whole list.
+// of addnews costs O(1) while giving exactly the answer of a scan of the whole list. The index
+// is built by the first duplicate test after a sort (a load never needs it) and is one table of
+// positions: no copy of an entry, no allocation per entry. Not for use from several threads at
+// once, duplicate tests included.
 class NewsList {
 public:
     static constexpr std::size_t kMaxNews = 10000;
 
-    std::size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
-    const TNews& operator[](std::size_t i) const { return items_[i]; }
-    auto begin() const { return items_.begin(); }
+    std::size_t size() const { return items_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    const TNews& operator[](std::size_t i) const { return items_[head_ + i]; }
+    auto begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
     auto end() const { return items_.end(); }
 
+    // Room for `count` entries in all, so that a list of known length is one allocation.
+    void reserve(std::size_t count) { items_.reserve(head_ + count); }
     // Appends without the duplicate check or the cap (entries read from the settings file).
     void append(TNews n);
     // Adds unless an equal entry is present; then, when the list has grown beyond `cap`, drops
@@ -81,7 +86,7 @@ public:
     // Recursive quicksort on datetime over lo..hi (inclusive); equal times end in the order
     // this particular partitioning gives, which is the order the grid lists them in.
     void sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi);
-    void sortAll() { sortnews(0, static_cast<std::ptrdiff_t>(items_.size()) - 1); }
+    void sortAll() { sortnews(0, static_cast<std::ptrdiff_t>(size()) - 1); }
     void clear();
     // Every entry found in `byEvent` takes the details given there; the others keep theirs.
     void applyDetails(const DetailsByEvent& byEvent);
@@ -90,19 +95,35 @@ public:
     bool isSorted() const { return sorted_; }
 
 private:
-    struct Slot {
-        std::uint32_t count = 0; // how many entries are this event
-        TNewsDetails details;    // theirs, kept alike across them
-    };
-    std::deque<TNews> items_;
-    std::unordered_map<TNews, Slot, SameEventHash, SameEventEqual> index_;
-    bool sorted_ = true;
+    static std::size_t keyHash(const TNews& n) { return SameEventHash{}(n); }
+    // Appends an entry known to have no copy with other details.
+    void push(TNews n);
+    void dropFront();
+    void buildIndex() const;
+    // Puts position `pos` into the table, which has room for it.
+    void insertSlot(std::size_t pos) const;
+    std::size_t homeSlot(const TNews& n) const { return keyHash(n) & (slots_.size() - 1); }
+    void indexAdd(std::size_t pos);
+    void indexRemove(std::size_t pos);
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    // Position of an entry that is this event, or npos; builds the index when it is stale.
+    std::size_t find(const TNews& n) const;
+    // All entries that are this event take `details`: one pass over its run of the table.
+    void setDetails(const TNews& event, const TNewsDetails& details);
 
-    // The slot of a newly present entry; nullptr when it is not indexed (a NaN time).
-    Slot* indexAdd(const TNews& n);
-    void indexRemove(const TNews& n);
-    // All entries that are this event take `details`: one scan, only when they change.
-    void setDetails(Slot& slot, const TNews& event, const TNewsDetails& details);
+    // Entries dropped from the front stay as empty husks before head_ until they are half the
+    // vector, so that dropping one never moves the others nor renumbers the index.
+    std::vector<TNews> items_;
+    std::size_t head_ = 0;
+    // Open addressing over positions in items_ (+1; 0 is a free slot), at most half full.
+    // An entry whose time is NaN equals nothing, not even itself, so it is never indexed.
+    mutable std::vector<std::uint32_t> slots_;
+    mutable std::size_t indexed_ = 0; // entries in slots_
+    mutable bool indexValid_ = false;
+    bool sorted_ = true;
+    // No entry has details yet: an append without them has no copy to bring into line, so a
+    // load appends without the index.
+    bool plain_ = true;
 };
 
 // The names the rest of the program uses.

@@ -102,19 +102,15 @@ std::optional<Magnitude> readMagnitude(std::string_view s, std::uint64_t decLimi
     return m;
 }
 
-std::string sanitized(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c == '\r' || c == '\n' || c == '\0')
-            c = ' ';
-    return out;
-}
-
-template <typename Int> std::string decimal(Int v) {
+// Decimal text of an integer, in a buffer of the caller's.
+struct Decimal {
+    template <typename Int> explicit Decimal(Int v) {
+        size = static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+    }
+    std::string_view view() const { return {buf, size}; }
     char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
+    std::size_t size;
+};
 
 std::string systemReason(int error) {
     return std::generic_category().message(error);
@@ -156,14 +152,21 @@ std::optional<std::int64_t> parseIniInteger64(std::string_view text) {
     return static_cast<std::int64_t>(m->value);
 }
 
-std::string encodeHexBytes(std::string_view bytes) {
+namespace {
+// Writes 2 * bytes.size() characters at `out`.
+void encodeHexInto(std::string_view bytes, char* out) {
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out(bytes.size() * 2, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         out[2 * i] = digits[b >> 4];
         out[2 * i + 1] = digits[b & 15];
     }
+}
+} // namespace
+
+std::string encodeHexBytes(std::string_view bytes) {
+    std::string out(bytes.size() * 2, '\0');
+    encodeHexInto(bytes, out.data());
     return out;
 }
 
@@ -237,18 +240,23 @@ IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
             return;
         throw IniFileError("Cannot open file \"" + fullPath() + "\". " + systemReason(errno));
     }
-    std::string& data = *source_;
     struct stat st;
     std::size_t expected = 0;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         expected = static_cast<std::size_t>(st.st_size);
-    // Read straight into the buffer; a file that grows meanwhile is read to its end.
-    data.resize(expected + 1);
+    // Read straight into a buffer nothing fills first; a file that grows meanwhile is read to
+    // its end.
+    std::size_t capacity = expected + 1;
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
     std::size_t size = 0;
     for (;;) {
-        if (size == data.size())
-            data.resize(data.size() * 2 + 65536);
-        const ssize_t n = ::read(fd, data.data() + size, data.size() - size);
+        if (size == capacity) {
+            capacity = capacity * 2 + 65536;
+            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+            std::memcpy(grown.get(), data.get(), size);
+            data = std::move(grown);
+        }
+        const ssize_t n = ::read(fd, data.get() + size, capacity - size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -260,16 +268,17 @@ IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
             break;
         size += static_cast<std::size_t>(n);
     }
-    data.resize(size);
     ::close(fd);
-    parse(data);
+    source_ = std::move(data);
+    parse({source_.get(), size});
 }
 
 IniStore IniStore::fromText(std::string_view text, std::string fileName) {
     IniStore store;
     store.fileName_ = std::move(fileName);
-    store.source_->assign(text);
-    store.parse(*store.source_);
+    store.source_ = std::make_unique_for_overwrite<char[]>(text.size());
+    std::memcpy(store.source_.get(), text.data(), text.size());
+    store.parse({store.source_.get(), text.size()});
     return store;
 }
 
@@ -326,7 +335,7 @@ const IniStore::Section* IniStore::findSection(std::string_view name) const {
 IniStore::Section& IniStore::sectionForWrite(std::string_view name) {
     if (const auto i = sectionPos(name))
         return sections_[*i];
-    sections_.push_back(Section{own(sanitized(name)), {}, {}, true});
+    sections_.push_back(Section{ownSanitized(name), {}, {}, true});
     sectionIndex_.set(sections_.back().name, sections_.size() - 1,
                       [this](std::size_t i) { return sections_[i].name; });
     return sections_.back();
@@ -339,9 +348,27 @@ void IniStore::reindexSections() {
                           [this](std::size_t k) { return sections_[k].name; });
 }
 
-std::string_view IniStore::own(std::string text) {
-    owned_.push_back(std::move(text));
-    return owned_.back();
+char* IniStore::ownedSpace(std::size_t size) {
+    if (size > ownedLeft_) {
+        ownedBlock_ = std::min<std::size_t>(std::max<std::size_t>(ownedBlock_ * 2, 4096), 2 << 20);
+        const std::size_t block = std::max(size, ownedBlock_);
+        owned_.emplace_back(block);
+        ownedNext_ = owned_.back().data();
+        ownedLeft_ = block;
+    }
+    char* const at = ownedNext_;
+    ownedNext_ += size;
+    ownedLeft_ -= size;
+    return at;
+}
+
+std::string_view IniStore::ownSanitized(std::string_view text) {
+    char* const out = ownedSpace(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        out[i] = c == '\r' || c == '\n' || c == '\0' ? ' ' : c;
+    }
+    return {out, text.size()};
 }
 
 bool IniStore::sectionExists(std::string_view section) const {
@@ -350,6 +377,11 @@ bool IniStore::sectionExists(std::string_view section) const {
 
 bool IniStore::valueExists(std::string_view section, std::string_view key) const {
     return find(section, key).has_value();
+}
+
+std::size_t IniStore::lineCount(std::string_view section) const {
+    const Section* s = findSection(section);
+    return s ? s->lines.size() : 0;
 }
 
 void IniStore::buildIndex(const Section& s) {
@@ -431,12 +463,15 @@ std::string IniStore::readBytes(std::string_view section, std::string_view key) 
 }
 
 void IniStore::writeString(std::string_view section, std::string_view key, std::string_view value) {
+    writeOwned(section, key, ownSanitized(value));
+}
+
+void IniStore::writeOwned(std::string_view section, std::string_view key, std::string_view text) {
     Section& s = sectionForWrite(section);
     if (!s.indexed)
         buildIndex(s);
     const auto nameAt = [&s](std::size_t k) { return s.lines[k].name; };
-    const std::string_view name = own(sanitized(key));
-    const std::string_view text = own(sanitized(value));
+    const std::string_view name = ownSanitized(key);
     if (const auto i = s.index.find(name, nameAt)) {
         s.lines[*i].name = name;
         s.lines[*i].value = text;
@@ -447,11 +482,11 @@ void IniStore::writeString(std::string_view section, std::string_view key, std::
 }
 
 void IniStore::writeInteger(std::string_view section, std::string_view key, std::int32_t value) {
-    writeString(section, key, decimal(value));
+    writeString(section, key, Decimal(value).view());
 }
 
 void IniStore::writeInt64(std::string_view section, std::string_view key, std::int64_t value) {
-    writeString(section, key, decimal(value));
+    writeString(section, key, Decimal(value).view());
 }
 
 void IniStore::writeBool(std::string_view section, std::string_view key, bool value) {
@@ -469,7 +504,10 @@ void IniStore::writeDateTime(std::string_view section, std::string_view key, TDa
 }
 
 void IniStore::writeBytes(std::string_view section, std::string_view key, std::string_view bytes) {
-    writeString(section, key, encodeHexBytes(bytes));
+    // Hexadecimal digits need no sanitizing.
+    char* const hex = ownedSpace(bytes.size() * 2);
+    encodeHexInto(bytes, hex);
+    writeOwned(section, key, {hex, bytes.size() * 2});
 }
 
 void IniStore::eraseSection(std::string_view section) {
@@ -480,29 +518,40 @@ void IniStore::eraseSection(std::string_view section) {
     reindexSections();
 }
 
-std::string IniStore::text() const {
+std::size_t IniStore::textSize() const {
     std::size_t size = 0;
     for (const Section& s : sections_) {
         size += s.name.size() + 6;
         for (const Line& line : s.lines)
-            size += line.name.size() + line.value.size() + 3;
+            size += line.name.size() + (line.entry ? line.value.size() + 1 : 0) + 2;
     }
-    std::string out;
-    out.reserve(size);
+    return size;
+}
+
+void IniStore::writeText(char* out) const {
+    const auto put = [&out](std::string_view s) {
+        std::memcpy(out, s.data(), s.size());
+        out += s.size();
+    };
     for (const Section& s : sections_) {
-        out += '[';
-        out += s.name;
-        out += "]\r\n";
+        put("[");
+        put(s.name);
+        put("]\r\n");
         for (const Line& line : s.lines) {
-            out += line.name;
+            put(line.name);
             if (line.entry) {
-                out += '=';
-                out += line.value;
+                put("=");
+                put(line.value);
             }
-            out += "\r\n";
+            put("\r\n");
         }
-        out += "\r\n";
+        put("\r\n");
     }
+}
+
+std::string IniStore::text() const {
+    std::string out(textSize(), '\0');
+    writeText(out.data());
     return out;
 }
 
@@ -512,7 +561,10 @@ void IniStore::updateFile() const {
 }
 
 void IniStore::updateFile(FileOps& ops) const {
-    if (const std::error_code ec = replaceFileAtomically(fileName_, text(), ops))
+    LargeBuffer out(textSize());
+    writeText(out.data());
+    if (const std::error_code ec =
+            replaceFileAtomically(fileName_, std::string_view(out.data(), out.size()), ops))
         throw IniFileError("Cannot create file \"" + fullPath() + "\". " + ec.message());
 }
 

@@ -6,10 +6,10 @@
 #include "model/datetime.h"
 #include "model/locale_formats.h"
 #include "persistence/atomic_file.h"
+#include "persistence/large_buffer.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -58,6 +58,9 @@ public:
     // occurs more than once, the last occurrence is the one read, replaced and erased.
     bool sectionExists(std::string_view section) const;
     bool valueExists(std::string_view section, std::string_view key) const;
+    // Lines of the section (entries, and lines that are none); 0 for a missing section. An upper
+    // bound for whatever a walk over its entries collects.
+    std::size_t lineCount(std::string_view section) const;
     // Calls f(name, value) for every entry of the section, in file order.
     template <typename F> void forEachEntry(std::string_view section, F&& f) const {
         if (const Section* s = findSection(section))
@@ -140,16 +143,30 @@ private:
     static void buildIndex(const Section& s);
 
     void parse(std::string_view text);
+    // The length of text(), and text() written at `out`.
+    std::size_t textSize() const;
+    void writeText(char* out) const;
+    // writeString with the value already held by the store.
+    void writeOwned(std::string_view section, std::string_view key, std::string_view text);
     std::optional<std::size_t> sectionPos(std::string_view name) const;
     const Section* findSection(std::string_view name) const;
     Section& sectionForWrite(std::string_view name);
     void reindexSections();
-    std::string_view own(std::string text);
+    // Room for `size` bytes of text written into the store, in blocks that never move: a save
+    // that writes thousands of lines makes a few allocations, not two per line.
+    char* ownedSpace(std::size_t size);
+    // A copy of `text` with CR, LF and NUL made blanks.
+    std::string_view ownSanitized(std::string_view text);
     std::string fullPath() const;
 
     std::string fileName_;
-    std::unique_ptr<std::string> source_ = std::make_unique<std::string>();
-    std::deque<std::string> owned_;
+    // The text read. A plain allocation: a program that reads again and again reuses the heap,
+    // where a mapping of its own would be faulted in anew every time.
+    std::unique_ptr<char[]> source_;
+    std::vector<LargeBuffer> owned_;
+    char* ownedNext_ = nullptr;
+    std::size_t ownedLeft_ = 0;
+    std::size_t ownedBlock_ = 0;
     std::vector<Section> sections_;
     NameIndex sectionIndex_;
 };

@@ -61,6 +61,7 @@ std::vector<NumberedItem> numberedItems(const IniStore& ini, std::string_view se
         std::string_view value;
     };
     std::vector<Hit> hits;
+    hits.reserve(ini.lineCount(section));
     std::optional<std::string_view> countText;
     ini.forEachEntry(section, [&](std::string_view name, std::string_view value) {
         if (name.size() == section.size() && equalsIgnoreAsciiCase(name, section)) {
@@ -91,6 +92,7 @@ std::vector<NumberedItem> numberedItems(const IniStore& ini, std::string_view se
     if (!std::is_sorted(hits.begin(), hits.end(), byIndex))
         std::stable_sort(hits.begin(), hits.end(), byIndex);
     std::vector<NumberedItem> items;
+    items.reserve(hits.size());
     for (const Hit& h : hits) {
         if (h.index > count) {
             beyondCount += static_cast<std::size_t>(&hits.back() - &h) + 1;
@@ -148,6 +150,7 @@ void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& forma
     // savenote's rule (the first entry of the same day is replaced in place, else the note is
     // appended) without its scan of the whole list for every note read.
     std::unordered_map<TDateTime, std::size_t> byDay;
+    byDay.reserve(notes.size() + items.size());
     for (std::size_t k = 0; k < notes.size(); ++k)
         byDay.emplace(datePart(notes[k].date), k);
 
@@ -174,6 +177,7 @@ void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& forma
 // A line whose time or impact is not an integer ends the load there, keeping what came before.
 void readNews(const IniStore& ini, NewsList& news, std::size_t& skipped) {
     const auto items = numberedItems(ini, kNews, false, skipped);
+    news.reserve(news.size() + items.size());
     for (auto item = items.begin(); item != items.end(); ++item) {
         const auto fields = item->value ? eventFields(*item->value)
                                         : std::optional<std::array<std::string_view, 4>>();

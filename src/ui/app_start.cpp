@@ -4,6 +4,8 @@
 #include "model/app_state.h"
 #include "model/clock.h"
 #include "model/locale_formats.h"
+#include "ui/after_first_paint.h"
+#include "ui/day_calendar.h"
 #include "ui/main_window.h"
 #include "ui/options_dialog.h"
 #include "ui/prompter.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QStyleFactory>
 
 #include <algorithm>
 #include <clocale>
@@ -75,11 +78,20 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     // Lets the desktop match the window to its entry and icon (the Wayland app id).
     QGuiApplication::setDesktopFileName(QStringLiteral(PELLORY_APP_ID));
     registerTypefaces();
+    QApplication::setStyle(
+        new MonthArrowStyle(QStyleFactory::create(QApplication::style()->name())));
 
     TfrmMain frmMain(state, clock, formats, transport, prompter, std::move(settingsLoad));
     // Now that FeedURL is known: a file: URL the user configured may be read (never one reached
     // by a redirect). The refresh worker that uses the transport starts at the first activation.
     transport = CurlTransport(transportOptionsFor(state.feedUrl()));
+    // What the first frame does not show waits until it is painted: the refresh worker and the
+    // timer (the first tick, and so the first fetch, still comes a second after the start),
+    // and the options dialog.
+    auto* afterPaint = new AfterFirstPaint(frmMain);
+    frmMain.deferRefreshStart = [afterPaint](std::function<void()> step) {
+        afterPaint->then(std::move(step));
+    };
     // Closing the main window ends the program, also when it closes hidden in the tray.
     QObject::connect(&frmMain, &TfrmMain::closedForGood, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
@@ -89,9 +101,11 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     instance.listen([&frmMain] { frmMain.tiClick(); });
 
     // The options dialog is created hidden, after the main window, and shown only modally.
-    TfrmOptions frmOptions(
-        state, [&frmMain] { frmMain.calClick(); }, &frmMain);
-    frmMain.setOptionsDialog(&frmOptions);
+    afterPaint->then([&frmMain] {
+        if (!frmMain.frmOptions)
+            frmMain.setOptionsDialog(new TfrmOptions(
+                frmMain.state(), [&frmMain] { frmMain.calClick(); }, &frmMain));
+    });
 
     if (hooks.afterShow)
         hooks.afterShow(frmMain);

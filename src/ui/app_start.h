@@ -1,6 +1,7 @@
 #pragma once
 // The entry point's steps, shared by the program and the start-up probe: the user's formats,
-// the one AppState, the main window shown centred, the options dialog, then the event loop.
+// the one AppState, the main window shown centred, the event loop, and once the window has
+// painted, the options dialog.
 
 #include <functional>
 
@@ -9,7 +10,8 @@ namespace pellory::ui {
 class TfrmMain;
 
 struct StartHooks {
-    // Runs once the main window is shown and the options dialog exists, before the loop.
+    // Runs once the main window is shown, before the loop (the options dialog and the refresh
+    // worker come after the first paint).
     std::function<void(TfrmMain&)> afterShow;
 };
 

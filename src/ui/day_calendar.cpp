@@ -1,11 +1,15 @@
 #include "ui/day_calendar.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTableView>
 #include <QTextCharFormat>
 #include <QToolButton>
+
+#include <cstdlib>
 
 namespace pellory::ui {
 
@@ -13,6 +17,24 @@ namespace {
 const QColor kTitleText(192, 192, 192);
 const QColor kOtherMonthDays(160, 160, 160);
 } // namespace
+
+QIcon monthArrowIcon(bool left) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    // Rows 3 to 11, 1 to 5 to 1 pixels wide; the flat side is column 10 (left) or 6 (right).
+    for (int row = 0; row < 9; ++row)
+        for (int k = 0; k < 5 - std::abs(row - 4); ++k)
+            image.setPixelColor(left ? 10 - k : 6 + k, 3 + row, kTitleText);
+    return QIcon(QPixmap::fromImage(image));
+}
+
+QIcon MonthArrowStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
+                                    const QWidget* widget) const {
+    if ((icon == SP_ArrowLeft || icon == SP_ArrowRight) &&
+        qobject_cast<const QCalendarWidget*>(widget))
+        return monthArrowIcon(icon == SP_ArrowLeft);
+    return QProxyStyle::standardIcon(icon, option, widget);
+}
 
 DayCalendar::DayCalendar(const QColor& face, QWidget* parent) : QCalendarWidget(parent) {
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -43,6 +65,12 @@ DayCalendar::DayCalendar(const QColor& face, QWidget* parent) : QCalendarWidget(
         }
         bar->setPalette(barPal);
     }
+    // The same arrows whatever the application's style.
+    const bool rightToLeft = isRightToLeft();
+    if (auto* previous = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        previous->setIcon(monthArrowIcon(!rightToLeft));
+    if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(monthArrowIcon(rightToLeft));
 
     // The header's minimum section is the font's widest glyph plus margins, which made seven
     // columns wider than the panel: the edge column was cut and selecting it scrolled the whole

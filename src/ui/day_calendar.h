@@ -6,6 +6,8 @@
 
 #include <QCalendarWidget>
 #include <QDate>
+#include <QIcon>
+#include <QProxyStyle>
 
 namespace pellory::ui {
 
@@ -18,6 +20,21 @@ inline QDate toQDate(TDateTime t) {
 inline TDateTime fromQDate(QDate d) {
     return static_cast<TDateTime>(d.toJulianDay() - kJulianDayOfDayZero);
 }
+
+// A month arrow of the calendar's title bar: a triangle 5 wide and 9 high in the title's silver,
+// centred on 16 x 16, pointing left or right.
+QIcon monthArrowIcon(bool left);
+
+// Gives calendars their month arrows while they are built, where the toolkit's own would be
+// looked up in the icon theme and decoded through the image plugins, a cost the first frame
+// pays for nothing: the calendar replaces them anyway. The entry point sets it as the
+// application's style, over the style the application would have had.
+class MonthArrowStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override;
+};
 
 class DayCalendar : public QCalendarWidget {
     Q_OBJECT

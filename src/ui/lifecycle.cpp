@@ -62,6 +62,16 @@ void TfrmMain::FormActivate() {
     note->clear();
     static_cast<DayCalendar*>(cal)->setDate(clock_.now());
     calClick();
+    if (deferRefreshStart)
+        deferRefreshStart([this] { startRefresh(); });
+    else
+        startRefresh();
+}
+
+void TfrmMain::startRefresh() {
+    // A close that came first has released the state the worker would use.
+    if (closed_)
+        return;
     startWorker();
     if (!UThread)
         return;

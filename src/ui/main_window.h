@@ -110,6 +110,9 @@ public:
     // -- frame (frame_commands.cpp) --
     // Whether the desktop has a notification area; tests replace it.
     std::function<bool()> trayAvailable;
+    // Takes the refresh start of the first activation (worker, "Downloading" cell, timer) to run
+    // later; unset, it runs at once. The entry point defers it past the first paint.
+    std::function<void(std::function<void()>)> deferRefreshStart;
     WindowFrame* frame() const { return frame_.get(); }
     // -- end frame --
 
@@ -183,6 +186,7 @@ private:
     void FormCreate(SettingsLoad settingsLoad);
     void FormResize();
     void timerOnTimer();
+    void startRefresh();
     void startWorker();
     void layoutControls();
     void setLabelText(QLabel* label, const QString& text);

@@ -221,6 +221,17 @@ TEST(NewsList, DetailsTravelWithTheEventButAreNoPartOfItsIdentity) {
             EXPECT_EQ(n.details, revised.details);
         }
     }
+
+    // As a load builds it: lines first, details after. A copy appended later, without details,
+    // leaves every copy without them.
+    NewsList loaded;
+    loaded.append(ev("CPI", 2.0));
+    loaded.append(ev("PMI", 1.0));
+    loaded.applyDetails(byEvent);
+    ASSERT_EQ(loaded[0].details, assigned);
+    loaded.append(ev("CPI", 2.0));
+    EXPECT_EQ(loaded[0].details, TNewsDetails{});
+    EXPECT_EQ(loaded[2].details, TNewsDetails{});
 }
 
 TEST(NewsList, SortOrdersEqualTimesAsThePartitioningLeavesThem) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace pellory {
 namespace {
@@ -105,6 +106,42 @@ TEST(IniStoreWrite, ReplaceAppendEraseAndWriteBackForm) {
                           "[Fresh]\r\nCount=-12\r\n\r\n"
                           "[Notes]\r\nNotes=1\r\n\r\n");
     EXPECT_EQ(IniStore().text(), "");
+}
+
+TEST(IniStoreWrite, EveryWrittenValueStaysWhateverItsSizeAndAfterAMove) {
+    // Many values of growing size, some larger than any block of text the store sets aside at
+    // once, each checked after all the others were written and the store was moved, and once
+    // more after the file went to disk and came back (megabytes, read and written whole).
+    TempDir dir;
+    IniStore ini = IniStore::fromText("[Config]\r\nKept=1\r\n", dir.file("big.ini"));
+    std::string expected = "[Config]\r\nKept=1\r\n\r\n[Big]\r\n";
+    std::vector<std::string> values;
+    for (std::size_t k = 0; k < 400; ++k) {
+        const std::size_t size = k == 150 ? (3u << 20) : k * 37 % 9000;
+        std::string value(size, static_cast<char>('a' + k % 26));
+        if (!value.empty())
+            value.back() = '\n'; // written as a blank
+        const std::string key = "k" + std::to_string(k);
+        if (k % 3 == 0)
+            ini.writeBytes("Big", key, value);
+        else
+            ini.writeString("Big", key, value);
+        if (!value.empty() && k % 3 != 0)
+            value.back() = ' ';
+        values.push_back(k % 3 == 0 ? encodeHexBytes(value) : value);
+        expected += key + "=" + values.back() + "\r\n";
+    }
+    expected += "\r\n";
+    IniStore moved = std::move(ini);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        ASSERT_EQ(moved.readString("Big", "k" + std::to_string(k), "-"), values[k]) << k;
+    EXPECT_EQ(moved.text(), expected);
+    moved.updateFile();
+    EXPECT_EQ(readFile(dir.file("big.ini")), expected);
+    // Read back, values lose the blanks at their ends, as any text read does.
+    const IniStore reread(dir.file("big.ini"));
+    EXPECT_EQ(reread.text(), IniStore::fromText(expected).text());
+    EXPECT_EQ(reread.readString("Big", "k150", "-"), values[150]);
 }
 
 TEST(IniValueForms, Integers) {

@@ -26,7 +26,6 @@ struct ShownEvent {
 // The rows of the grid for a calendar date, in grid order; the next one is marked on today.
 std::vector<ShownEvent> shownEvents(AppState& state, TDateTime calendarDate, TDateTime now);
 
-
 // "*" or "-", local time, currency, impact word and title, tab-separated; the details follow
 // in a sixth field when the event has any.
 void printRow(std::ostream& out, const ShownEvent& event);

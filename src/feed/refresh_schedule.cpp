@@ -87,8 +87,8 @@ void TUThread::noteFailure(const std::string& url, TDateTime now) {
 std::optional<TDateTime> TUThread::nextTry() const {
     if (lastError_.empty() || !failedAt_)
         return std::nullopt;
-    const TDateTime retry = addMilliseconds(
-        *failedAt_, retryDelaySeconds(failures_, intervalsecs(state_)) * 1000);
+    const TDateTime retry =
+        addMilliseconds(*failedAt_, retryDelaySeconds(failures_, intervalsecs(state_)) * 1000);
     return holdUntil_ ? std::max(*holdUntil_, retry) : retry;
 }
 

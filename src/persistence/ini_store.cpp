@@ -277,7 +277,8 @@ IniStore IniStore::fromText(std::string_view text, std::string fileName) {
     IniStore store;
     store.fileName_ = std::move(fileName);
     store.source_ = std::make_unique_for_overwrite<char[]>(text.size());
-    std::memcpy(store.source_.get(), text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(store.source_.get(), text.data(), text.size());
     store.parse({store.source_.get(), text.size()});
     return store;
 }
@@ -530,6 +531,9 @@ std::size_t IniStore::textSize() const {
 
 void IniStore::writeText(char* out) const {
     const auto put = [&out](std::string_view s) {
+        // An empty view may have no data at all, which memcpy must not be given.
+        if (s.empty())
+            return;
         std::memcpy(out, s.data(), s.size());
         out += s.size();
     };

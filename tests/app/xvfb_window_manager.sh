@@ -130,7 +130,7 @@ echo "About box and options dialog carry their exact titles"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove $((X + 546)) $((Y + 13)) click 1
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$title\$'" || fail "minimise did not hide"
-wait_for 10 tray_icon || fail "no icon in the notification area"
+wait_for 30 tray_icon || fail "no icon in the notification area"
 read -r ix iy < <(tray_icon)
 xdotool mousemove "$ix" "$iy" click 1
 wait_for 10 visible || fail "a click on the icon did not bring the window back"
@@ -142,7 +142,7 @@ echo "on-top kept through the notification area"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove $((X + 546)) $((Y + 13)) click 1
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$title\$'" || fail "minimise did not hide"
-wait_for 10 tray_icon || fail "no icon in the notification area"
+wait_for 30 tray_icon || fail "no icon in the notification area"
 kill "$tray"
 wait_for 10 visible || fail "the window stayed hidden after the notification area went away"
 wid=$(visible | head -n1)

@@ -10,15 +10,9 @@ done
 export LC_ALL=C.UTF-8 LANG=C.UTF-8 TZ=UTC
 unset QT_QPA_PLATFORM
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; cat "$work/out.txt" 2>/dev/null || true; exit 1; }
 . "$(dirname "$0")/process_support.sh"
+clean_up_on_exit
+fail() { echo "FAIL: $*"; cat "$work/out.txt" 2>/dev/null || true; exit 1; }
 colours_painted() {
     import -window root "$work/shot.png" 2>/dev/null || return 1
     local hist

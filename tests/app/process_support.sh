@@ -16,3 +16,14 @@ wait_for() {
         sleep 0.1
     done
 }
+
+# Ends every process listed in `pids` and removes the folder `work` when the script exits.
+clean_up_on_exit() {
+    pids=()
+    trap end_processes_and_work EXIT
+}
+end_processes_and_work() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}

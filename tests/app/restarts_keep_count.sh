@@ -7,12 +7,8 @@ set -euo pipefail
 pellory=$(realpath "$1")
 export QT_QPA_PLATFORM=offscreen LC_ALL=C
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/process_support.sh"
+clean_up_on_exit
 fail() { echo "FAIL: $*"; cat "$work/out.txt" 2>/dev/null || true; exit 1; }
 
 python3 "$2" --port 0 >"$work/url" 2>"$work/server.log" &

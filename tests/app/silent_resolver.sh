@@ -20,12 +20,8 @@ fi
 
 export QT_QPA_PLATFORM=offscreen LC_ALL=C
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/process_support.sh"
+clean_up_on_exit
 fail() { echo "FAIL: $*" >&2; exit 1; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -62,7 +58,6 @@ echo "parse-feed: exit $status after $elapsed ms: $(cat "$work/cli.err")"
 [ "$elapsed" -lt 17000 ] || fail "parse-feed ended $((elapsed - 15000)) ms after its 15 s time-out"
 echo "parse-feed: ended $((elapsed - 15000)) ms after its 15 s time-out"
 
-. "$(dirname "$0")/process_support.sh"
 
 # The window: SIGTERM while the first fetch waits for its name.
 mkdir "$work/app"

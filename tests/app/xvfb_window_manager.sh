@@ -11,15 +11,9 @@ for tool in Xvfb openbox trayer xdotool xprop xwininfo python3; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
 work=$(mktemp -d /tmp/pellory-wm.XXXXXX)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/pellory.log" ] && cat "$work/pellory.log" >&2; exit 1; }
 . "$(dirname "$0")/process_support.sh"
+clean_up_on_exit
+fail() { echo "FAIL: $*" >&2; [ -f "$work/pellory.log" ] && cat "$work/pellory.log" >&2; exit 1; }
 # Holds for the whole of `seconds`: for what must not happen after an input.
 holds_for() {
     local seconds=$1; shift

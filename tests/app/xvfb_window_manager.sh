@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The window under a real window manager (openbox) with a notification area (trayer), as a user
-# on a light desktop sees it: a command line that is not read, right and middle presses and a
+# The window under a real window manager (openbox) with a notification area of the test's own,
+# as a user on a light desktop sees it: a command line that is not read, right and middle presses and a
 # synthetic click that leave no move behind, exact titles of the About box and the dialog, the
 # on-top state through a trip to the notification area, the way back when that area goes away,
 # and a main window destroyed from outside, which saves and ends the program.
-# Usage: xvfb_window_manager.sh <path to pellory>   (exit 77: a tool is missing)
+# Usage: xvfb_window_manager.sh <path to pellory> <path to test_tray>   (exit 77: a tool is missing)
 set -euo pipefail
 pellory=$(realpath "$1")
-for tool in Xvfb openbox trayer xdotool xprop xwininfo python3; do
+test_tray=$(realpath "$2")
+for tool in Xvfb openbox xdotool xprop xwininfo python3; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
 work=$(mktemp -d /tmp/pellory-wm.XXXXXX)
@@ -41,12 +42,15 @@ named_exactly() { # a visible window whose whole title is $1
     done
     return 1
 }
-tray_icon() { # the centre of the program's icon, embedded in trayer's panel
-    xwininfo -root -tree | grep -A2 '"panel": ("panel" "trayer")' >/dev/null || return 1
-    xwininfo -root -tree | awk '/"Pellory": \("pellory"/ && $0 ~ /[0-9]+x[0-9]+\+0\+0/ {
-        split($(NF-1), size, /[x+]/); split($NF, at, /\+/);
-        if (size[1] > 1) { print at[2] + int(size[1] / 2), at[3] + int(size[2] / 2); found = 1; exit } }
-        END { exit !found }'
+docks() { grep -c '^docked ' "$work/tray.log" || true; }
+tray_icon() { # the centre of the icon docked after the first $1 docks, once it is mapped there
+    local id
+    id=$(grep '^docked ' "$work/tray.log" | sed -n "$(($1 + 1))p" | cut -d' ' -f2)
+    [ -n "$id" ] || return 1
+    xwininfo -id "$id" 2>/dev/null | awk '
+        /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+        /Width:/ { w = $NF } /Height:/ { h = $NF } /Map State: IsViewable/ { v = 1 }
+        END { if (!v || w < 2) exit 1; print x + int(w / 2), y + int(h / 2) }'
 }
 
 export TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
@@ -62,11 +66,10 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wait_for 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
     fail "openbox did not start"
-trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
-    >"$work/trayer.log" 2>&1 &
+"$test_tray" >"$work/tray.log" 2>&1 &
 tray=$!
 pids+=($tray)
-wait_for 10 xdotool search --classname trayer || fail "trayer did not start"
+wait_for 10 grep -q '^ready' "$work/tray.log" || fail "the notification area did not start"
 
 # Toolkit options on the command line are not read: the window appears on this X display.
 (cd "$work" && exec "$pellory" -platform offscreen -reverse) >"$work/pellory.log" 2>&1 &
@@ -122,10 +125,11 @@ echo "About box and options dialog carry their exact titles"
 
 # On top survives the notification area.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
+before=$(docks)
 xdotool mousemove $((X + 546)) $((Y + 13)) click 1
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$title\$'" || fail "minimise did not hide"
-wait_for 30 tray_icon || fail "no icon in the notification area"
-read -r ix iy < <(tray_icon)
+wait_for 30 tray_icon "$before" || fail "no icon in the notification area: $(cat "$work/tray.log")"
+read -r ix iy < <(tray_icon "$before")
 xdotool mousemove "$ix" "$iy" click 1
 wait_for 10 visible || fail "a click on the icon did not bring the window back"
 wid=$(visible | head -n1) # the toolkit may have made a new X window for it
@@ -134,9 +138,10 @@ echo "on-top kept through the notification area"
 
 # The notification area goes away while the window is hidden in it: the window comes back.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
+before=$(docks)
 xdotool mousemove $((X + 546)) $((Y + 13)) click 1
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$title\$'" || fail "minimise did not hide"
-wait_for 30 tray_icon || fail "no icon in the notification area"
+wait_for 30 tray_icon "$before" || fail "no icon in the notification area: $(cat "$work/tray.log")"
 kill "$tray"
 wait_for 10 visible || fail "the window stayed hidden after the notification area went away"
 wid=$(visible | head -n1)

@@ -247,16 +247,16 @@ IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
     // Read straight into a buffer nothing fills first; a file that grows meanwhile is read to
     // its end.
     std::size_t capacity = expected + 1;
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    LargeBuffer data(capacity);
     std::size_t size = 0;
     for (;;) {
         if (size == capacity) {
             capacity = capacity * 2 + 65536;
-            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-            std::memcpy(grown.get(), data.get(), size);
+            LargeBuffer grown(capacity);
+            std::memcpy(grown.data(), data.data(), size);
             data = std::move(grown);
         }
-        const ssize_t n = ::read(fd, data.get() + size, capacity - size);
+        const ssize_t n = ::read(fd, data.data() + size, capacity - size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -270,16 +270,16 @@ IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
     }
     ::close(fd);
     source_ = std::move(data);
-    parse({source_.get(), size});
+    parse({source_.data(), size});
 }
 
 IniStore IniStore::fromText(std::string_view text, std::string fileName) {
     IniStore store;
     store.fileName_ = std::move(fileName);
-    store.source_ = std::make_unique_for_overwrite<char[]>(text.size());
+    store.source_ = LargeBuffer(text.size());
     if (!text.empty())
-        std::memcpy(store.source_.get(), text.data(), text.size());
-    store.parse({store.source_.get(), text.size()});
+        std::memcpy(store.source_.data(), text.data(), text.size());
+    store.parse({store.source_.data(), text.size()});
     return store;
 }
 

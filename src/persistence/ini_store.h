@@ -4,6 +4,7 @@
 // written, so that any such file reads the same.
 
 #include "model/datetime.h"
+#include "model/large_allocation.h"
 #include "model/locale_formats.h"
 #include "persistence/atomic_file.h"
 #include "persistence/large_buffer.h"
@@ -135,7 +136,7 @@ private:
     // walks its big sections line by line never pays for one.
     struct Section {
         std::string_view name;
-        std::vector<Line> lines;
+        std::vector<Line, LargeAllocator<Line>> lines;
         mutable NameIndex index;
         mutable bool indexed = false;
     };
@@ -162,7 +163,7 @@ private:
     std::string fileName_;
     // The text read. A plain allocation: a program that reads again and again reuses the heap,
     // where a mapping of its own would be faulted in anew every time.
-    std::unique_ptr<char[]> source_;
+    LargeBuffer source_;
     std::vector<LargeBuffer> owned_;
     char* ownedNext_ = nullptr;
     std::size_t ownedLeft_ = 0;

@@ -1,7 +1,6 @@
 #pragma once
-// Scratch memory for the text of a settings file about to be written. A large one is mapped
-// where transparent huge pages can back it: one page fault per 2 MiB instead of one per 4 KiB,
-// which on a virtual machine costs more than filling the memory does.
+// A block of bytes that owns itself: the text of a settings file read or about to be written
+// (see model/large_allocation.h for why large ones are mapped).
 
 #include <cstddef>
 
@@ -22,12 +21,8 @@ public:
     std::size_t size() const { return size_; }
 
 private:
-    void release();
-
     char* data_ = nullptr;
     std::size_t size_ = 0;
-    void* mapped_ = nullptr; // the whole mapping, when mapped; else data_ is from new[]
-    std::size_t mappedSize_ = 0;
 };
 
 } // namespace pellory

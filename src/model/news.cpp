@@ -200,6 +200,19 @@ void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
     indexValid_ = false;
     const auto items = items_.begin() + static_cast<std::ptrdiff_t>(head_);
 
+    // The quicksort runs on (time, place) pairs: the swaps depend on the times alone, so the
+    // order it leaves is the one it would leave on the entries, and each entry then moves once.
+    struct Key {
+        TDateTime datetime;
+        std::ptrdiff_t from;
+    };
+    std::vector<Key> keys(static_cast<std::size_t>(hi - lo + 1));
+    for (std::ptrdiff_t k = lo; k <= hi; ++k)
+        keys[static_cast<std::size_t>(k - lo)] = {items[k].datetime, k};
+    const auto key = [&](std::ptrdiff_t k) -> Key& {
+        return keys[static_cast<std::size_t>(k - lo)];
+    };
+
     // The recursion of the quicksort, run on an explicit stack so that a hostile order of a
     // long list read from disk cannot exhaust the call stack. The two sub-ranges can share one
     // entry, so the left one is finished before the right one starts, as the recursion does.
@@ -208,16 +221,16 @@ void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
     while (!pending.empty()) {
         const auto [l, h] = pending.back();
         pending.pop_back();
-        const TDateTime pivot = items[h - (h - l) / 2].datetime;
+        const TDateTime pivot = key(h - (h - l) / 2).datetime;
         std::ptrdiff_t i = l;
         std::ptrdiff_t j = h;
         while (j > i) {
-            while (items[i].datetime < pivot)
+            while (key(i).datetime < pivot)
                 ++i;
-            while (items[j].datetime > pivot)
+            while (key(j).datetime > pivot)
                 --j;
             if (i <= j) {
-                std::swap(items[i], items[j]);
+                std::swap(key(i), key(j));
                 ++i;
                 --j;
             }
@@ -226,6 +239,23 @@ void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
             pending.emplace_back(i, h);
         if (j > l)
             pending.emplace_back(l, j);
+    }
+
+    // Place k takes the entry from key(k).from: follow each cycle with one entry in hand.
+    for (std::ptrdiff_t k = lo; k <= hi; ++k) {
+        if (key(k).from == k)
+            continue;
+        TNews held = std::move(items[k]);
+        std::ptrdiff_t at = k;
+        for (;;) {
+            const std::ptrdiff_t from = std::exchange(key(at).from, at);
+            if (from == k) {
+                items[at] = std::move(held);
+                break;
+            }
+            items[at] = std::move(items[from]);
+            at = from;
+        }
     }
 
     sorted_ = true;

@@ -170,16 +170,46 @@ std::string encodeHexBytes(std::string_view bytes) {
     return out;
 }
 
+namespace {
+// 0-15 for a hexadecimal digit, 0xFF for anything else; written without a table lookup so
+// that the compiler can decode many digits at once.
+inline unsigned char hexValue(unsigned char c) {
+    const unsigned char digit = static_cast<unsigned char>(c - '0');
+    const unsigned char letter = static_cast<unsigned char>((c | 0x20) - 'a');
+    return digit < 10 ? digit : letter < 6 ? static_cast<unsigned char>(letter + 10) : 0xFF;
+}
+} // namespace
+
 std::string decodeHexBytes(std::string_view hex) {
     std::string out(hex.size() / 2, '\0');
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const int hi = hexDigit(hex[2 * i]);
-        const int lo = hexDigit(hex[2 * i + 1]);
-        if ((hi | lo) < 0) {
+    const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
+    auto* to = reinterpret_cast<unsigned char*>(out.data());
+    const std::size_t n = out.size();
+    std::size_t i = 0;
+    // Blocks of 16 bytes with one check each; the block holding a bad pair, and the tail, go
+    // byte by byte.
+    constexpr std::size_t kBlock = 16;
+    for (; i + kBlock <= n; i += kBlock) {
+        unsigned char bad = 0;
+        unsigned char block[kBlock];
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            const unsigned char hi = hexValue(in[2 * (i + k)]);
+            const unsigned char lo = hexValue(in[2 * (i + k) + 1]);
+            bad |= static_cast<unsigned char>(hi | lo);
+            block[k] = static_cast<unsigned char>(hi << 4 | (lo & 0x0F));
+        }
+        if (bad & 0xF0)
+            break;
+        std::memcpy(to + i, block, kBlock);
+    }
+    for (; i < n; ++i) {
+        const unsigned char hi = hexValue(in[2 * i]);
+        const unsigned char lo = hexValue(in[2 * i + 1]);
+        if ((hi | lo) & 0xF0) {
             out.resize(i);
             break;
         }
-        out[i] = static_cast<char>(hi << 4 | lo);
+        to[i] = static_cast<unsigned char>(hi << 4 | lo);
     }
     return out;
 }

@@ -212,9 +212,21 @@ TEST(IniValueForms, Bytes) {
         {"48zz69", "H"}, // decoding stops at the first bad pair
         {"", ""},
         {"00ff", std::string("\x00\xFF", 2)},
+        // Long texts are decoded in blocks: a bad pair anywhere in one still stops there.
+        {"4142434445464748494A4B4C4D4E4F50515253545556575859", "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+        {"4142434445464748494A4B4C4D4E4F5051525354555657G859", "ABCDEFGHIJKLMNOPQRSTUVW"},
+        {"4142434445464748494A4B4C4D4E4F50515253545556575859/0", "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+        {"41424344454647484:4A4B4C4D4E4F505152535455565758", "ABCDEFGH"},
+        {"41424344454647484@4A4B4C4D4E4F505152535455565758", "ABCDEFGH"},
+        {"41424344454647484`4A4B4C4D4E4F505152535455565758", "ABCDEFGH"},
+        {"41424344454647484g4A4B4C4D4E4F505152535455565758", "ABCDEFGH"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decodeHexBytes(c.hex), c.bytes) << c.hex;
+    std::string every;
+    for (int b = 0; b < 256; ++b)
+        every += static_cast<char>(b);
+    EXPECT_EQ(decodeHexBytes(encodeHexBytes(every)), every);
 
     IniStore ini;
     ini.writeBytes("Notes", "n1", "Hi\r\nthere");

@@ -512,6 +512,30 @@ void IniStore::writeOwned(std::string_view section, std::string_view key, std::s
     s.index.set(name, s.lines.size() - 1, nameAt);
 }
 
+void IniStore::appendOwned(std::string_view section, std::string_view key, std::string_view text) {
+    Section& s = sectionForWrite(section);
+    s.lines.push_back({ownSanitized(key), text, true});
+    // The next lookup indexes the section afresh.
+    s.index.clear();
+    s.indexed = false;
+}
+
+void IniStore::appendString(std::string_view section, std::string_view key,
+                            std::string_view value) {
+    appendOwned(section, key, ownSanitized(value));
+}
+
+void IniStore::appendBytes(std::string_view section, std::string_view key, std::string_view bytes) {
+    char* const hex = ownedSpace(bytes.size() * 2);
+    encodeHexInto(bytes, hex);
+    appendOwned(section, key, {hex, bytes.size() * 2});
+}
+
+void IniStore::reserveEntries(std::string_view section, std::size_t count) {
+    Section& s = sectionForWrite(section);
+    s.lines.reserve(s.lines.size() + count);
+}
+
 void IniStore::writeInteger(std::string_view section, std::string_view key, std::int32_t value) {
     writeString(section, key, Decimal(value).view());
 }

@@ -97,6 +97,15 @@ public:
                        const LocaleFormats& formats);
     void writeBytes(std::string_view section, std::string_view key, std::string_view bytes);
 
+    // For a section just erased and written anew: append the entry without looking for the
+    // key, which the caller knows to be new in the section. The file reads as after
+    // writeString/writeBytes; only the search is saved.
+    void appendString(std::string_view section, std::string_view key, std::string_view value);
+    void appendBytes(std::string_view section, std::string_view key, std::string_view bytes);
+    // Room for `count` more lines in the section (made when missing), so that a long run of
+    // appends grows it once.
+    void reserveEntries(std::string_view section, std::size_t count);
+
     void eraseSection(std::string_view section);
 
     // The file as written back: every section in order as "[name]", its lines, an empty line;
@@ -148,6 +157,7 @@ private:
     std::size_t textSize() const;
     void writeText(char* out) const;
     // writeString with the value already held by the store.
+    void appendOwned(std::string_view section, std::string_view key, std::string_view text);
     void writeOwned(std::string_view section, std::string_view key, std::string_view text);
     std::optional<std::size_t> sectionPos(std::string_view name) const;
     const Section* findSection(std::string_view name) const;

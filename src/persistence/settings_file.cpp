@@ -249,9 +249,10 @@ void writeDetails(IniStore& ini, const NewsList& news) {
         return;
     NumberedKey key;
     ini.writeInteger(kDetails, kDetails, static_cast<std::int32_t>(withDetails.size()));
+    ini.reserveEntries(kDetails, withDetails.size());
     std::int64_t i = 0;
     for (const TNews* n : withDetails)
-        ini.writeString(kDetails, key(++i), detailsLine(*n));
+        ini.appendString(kDetails, key(++i), detailsLine(*n));
 }
 
 } // namespace
@@ -362,11 +363,13 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
         eraseAll(ini, kNotes);
         if (!state.notesList.empty()) {
             ini.writeInteger(kNotes, kNotes, static_cast<std::int32_t>(state.notesList.size()));
+            // The section was just erased: every numbered key is new in it.
+            ini.reserveEntries(kNotes, 2 * state.notesList.size());
             std::int64_t i = 0;
             for (const TNote& note : state.notesList) {
                 ++i;
-                ini.writeDate(kNotes, key(i, true), note.date, formats);
-                ini.writeBytes(kNotes, key(i), note.text);
+                ini.appendString(kNotes, key(i, true), formats.formatDate(note.date));
+                ini.appendBytes(kNotes, key(i), note.text);
             }
         }
 
@@ -374,12 +377,10 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
         if (!state.newsList.empty()) {
             eraseAll(ini, kNews);
             ini.writeInteger(kNews, kNews, static_cast<std::int32_t>(state.newsList.size()));
+            ini.reserveEntries(kNews, state.newsList.size());
             std::int64_t i = 0;
-            for (const TNews& n : state.newsList) {
-                ++i;
-                const std::string line = newsLine(n);
-                ini.writeString(kNews, key(i), line);
-            }
+            for (const TNews& n : state.newsList)
+                ini.appendString(kNews, key(++i), newsLine(n));
             writeDetails(ini, state.newsList);
         }
     } catch (const std::exception&) {

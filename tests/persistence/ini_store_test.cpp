@@ -108,6 +108,29 @@ TEST(IniStoreWrite, ReplaceAppendEraseAndWriteBackForm) {
     EXPECT_EQ(IniStore().text(), "");
 }
 
+TEST(IniStoreWrite, AppendedEntriesReadAndWriteLikeWrittenOnes) {
+    // The same entries through writeString/writeBytes and through the appends: the same text,
+    // and lookups and replacements afterwards find the appended keys (past the size from which
+    // a section is indexed).
+    IniStore written = IniStore::fromText("[A]\r\nx=1\r\n");
+    IniStore appended = IniStore::fromText("[A]\r\nx=1\r\n");
+    appended.reserveEntries("S", 80);
+    for (int k = 1; k <= 40; ++k) {
+        const std::string key = "n" + std::to_string(k);
+        written.writeString("S", key + "d", "v\r" + key);
+        written.writeBytes("S", key, key + "\n");
+        appended.appendString("S", key + "d", "v\r" + key);
+        appended.appendBytes("S", key, key + "\n");
+    }
+    EXPECT_EQ(appended.text(), written.text());
+    for (IniStore* ini : {&written, &appended}) {
+        ini->writeString("S", "N5", "again");
+        EXPECT_EQ(ini->readString("S", "n40d", "-"), "v n40");
+        EXPECT_EQ(ini->lineCount("S"), 80u);
+    }
+    EXPECT_EQ(appended.text(), written.text());
+}
+
 TEST(IniStoreWrite, EveryWrittenValueStaysWhateverItsSizeAndAfterAMove) {
     // Many values of growing size, some larger than any block of text the store sets aside at
     // once, each checked after all the others were written and the store was moved, and once

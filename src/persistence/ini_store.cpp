@@ -171,45 +171,35 @@ std::string encodeHexBytes(std::string_view bytes) {
 }
 
 namespace {
-// 0-15 for a hexadecimal digit, 0xFF for anything else; written without a table lookup so
-// that the compiler can decode many digits at once.
-inline unsigned char hexValue(unsigned char c) {
-    const unsigned char digit = static_cast<unsigned char>(c - '0');
-    const unsigned char letter = static_cast<unsigned char>((c | 0x20) - 'a');
-    return digit < 10 ? digit : letter < 6 ? static_cast<unsigned char>(letter + 10) : 0xFF;
+// The byte of every pair of hexadecimal digits, looked up by the pair's two bytes at once; -1
+// for a pair that is not two digits. Notes are megabytes of pairs.
+const std::array<std::int16_t, 65536>& hexPairs() {
+    static const auto table = [] {
+        std::array<std::int16_t, 65536> t;
+        for (int first = 0; first < 256; ++first)
+            for (int second = 0; second < 256; ++second) {
+                const int hi = hexDigit(static_cast<char>(first));
+                const int lo = hexDigit(static_cast<char>(second));
+                t[static_cast<std::size_t>(first | second << 8)] =
+                    static_cast<std::int16_t>((hi | lo) < 0 ? -1 : hi << 4 | lo);
+            }
+        return t;
+    }();
+    return table;
 }
 } // namespace
 
 std::string decodeHexBytes(std::string_view hex) {
     std::string out(hex.size() / 2, '\0');
+    const auto& pairs = hexPairs();
     const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
-    auto* to = reinterpret_cast<unsigned char*>(out.data());
-    const std::size_t n = out.size();
-    std::size_t i = 0;
-    // Blocks of 16 bytes with one check each; the block holding a bad pair, and the tail, go
-    // byte by byte.
-    constexpr std::size_t kBlock = 16;
-    for (; i + kBlock <= n; i += kBlock) {
-        unsigned char bad = 0;
-        unsigned char block[kBlock];
-        for (std::size_t k = 0; k < kBlock; ++k) {
-            const unsigned char hi = hexValue(in[2 * (i + k)]);
-            const unsigned char lo = hexValue(in[2 * (i + k) + 1]);
-            bad |= static_cast<unsigned char>(hi | lo);
-            block[k] = static_cast<unsigned char>(hi << 4 | (lo & 0x0F));
-        }
-        if (bad & 0xF0)
-            break;
-        std::memcpy(to + i, block, kBlock);
-    }
-    for (; i < n; ++i) {
-        const unsigned char hi = hexValue(in[2 * i]);
-        const unsigned char lo = hexValue(in[2 * i + 1]);
-        if ((hi | lo) & 0xF0) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::int16_t byte = pairs[static_cast<std::size_t>(in[2 * i] | in[2 * i + 1] << 8)];
+        if (byte < 0) {
             out.resize(i);
             break;
         }
-        to[i] = static_cast<unsigned char>(hi << 4 | lo);
+        out[i] = static_cast<char>(byte);
     }
     return out;
 }

@@ -5,19 +5,19 @@
 #include "model/clock.h"
 #include "model/locale_formats.h"
 #include "ui/after_first_paint.h"
+#include "ui/centring.h"
 #include "ui/day_calendar.h"
 #include "ui/main_window.h"
 #include "ui/options_dialog.h"
 #include "ui/prompter.h"
 #include "ui/session_end.h"
 #include "ui/single_instance.h"
-#include "ui/typefaces.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QStyleFactory>
 
-#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -30,13 +30,8 @@ namespace {
 // Centred on the primary screen, but never beyond the desktop's left or top edge.
 void showCentred(QWidget& window) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect whole = screen->geometry();
-        const QRect desktop = screen->availableGeometry();
-        const int left =
-            std::max(desktop.left(), whole.left() + (whole.width() - window.width()) / 2);
-        const int top =
-            std::max(desktop.top(), whole.top() + (whole.height() - window.height()) / 2);
-        window.move(left, top);
+        window.move(
+            centredPosition(screen->geometry(), window.size(), screen->availableGeometry()));
     }
     window.show();
 }

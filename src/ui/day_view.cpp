@@ -1,7 +1,6 @@
 // The day view: the day change, the filling of the event grid, the once-a-second refresh of the
 // labels and of the next-event highlight, and the painting of the grid's cells.
 
-#include "ui/impact_colors.h"
 #include "ui/main_window.h"
 
 #include "model/datetime.h"
@@ -12,6 +11,7 @@
 #include "ui/day_calendar.h"
 #include "ui/news_grid.h"
 #include "ui/note_editor_adapter.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -24,7 +24,7 @@
 namespace pellory::ui {
 
 namespace {
-constexpr std::uint32_t kWhite = 0xFFFFFF;
+// The next event's row and the lines between rows.
 constexpr std::uint32_t kLightGrey = kOtherColor;
 
 QString qs(const std::string& s) {
@@ -136,7 +136,7 @@ void TfrmMain::gnewsDrawCell(QPainter& canvas, int col, int row, const QRect& re
         brush = colors[static_cast<std::size_t>(row)];
     if (col != 0 && row == state_.NextRow)
         brush = kLightGrey;
-    canvas.fillRect(rect, QColor(static_cast<QRgb>(brush)));
+    canvas.fillRect(rect, qcolor(brush));
 
     const QString& text = gnews->cell(col, row);
     if (!text.isEmpty()) {

@@ -7,7 +7,7 @@
 #include "ui/day_calendar.h"
 #include "ui/news_grid.h"
 #include "ui/note_editor_adapter.h"
-#include "ui/typefaces.h"
+#include "ui/theme.h"
 #include "ui/window_frame.h"
 
 #include <QCloseEvent>
@@ -25,7 +25,6 @@ namespace {
 constexpr int kDesignWidth = 615;
 constexpr int kDesignHeight = 410;
 constexpr int kMaxSize = 2000;
-const QColor kLabelGrey(119, 119, 119);
 } // namespace
 
 TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
@@ -69,7 +68,7 @@ void TfrmMain::buildControls() {
         auto* label = new QLabel(this);
         label->setFont(tahoma(pixelSize, bold));
         QPalette lp = label->palette();
-        lp.setColor(QPalette::WindowText, kLabelGrey);
+        lp.setColor(QPalette::WindowText, qcolor(kGrey));
         label->setPalette(lp);
         label->setTextFormat(Qt::PlainText);
         label->installEventFilter(this);

@@ -8,7 +8,7 @@
 #include "ui/glyphs.h"
 #include "ui/news_grid.h"
 #include "ui/options_dialog.h"
-#include "ui/typefaces.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -295,13 +295,13 @@ std::set<std::pair<int, int>> greyShape(const QImage& image) {
     int top = image.height();
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == ui::kGlyphGrey) {
+            if (image.pixelColor(x, y) == ui::qcolor(ui::kGrey)) {
                 left = std::min(left, x);
                 top = std::min(top, y);
             }
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == ui::kGlyphGrey)
+            if (image.pixelColor(x, y) == ui::qcolor(ui::kGrey))
                 points.insert({x - left, y - top});
     return points;
 }

@@ -8,11 +8,11 @@
 #include "ui/centring.h"
 #include "ui/day_calendar.h"
 #include "ui/main_window.h"
-#include "ui/options_dialog.h"
 #include "ui/prompter.h"
 #include "ui/session_end.h"
 #include "ui/single_instance.h"
 #include "ui/theme.h"
+#include "ui/window_chrome.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -49,7 +49,6 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     const LocaleFormats formats = LocaleFormats::fromCLocale();
     AppState state;
     SystemClock clock;
-    CurlTransport transport;
     Prompter prompter;
     const std::string dir = currentDirectory();
     // One window per settings file: a second start brings the first to the front and leaves
@@ -76,10 +75,12 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     QApplication::setStyle(
         new MonthArrowStyle(QStyleFactory::create(QApplication::style()->name())));
 
-    TfrmMain frmMain(state, clock, formats, transport, prompter, std::move(settingsLoad));
-    // Now that FeedURL is known: a file: URL the user configured may be read (never one reached
-    // by a redirect). The refresh worker that uses the transport starts at the first activation.
-    transport = CurlTransport(transportOptionsFor(state.feedUrl()));
+    // The transport is made once FeedURL is known: a file: URL the user configured may be read
+    // (never one reached by a redirect).
+    const auto makeTransport = [](const AppState& settings) -> std::unique_ptr<FeedTransport> {
+        return std::make_unique<CurlTransport>(transportOptionsFor(settings.feedUrl()));
+    };
+    TfrmMain frmMain(state, clock, formats, makeTransport, prompter, std::move(settingsLoad));
     // What the first frame does not show waits until it is painted: the refresh worker and the
     // timer (the first tick, and so the first fetch, still comes a second after the start),
     // and the options dialog.
@@ -93,14 +94,10 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     // Signals and the end of the desktop session close (and so save) like the Exit command.
     SessionEnd sessionEnd(frmMain, [] { QCoreApplication::quit(); });
     showCentred(frmMain);
-    instance.listen([&frmMain] { frmMain.tiClick(); });
+    instance.listen([&frmMain] { frmMain.chrome().tiClick(); });
 
-    // The options dialog is created hidden, after the main window, and shown only modally.
-    afterPaint->then([&frmMain] {
-        if (!frmMain.frmOptions)
-            frmMain.setOptionsDialog(new TfrmOptions(
-                frmMain.state(), [&frmMain] { frmMain.calClick(); }, &frmMain));
-    });
+    // The options dialog is made hidden after the first paint, and shown only modally.
+    afterPaint->then([&frmMain] { frmMain.chrome().optionsDialog(); });
 
     if (hooks.afterShow)
         hooks.afterShow(frmMain);

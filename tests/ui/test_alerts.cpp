@@ -74,6 +74,23 @@ TEST(AlertsMenu, UntouchedAlertsLeaveTheFileWithoutTheirKeys) {
     EXPECT_EQ(h.readIni().find("Alert"), std::string::npos) << h.readIni();
 }
 
+// Alerts turned on from the menu once the window is up want the bus at once; "Off" does not.
+TEST(AlertsMenu, TurningAlertsOnAfterTheFirstPaintConnectsTheBus) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon (scripts/install-deps) is needed";
+    WindowHarness h(kNow);
+    auto& w = h.create();
+    w.alertBusAddress = bus.address();
+    h.start();
+    ASSERT_TRUE(waitFor([&] { return w.painted(); }));
+    spin(50); // the steps after the first paint; alerts are off
+    controls(w).palertsOff->trigger();
+    EXPECT_EQ(w.notifier(), nullptr);
+    controls(w).palertsHigh->trigger();
+    ASSERT_NE(w.notifier(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return w.notifier()->connectionMade(); }));
+}
+
 // A window whose alerts go to a bus of the test's own.
 class AlertDelivery : public ::testing::Test {
 protected:

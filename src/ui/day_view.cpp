@@ -31,9 +31,6 @@
 namespace pellory::ui {
 
 namespace {
-// The next event's row and the lines between rows.
-constexpr std::uint32_t kLightGrey = kOtherColor;
-
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }

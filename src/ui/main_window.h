@@ -74,7 +74,6 @@ public:
     DesktopNotifier* notifier() const { return notifier_; }
     bool painted() const { return painted_; }
 
-    AppState& state() { return state_; }
     TUThread* worker() { return UThread.get(); }
 
 signals:

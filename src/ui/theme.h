@@ -24,8 +24,10 @@ inline constexpr std::uint32_t kMarkGrey = 0xA0A0A0;    // 160,160,160
 inline constexpr std::uint32_t kHighColor = 0xDD0000;   // 221,0,0
 inline constexpr std::uint32_t kMediumColor = 0xE4871E; // 228,135,30
 inline constexpr std::uint32_t kLowColor = 0xEFDA03;    // 239,218,3
-// Holidays and any other impact; also the next event's row and the grid's row lines.
-inline constexpr std::uint32_t kOtherColor = 0xDCDCDC; // 220,220,220
+// The next event's row and the grid's row lines.
+inline constexpr std::uint32_t kLightGrey = 0xDCDCDC; // 220,220,220
+// Holidays and any other impact.
+inline constexpr std::uint32_t kOtherColor = kLightGrey;
 
 inline QColor qcolor(std::uint32_t rgb) {
     return QColor::fromRgb(static_cast<QRgb>(rgb));

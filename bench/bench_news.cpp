@@ -134,8 +134,7 @@ const TDateTime kNow = kToday + 15.5 / 24;
 void NextEvent_Ours(benchmark::State& state, bool zone) {
     AppState s = ruleState(zone);
     for (auto _ : state) {
-        nextEventRule(s, kToday, kNow);
-        benchmark::DoNotOptimize(s.NextRow);
+        benchmark::DoNotOptimize(nextEventRule(s, kToday, kNow));
     }
 }
 
@@ -144,7 +143,7 @@ void NextEvent_Ours(benchmark::State& state, bool zone) {
 void NextEvent_FullPass(benchmark::State& state, bool zone) {
     AppState s = ruleState(zone);
     for (auto _ : state) {
-        s.NextRow = 0;
+        std::int32_t next = 0;
         const DayFilter filter(s, kToday);
         std::vector<TDateTime> times;
         for (std::size_t i = 0; i < s.newsList.size(); ++i)
@@ -152,10 +151,10 @@ void NextEvent_FullPass(benchmark::State& state, bool zone) {
                 times.push_back(filter.localTime(i));
         for (std::size_t i = 0; i + 1 < times.size(); ++i)
             if (times[i] < kNow && !(times[i + 1] < kNow))
-                s.NextRow = static_cast<std::int32_t>(i + 1);
+                next = static_cast<std::int32_t>(i + 1);
         if (!times.empty() && !(times[0] < kNow))
-            s.NextRow = 0;
-        benchmark::DoNotOptimize(s.NextRow);
+            std::int32_t next = 0;
+        benchmark::DoNotOptimize(next);
     }
 }
 

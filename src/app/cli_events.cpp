@@ -26,11 +26,11 @@ bool loadSettings(const std::string& iniFile, const LocaleFormats& formats, AppS
 }
 
 std::vector<ShownEvent> shownEvents(AppState& state, TDateTime calendarDate, TDateTime now) {
-    nextEventRule(state, calendarDate, now);
+    const std::int32_t nextRow = nextEventRule(state, calendarDate, now);
     const DayFilter filter(state, calendarDate);
     std::vector<ShownEvent> events;
     for (const std::size_t index : filter.shownIndices()) {
-        const bool next = static_cast<std::int32_t>(events.size()) == state.NextRow;
+        const bool next = static_cast<std::int32_t>(events.size()) == nextRow;
         events.push_back({&state.newsList[index], filter.localTime(index), next});
     }
     return events;

@@ -43,9 +43,7 @@ struct AppState {
     // Running values.
     NewsList newsList;
     NotesList notesList;
-    std::vector<std::uint32_t> RowColors; // 0xRRGGBB per event row of the grid
     TDateTime CurDate = 0;
-    std::int32_t NextRow = -1;
     static constexpr std::int32_t MaxNews = static_cast<std::int32_t>(NewsList::kMaxNews);
     std::string AppDir;
     std::string IniFileName = kIniName;

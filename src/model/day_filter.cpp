@@ -84,13 +84,11 @@ bool newsvisible(const AppState& state, std::int32_t index, TDateTime calendarDa
     return DayFilter(state, calendarDate).visible(static_cast<std::size_t>(index));
 }
 
-std::int32_t nextEventRule(AppState& state, TDateTime calendarDate, TDateTime now) {
-    const std::int32_t previous = state.NextRow;
-    state.NextRow = -1;
+std::int32_t nextEventRule(const AppState& state, TDateTime calendarDate, TDateTime now) {
     if (state.newsList.empty())
-        return previous;
+        return -1;
     if (datePart(now) != datePart(calendarDate))
-        return previous;
+        return -1;
 
     const DayFilter filter(state, calendarDate);
     const std::vector<std::size_t> shown = filter.shownIndices();
@@ -99,16 +97,16 @@ std::int32_t nextEventRule(AppState& state, TDateTime calendarDate, TDateTime no
     for (std::size_t index : shown)
         times.push_back(filter.localTime(index));
 
-    state.NextRow = 0;
+    std::int32_t next = 0;
     const std::size_t n = times.size();
     if (n >= 2) {
         for (std::size_t i = 0; i + 1 < n; ++i)
             if (times[i] < now && !(times[i + 1] < now))
-                state.NextRow = static_cast<std::int32_t>(i + 1);
+                next = static_cast<std::int32_t>(i + 1);
         if (!(times[0] < now))
-            state.NextRow = 0;
+            next = 0;
     }
-    return previous;
+    return next;
 }
 
 } // namespace pellory

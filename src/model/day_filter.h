@@ -34,7 +34,8 @@ private:
 
 bool newsvisible(const AppState& state, std::int32_t index, TDateTime calendarDate);
 
-// Sets state.NextRow and returns the value it had before (-1 when not today or no events).
-std::int32_t nextEventRule(AppState& state, TDateTime calendarDate, TDateTime now);
+// The grid row of today's next event: the first shown event not yet past, 0 when all are past
+// or none is shown; -1 when the calendar is not on today or no event is cached.
+std::int32_t nextEventRule(const AppState& state, TDateTime calendarDate, TDateTime now);
 
 } // namespace pellory

@@ -1,5 +1,7 @@
 #include "ui/app_icon.h"
 
+#include "ui/theme.h"
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -13,13 +15,13 @@ QImage appIconImage(int size) {
 
     const qreal unit = size / 16.0;
     const QRectF page(0.5 * unit, 1.0 * unit, 15.0 * unit, 14.5 * unit);
-    p.setPen(QPen(QColor(119, 119, 119), qMax<qreal>(1.0, unit * 0.75)));
-    p.setBrush(Qt::white);
+    p.setPen(QPen(qcolor(kGrey), qMax<qreal>(1.0, unit * 0.75)));
+    p.setBrush(qcolor(kWhite));
     p.drawRect(page);
 
     // The header bar in the colour of a high-impact event.
     const QRectF bar(page.left(), page.top(), page.width(), 4.0 * unit);
-    p.fillRect(bar, QColor(221, 0, 0));
+    p.fillRect(bar, qcolor(kHighColor));
 
     // A grid of days; one is marked in the medium-impact colour.
     const qreal cell = 3.0 * unit;
@@ -29,8 +31,7 @@ QImage appIconImage(int size) {
             const QPointF at(page.left() + 1.2 * unit + col * cell,
                              bar.bottom() + 1.2 * unit + row * cell);
             const bool marked = row == 1 && col == 2;
-            p.fillRect(QRectF(at, QSizeF(dot, dot)),
-                       marked ? QColor(228, 135, 30) : QColor(160, 160, 160));
+            p.fillRect(QRectF(at, QSizeF(dot, dot)), qcolor(marked ? kMediumColor : kMarkGrey));
         }
     }
     return image;

@@ -5,19 +5,19 @@
 #include "model/clock.h"
 #include "model/locale_formats.h"
 #include "ui/after_first_paint.h"
+#include "ui/centring.h"
 #include "ui/day_calendar.h"
 #include "ui/main_window.h"
-#include "ui/options_dialog.h"
 #include "ui/prompter.h"
 #include "ui/session_end.h"
 #include "ui/single_instance.h"
-#include "ui/typefaces.h"
+#include "ui/theme.h"
+#include "ui/window_chrome.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QStyleFactory>
 
-#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -30,13 +30,8 @@ namespace {
 // Centred on the primary screen, but never beyond the desktop's left or top edge.
 void showCentred(QWidget& window) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect whole = screen->geometry();
-        const QRect desktop = screen->availableGeometry();
-        const int left =
-            std::max(desktop.left(), whole.left() + (whole.width() - window.width()) / 2);
-        const int top =
-            std::max(desktop.top(), whole.top() + (whole.height() - window.height()) / 2);
-        window.move(left, top);
+        window.move(
+            centredPosition(screen->geometry(), window.size(), screen->availableGeometry()));
     }
     window.show();
 }
@@ -54,7 +49,6 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     const LocaleFormats formats = LocaleFormats::fromCLocale();
     AppState state;
     SystemClock clock;
-    CurlTransport transport;
     Prompter prompter;
     const std::string dir = currentDirectory();
     // One window per settings file: a second start brings the first to the front and leaves
@@ -81,10 +75,12 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     QApplication::setStyle(
         new MonthArrowStyle(QStyleFactory::create(QApplication::style()->name())));
 
-    TfrmMain frmMain(state, clock, formats, transport, prompter, std::move(settingsLoad));
-    // Now that FeedURL is known: a file: URL the user configured may be read (never one reached
-    // by a redirect). The refresh worker that uses the transport starts at the first activation.
-    transport = CurlTransport(transportOptionsFor(state.feedUrl()));
+    // The transport is made once FeedURL is known: a file: URL the user configured may be read
+    // (never one reached by a redirect).
+    const auto makeTransport = [](const AppState& settings) -> std::unique_ptr<FeedTransport> {
+        return std::make_unique<CurlTransport>(transportOptionsFor(settings.feedUrl()));
+    };
+    TfrmMain frmMain(state, clock, formats, makeTransport, prompter, std::move(settingsLoad));
     // What the first frame does not show waits until it is painted: the refresh worker and the
     // timer (the first tick, and so the first fetch, still comes a second after the start),
     // and the options dialog.
@@ -98,14 +94,10 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     // Signals and the end of the desktop session close (and so save) like the Exit command.
     SessionEnd sessionEnd(frmMain, [] { QCoreApplication::quit(); });
     showCentred(frmMain);
-    instance.listen([&frmMain] { frmMain.tiClick(); });
+    instance.listen([&frmMain] { frmMain.chrome().tiClick(); });
 
-    // The options dialog is created hidden, after the main window, and shown only modally.
-    afterPaint->then([&frmMain] {
-        if (!frmMain.frmOptions)
-            frmMain.setOptionsDialog(new TfrmOptions(
-                frmMain.state(), [&frmMain] { frmMain.calClick(); }, &frmMain));
-    });
+    // The options dialog is made hidden after the first paint, and shown only modally.
+    afterPaint->then([&frmMain] { frmMain.chrome().optionsDialog(); });
 
     if (hooks.afterShow)
         hooks.afterShow(frmMain);

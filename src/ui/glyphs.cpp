@@ -1,5 +1,7 @@
 #include "ui/glyphs.h"
 
+#include "ui/theme.h"
+
 #include <QPixmap>
 
 #include <array>
@@ -31,7 +33,7 @@ QImage minimizeGlyph() {
     QImage image = blank(9, 16);
     for (int y = 11; y <= 12; ++y)
         for (int x = 0; x < 9; ++x)
-            image.setPixelColor(x, y, kGlyphGrey);
+            image.setPixelColor(x, y, qcolor(kGrey));
     return image;
 }
 
@@ -39,7 +41,7 @@ QImage menuGlyph() {
     QImage image = blank(11, 6);
     for (int row = 0; row < 6; ++row)
         for (int x = row; x <= 10 - row; ++x)
-            image.setPixelColor(x, row, kGlyphGrey);
+            image.setPixelColor(x, row, qcolor(kGrey));
     return image;
 }
 
@@ -50,7 +52,7 @@ QImage onTopGlyph(bool pressed) {
             // Lying = standing turned a quarter clockwise, which brings the needle to the left.
             const char c = pressed ? kStandingPin[row][col] : kStandingPin[kPin - 1 - col][row];
             if (c == '#')
-                image.setPixelColor(col, row, kGlyphGrey);
+                image.setPixelColor(col, row, qcolor(kGrey));
         }
     }
     return image;

@@ -1,13 +1,10 @@
 #pragma once
-// The speed buttons' glyphs, drawn pixel by pixel in grey on a transparent background.
+// The speed buttons' glyphs, drawn pixel by pixel in the theme's grey on a transparent background.
 
-#include <QColor>
 #include <QIcon>
 #include <QImage>
 
 namespace pellory::ui {
-
-inline const QColor kGlyphGrey{119, 119, 119};
 
 // 9 x 16: a bar 9 wide and 2 high in rows 11 and 12.
 QImage minimizeGlyph();

@@ -1,21 +1,20 @@
-// The main window: its controls, their places and looks, and the event plumbing shared by the
-// day view, the lifecycle and the frame.
-
 #include "ui/main_window.h"
 
 #include "feed/refresh_schedule.h"
-#include "ui/day_calendar.h"
-#include "ui/news_grid.h"
-#include "ui/note_editor_adapter.h"
-#include "ui/typefaces.h"
-#include "ui/window_frame.h"
+#include "feed/transport.h"
+#include "model/local_time.h"
+#include "persistence/settings_file.h"
+#include "ui/day_view.h"
+#include "ui/desktop_notifier.h"
+#include "ui/prompter.h"
+#include "ui/theme.h"
+#include "ui/window_chrome.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QFrame>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QTimer>
+
+#include <exception>
 
 namespace pellory::ui {
 
@@ -25,23 +24,49 @@ namespace {
 constexpr int kDesignWidth = 615;
 constexpr int kDesignHeight = 410;
 constexpr int kMaxSize = 2000;
-const QColor kLabelGrey(119, 119, 119);
+
+QString caption() {
+    return QString::fromUtf8(kAppTitle);
+}
 } // namespace
 
 TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
-                   FeedTransport& transport, Prompter& prompter, const std::string& currentDir,
-                   QWidget* parent)
-    : TfrmMain(state, clock, formats, transport, prompter,
-               startSettingsLoad(state, formats, currentDir), parent) {}
-
-TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
-                   FeedTransport& transport, Prompter& prompter, SettingsLoad settingsLoad,
+                   TransportFactory makeTransport, Prompter& prompter, SettingsLoad settingsLoad,
                    QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), clock_(clock),
-      formats_(formats), transport_(transport), prompter_(prompter), alertWatch_(clock.now()) {
-    buildControls();
-    buildFrame();
-    FormCreate(std::move(settingsLoad));
+      formats_(formats), prompter_(prompter), alertWatch_(clock.now()) {
+    setFont(tahoma(13, false));
+    resize(kDesignWidth, kDesignHeight);
+    setMinimumSize(kDesignWidth, kDesignHeight);
+    setMaximumSize(kMaxSize, kMaxSize);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    dayView_ = new DayView(*this, state_, clock_, formats_);
+    dayView_->workerState = [this](FeedState& feed) {
+        if (!UThread)
+            return;
+        feed.fetching = UThread->busy();
+        feed.lastError = UThread->lastError();
+        feed.nextTry = UThread->nextTry();
+    };
+
+    timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("timer"));
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, [this] { timerOnTimer(); });
+
+    chrome_ = new WindowChrome(*this, state_, prompter_, *dayView_);
+    connect(timer, &QTimer::timeout, chrome_, &WindowChrome::checkTray);
+    connect(chrome_, &WindowChrome::alertsTurnedOn, this, [this] {
+        // Turning alerts on once the window is up: the bus is wanted now.
+        if (painted_)
+            ensureNotifier();
+    });
+
+    FormCreate(std::move(settingsLoad), makeTransport);
 }
 
 TfrmMain::~TfrmMain() {
@@ -49,149 +74,193 @@ TfrmMain::~TfrmMain() {
     UThread.reset();
 }
 
-TDateTime TfrmMain::calendarDate() const {
-    return static_cast<const DayCalendar*>(cal)->date();
+TfrmMain::SettingsLoad TfrmMain::startSettingsLoad(AppState& state, const LocaleFormats& formats,
+                                                   const std::string& currentDir) {
+    // The read uses no locale-dependent C library call, so the toolkit may set the locale
+    // meanwhile.
+    return std::async(std::launch::async, [&state, &formats, currentDir] {
+        applyPathRule(state, currentDir);
+        state.notesList.clear();
+        state.newsList.clear();
+        return loadconfig(state, formats);
+    });
 }
 
-void TfrmMain::buildControls() {
-    setFont(tahoma(13, false));
-    resize(kDesignWidth, kDesignHeight);
-    setMinimumSize(kDesignWidth, kDesignHeight);
-    setMaximumSize(kMaxSize, kMaxSize);
-
-    QPalette pal = palette();
-    const QColor face = pal.color(QPalette::Button);
-    pal.setColor(QPalette::Window, face);
-    setPalette(pal);
-    setAutoFillBackground(true);
-
-    auto makeLabel = [this](int pixelSize, bool bold) {
-        auto* label = new QLabel(this);
-        label->setFont(tahoma(pixelSize, bold));
-        QPalette lp = label->palette();
-        lp.setColor(QPalette::WindowText, kLabelGrey);
-        label->setPalette(lp);
-        label->setTextFormat(Qt::PlainText);
-        label->installEventFilter(this);
-        return label;
-    };
-
-    ltoday = makeLabel(13, true);
-    ltoday->setCursor(Qt::PointingHandCursor);
-    ltoday->move(8, 8);
-
-    // Presses on lnews, lnotes and linfo fall through to the window, which drags itself.
-    lnews = makeLabel(13, true);
-    lnews->move(208, 8);
-
-    calp = new QFrame(this);
-    calp->setFrameStyle(QFrame::NoFrame);
-    calp->setGeometry(8, 26, 193, 165);
-    auto* calendar = new DayCalendar(face, calp);
-    cal = calendar;
-    cal->setGeometry(0, 0, calp->width(), cal->sizeHint().height());
-    connect(calendar, &DayCalendar::calendarClicked, this, [this] { calClick(); });
-    connect(cal, &QCalendarWidget::activated, this, [this] { calClick(); });
-    calp->installEventFilter(this);
-    cal->installEventFilter(this);
-
-    gnews = new NewsGrid(this);
-    gnews->setGeometry(207, 30, 400, 156);
-    // Cell texts use the desktop's dialog typeface, not the window's font.
-    gnews->setFont(dialogTypeface());
-    gnews->setDrawCell(
-        [this](QPainter& p, int col, int row, const QRect& r) { gnewsDrawCell(p, col, row, r); });
-    gnews->setRowToolTip([this](int row) { return rowToolTip(row); });
-    gnews->installEventFilter(this);
-    gnews->viewport()->installEventFilter(this);
-
-    linfo = makeLabel(11, false);
-    linfo->setToolTipDuration(60000);
-    linfo->move(207, 192);
-
-    lnotes = makeLabel(13, true);
-    lnotes->move(9, 194);
-
-    notep = new QFrame(this);
-    notep->setFrameStyle(QFrame::Box | QFrame::Plain);
-    notep->setLineWidth(1);
-    notep->setGeometry(8, 215, 599, 183);
-    notep->installEventFilter(this);
-
-    note = new QPlainTextEdit(notep);
-    note->setFrameStyle(QFrame::NoFrame);
-    note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Tab moves on to the calendar; a note holds no tab characters.
-    note->setTabChangesFocus(true);
-    note->setGeometry(1, 1, notep->width() - 2, notep->height() - 2);
-    note->installEventFilter(this);
-    note->viewport()->installEventFilter(this);
-    noteEditor_ = std::make_unique<NoteEditorAdapter>(*note);
-
-    setTabOrder(gnews, note);
-    setTabOrder(note, cal);
-
-    timer = new QTimer(this);
-    timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, [this] { timerOnTimer(); });
+void TfrmMain::showError(const std::string& message) {
+    prompter_.showMessage(this, BoxKind::Error, caption(), QString::fromStdString(message));
 }
 
-void TfrmMain::layoutControls() {
-    const int dx = width() - kDesignWidth;
-    const int dy = height() - kDesignHeight;
-    lnews->move(208 + dx, 8);
-    calp->setGeometry(8, 26, 193 + dx, 165);
-    cal->resize(calp->width(), cal->height());
-    gnews->move(207 + dx, 30);
-    notep->setGeometry(8, 215, 599 + dx, 183 + dy);
-    note->setGeometry(1, 1, notep->width() - 2, notep->height() - 2);
+void TfrmMain::FormCreate(SettingsLoad settingsLoad, const TransportFactory& makeTransport) {
+    // The title names the taskbar button; error boxes are captioned with it explicitly. No
+    // application display name: the window system would append it to every other title.
+    setWindowTitle(caption());
+    dayView_->setInfoText(caption());
+    std::optional<std::string> error;
+    try {
+        error = settingsLoad.get();
+    } catch (const std::exception& e) {
+        error = std::string(e.what());
+    }
+    if (error)
+        showError(*error);
+    // Now that FeedURL is known: the transport may read a file: URL the user configured.
+    transport_ = makeTransport(state_);
 }
 
-void TfrmMain::setLabelText(QLabel* label, const QString& text) {
-    // Once a second the same texts come again; only a real change resizes the label.
-    if (label->text() == text)
+void TfrmMain::FormActivate() {
+    // The toolkit reports activation at every return to the window; a second run would empty
+    // the editor before its text is committed and start a second worker.
+    if (activated_)
         return;
-    label->setText(text);
-    label->adjustSize();
-}
-
-void TfrmMain::centreLabels() {
-    ltoday->move(8 + (calp->width() - ltoday->width()) / 2, 8);
-    linfo->move(gnews->x() + (gnews->width() - linfo->width()) / 2, 192);
-}
-
-void TfrmMain::updateInfoCursor() {
-    // With a hint the label is a link with the hand cursor; without one it drags the window.
-    const bool hasHint = !linfo->toolTip().isEmpty();
-    if (hasHint == infoHasHint_)
-        return;
-    infoHasHint_ = hasHint;
-    if (hasHint)
-        linfo->setCursor(Qt::PointingHandCursor);
+    activated_ = true;
+    dayView_->showToday();
+    if (deferRefreshStart)
+        deferRefreshStart([this] { startRefresh(); });
     else
-        linfo->unsetCursor();
+        startRefresh();
+}
+
+void TfrmMain::startRefresh() {
+    // A close that came first has released the state the worker would use.
+    if (closed_)
+        return;
+    startWorker();
+    if (!UThread)
+        return;
+    if (state_.newsList.empty())
+        dayView_->showDownloading();
+    timer->start();
+}
+
+void TfrmMain::startWorker() {
+    try {
+        // The fetch runs on the worker's thread; its result is merged here, on the UI thread.
+        UThread = std::make_unique<TUThread>(state_, *transport_, formats_, clock_, [this] {
+            QMetaObject::invokeMethod(this, &TfrmMain::fetchDone, Qt::QueuedConnection);
+        });
+    } catch (const std::exception& e) {
+        showError(e.what());
+    }
+}
+
+void TfrmMain::fetchDone() {
+    // A result that arrives after the close finds no worker and is dropped.
+    if (!UThread)
+        return;
+    try {
+        UThread->updatenews([this](bool keepTop) { dayView_->shownews(keepTop); });
+    } catch (const std::exception& e) {
+        showError(e.what());
+    }
+}
+
+void TfrmMain::timerOnTimer() {
+    dayView_->updateview();
+    checkAlerts();
+    if (!UThread)
+        return;
+    try {
+        UThread->timerTick();
+    } catch (const std::exception& e) {
+        showError(e.what());
+    }
+}
+
+void TfrmMain::FormResize() {
+    dayView_->updateview();
+}
+
+std::optional<std::string> TfrmMain::saveSettings() {
+    try {
+        return saveconfig(state_, formats_);
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+}
+
+bool TfrmMain::FormClose() {
+    if (closed_)
+        return true;
+    // A close requested while the error box of a failed save is open waits for that box.
+    if (closing_)
+        return false;
+    closing_ = true;
+    dayView_->calClick();
+    if (const auto error = saveSettings()) {
+        showError(*error);
+        // A file that could not be read at start is never overwritten (the save refused and
+        // said so); the close goes on. Any other failure keeps everything in memory.
+        if (!state_.settingsUnreadable) {
+            closing_ = false;
+            return false;
+        }
+    }
+    state_.notesList.clear();
+    state_.newsList.clear();
+    UThread.reset();
+    timer->stop();
+    closing_ = false;
+    closed_ = true;
+    emit closedForGood();
+    return true;
+}
+
+bool TfrmMain::commitAndSave() {
+    if (closed_ || closing_ || state_.settingsUnreadable)
+        return closed_;
+    // Commit without a day change, so that a session end that is cancelled leaves the view as
+    // it was.
+    dayView_->commitNote();
+    if (const auto error = saveSettings()) {
+        showError(*error);
+        return false;
+    }
+    return true;
+}
+
+void TfrmMain::afterFirstPaint() {
+    if (state_.AlertImpacts != kAlertsOff)
+        ensureNotifier();
+}
+
+void TfrmMain::ensureNotifier() {
+    if (!notifier_)
+        notifier_ = new DesktopNotifier(alertBusAddress, this);
+    notifier_->connectBus();
+}
+
+void TfrmMain::checkAlerts() {
+    if (!painted_ || closed_)
+        return;
+    const TDateTime now = clock_.now();
+    for (const DueAlert& alert : alertWatch_.due(state_, now))
+        deliverAlert(QString::fromStdString(alertTitle(alert, formats_)),
+                     QString::fromStdString(alertBody(alert, now)));
+}
+
+void TfrmMain::deliverAlert(const QString& title, const QString& body) {
+    ensureNotifier();
+    notifier_->notify(title, body, [this, title, body] {
+        chrome_->showTrayMessage(title, body);
+        emit alertFallbackTaken(title, body);
+    });
+    QApplication::alert(this);
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
-    if (frameEventFilter(this, event))
-        return;
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
-    if (frameEventFilter(this, event))
-        return;
+    chrome_->placeButtons();
     QWidget::resizeEvent(event);
-    layoutControls();
+    dayView_->layout(width() - kDesignWidth, height() - kDesignHeight);
     FormResize();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (frameEventFilter(this, event))
-        return;
     if (FormClose())
         event->accept();
     else
@@ -199,8 +268,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
-    if (frameEventFilter(this, event))
-        return;
+    chrome_->windowShown();
     QWidget::showEvent(event);
     // Some platforms (offscreen, X without a window manager) never activate the window; the
     // first activation's steps then run right after the show.
@@ -218,55 +286,19 @@ void TfrmMain::paintEvent(QPaintEvent* event) {
     }
 }
 
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (frameEventFilter(watched, event))
-        return true;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        // Taking the press gives the label the release too: a click is a press and a release
-        // on it.
-        if (watched == ltoday && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            ltodayPressed_ = true;
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (watched == ltoday && ltodayPressed_) {
-            ltodayPressed_ = false;
-            if (ltoday->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
-                ltodayClick();
-            return true;
-        }
-        break;
-    case QEvent::Enter:
-        // Hovering gives the keyboard focus, so the wheel acts on the control under the pointer.
-        if (watched == gnews || watched == note) {
-            activateWindow();
-            static_cast<QWidget*>(watched)->setFocus(Qt::MouseFocusReason);
-        }
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void TfrmMain::mousePressEvent(QMouseEvent* event) {
-    if (frameMousePress(event))
-        return;
-    QWidget::mousePressEvent(event);
+    if (!chrome_->mousePress(event))
+        QWidget::mousePressEvent(event);
 }
 
 void TfrmMain::mouseMoveEvent(QMouseEvent* event) {
-    if (frameMouseMove(event))
-        return;
-    QWidget::mouseMoveEvent(event);
+    if (!chrome_->mouseMove(event))
+        QWidget::mouseMoveEvent(event);
 }
 
 void TfrmMain::mouseReleaseEvent(QMouseEvent* event) {
-    if (frameMouseRelease(event))
-        return;
-    QWidget::mouseReleaseEvent(event);
+    if (!chrome_->mouseRelease(event))
+        QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace pellory::ui

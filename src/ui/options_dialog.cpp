@@ -1,6 +1,6 @@
 #include "ui/options_dialog.h"
-#include "ui/impact_colors.h"
-#include "ui/typefaces.h"
+#include "ui/centring.h"
+#include "ui/theme.h"
 
 #include "model/comma_text.h"
 
@@ -22,10 +22,6 @@
 namespace pellory::ui {
 
 namespace {
-
-const QColor kGrey{119, 119, 119};
-constexpr const char* kCurrencyItems[] = {"USD", "EUR", "GBP", "CHF", "JPY",
-                                          "CAD", "NZD", "AUD", "CNY"};
 
 // Rows of a fixed height in the interval drop-down's list.
 class RowHeightDelegate : public QStyledItemDelegate {
@@ -175,7 +171,7 @@ void TfrmOptions::build() {
     setModal(true);
 
     QPalette greyText = palette();
-    greyText.setColor(QPalette::WindowText, kGrey);
+    greyText.setColor(QPalette::WindowText, qcolor(kGrey));
 
     lheader = new QLabel(QStringLiteral("Pellory Options"), this);
     lheader->setGeometry(75, 8, 163, 16);
@@ -193,10 +189,10 @@ void TfrmOptions::build() {
         connect(box, &QCheckBox::toggled, this, [this] { chighClick(); });
         return box;
     };
-    chigh = impactBox("High", 24, qcolor(kHighColor));
-    cmedium = impactBox("Medium", 46, qcolor(kMediumColor));
-    clow = impactBox("Low", 70, qcolor(kLowColor));
-    cholidays = impactBox("Holidays", 92, qcolor(kOtherColor));
+    const int boxTops[] = {24, 46, 70, 92};
+    QCheckBox** boxes[] = {&chigh, &cmedium, &clow, &cholidays};
+    for (std::size_t k = 0; k < kImpactLooks.size(); ++k)
+        *boxes[k] = impactBox(kImpactLooks[k].boxText, boxTops[k], qcolor(kImpactLooks[k].color));
 
     lcurrencies = new QLabel(QStringLiteral("Currencies"), this);
     lcurrencies->setGeometry(167, 40, 61, 16);
@@ -211,8 +207,9 @@ void TfrmOptions::build() {
     ccurrencies->setUniformItemSizes(true);
     ccurrencies->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ccurrencies->setItemDelegate(new RowHeightDelegate(16, ccurrencies));
-    for (const char* code : kCurrencyItems)
-        ccurrencies->addCheckItem(QString::fromLatin1(code));
+    // The list offers the default selection's currencies, in its order.
+    for (const std::string& code : readCommaText(kDefaultCurrencies))
+        ccurrencies->addCheckItem(QString::fromStdString(code));
     ccurrencies->onClick = [this] { ccurrenciesClick(); };
     ccurrencies->onDblClick = [this] { ccurrenciesDblClick(); };
 
@@ -380,8 +377,8 @@ void TfrmOptions::paintEvent(QPaintEvent* event) {
     };
     const QColor face = palette().color(QPalette::Button);
     shape(sinterval, palette().color(QPalette::WindowText), face);
-    shape(sok, kGrey, face);
-    shape(scancel, kGrey, face);
+    shape(sok, qcolor(kGrey), face);
+    shape(scancel, qcolor(kGrey), face);
 }
 
 void TfrmOptions::mousePressEvent(QMouseEvent* event) {

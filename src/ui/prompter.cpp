@@ -1,5 +1,7 @@
 #include "ui/prompter.h"
 
+#include "ui/centring.h"
+
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -23,9 +25,8 @@ protected:
             screen = QGuiApplication::primaryScreen();
         if (!screen)
             return;
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->geometry().center());
-        move(frame.topLeft());
+        const QRect whole = screen->geometry();
+        move(centredPosition(whole, frameGeometry().size(), whole));
     }
 };
 } // namespace

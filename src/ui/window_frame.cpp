@@ -11,12 +11,6 @@
 
 namespace pellory::ui {
 
-QPoint centredPosition(const QRect& outer, QSize size, const QRect& desktop) {
-    const int left = outer.x() + (outer.width() - size.width()) / 2;
-    const int top = outer.y() + (outer.height() - size.height()) / 2;
-    return {std::max(left, desktop.x()), std::max(top, desktop.y())};
-}
-
 QRect resizedGeometry(const QRect& start, Qt::Edges edges, QPoint delta, QSize min, QSize max) {
     int left = start.x();
     int top = start.y();

@@ -21,10 +21,6 @@ class QWidget;
 
 namespace pellory::ui {
 
-// The top-left corner that centres `size` on `outer`; each halved difference is truncated toward
-// zero, and the result is never left of or above the desktop's top-left corner.
-QPoint centredPosition(const QRect& outer, QSize size, const QRect& desktop);
-
 // The geometry after dragging `edges` of `start` by `delta`, kept within [min, max]; the edges
 // that are not dragged stay where they were.
 QRect resizedGeometry(const QRect& start, Qt::Edges edges, QPoint delta, QSize min, QSize max);

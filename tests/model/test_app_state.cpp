@@ -24,7 +24,6 @@ TEST(AppState, Defaults) {
     EXPECT_FALSE(s.MinimizeToTray);
     EXPECT_FALSE(s.OnTop);
     EXPECT_EQ(s.LastUpdate, 0);
-    EXPECT_EQ(s.NextRow, -1);
     EXPECT_EQ(AppState::MaxNews, 10000);
     EXPECT_EQ(s.IniFileName, "Pellory.ini");
     EXPECT_TRUE(s.newsList.empty());

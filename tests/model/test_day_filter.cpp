@@ -137,35 +137,26 @@ TEST_F(NextEvent, PicksTheFirstEventNotPast) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(decodeDateTime(c.now).hour);
-        runAt(c.now);
-        EXPECT_EQ(s.NextRow, c.row);
+        EXPECT_EQ(runAt(c.now), c.row);
     }
 }
 
-TEST_F(NextEvent, ReturnsThePreviousValueAndStopsOffToday) {
-    s.NextRow = 7;
-    EXPECT_EQ(runAt(dt(2024, 3, 5, 9)), 7);
-    EXPECT_EQ(s.NextRow, 1);
+TEST_F(NextEvent, NoRowOffTodayOrWithoutEvents) {
     EXPECT_EQ(runAt(dt(2024, 3, 5, 9)), 1);
 
     // Another day than today: no row, even though that day shows events.
-    EXPECT_EQ(nextEventRule(s, today, dt(2024, 3, 6, 9)), 1);
-    EXPECT_EQ(s.NextRow, -1);
+    EXPECT_EQ(nextEventRule(s, today, dt(2024, 3, 6, 9)), -1);
 
     s.newsList.clear();
-    s.NextRow = 3;
-    EXPECT_EQ(runAt(dt(2024, 3, 5, 9)), 3);
-    EXPECT_EQ(s.NextRow, -1);
+    EXPECT_EQ(runAt(dt(2024, 3, 5, 9)), -1);
 }
 
 TEST_F(NextEvent, FewOrNoShownEvents) {
     s.Currencies = "CHF"; // nothing of today is shown, but the list is not empty
-    runAt(dt(2024, 3, 5, 9));
-    EXPECT_EQ(s.NextRow, 0);
+    EXPECT_EQ(runAt(dt(2024, 3, 5, 9)), 0);
 
     s.Currencies = "JPY"; // one event, past
-    runAt(dt(2024, 3, 5, 13));
-    EXPECT_EQ(s.NextRow, 0);
+    EXPECT_EQ(runAt(dt(2024, 3, 5, 13)), 0);
 }
 
 TEST_F(NextEvent, EqualTimesGiveTheFirstOfThem) {
@@ -173,8 +164,7 @@ TEST_F(NextEvent, EqualTimesGiveTheFirstOfThem) {
     s.newsList.append(ev("a", dt(2024, 3, 5, 8)));
     s.newsList.append(ev("b", dt(2024, 3, 5, 9)));
     s.newsList.append(ev("c", dt(2024, 3, 5, 9), impactMedium));
-    runAt(dt(2024, 3, 5, 8, 30));
-    EXPECT_EQ(s.NextRow, 1);
+    EXPECT_EQ(runAt(dt(2024, 3, 5, 8, 30)), 1);
 }
 
 // On a sorted list the filter looks only near the day; the answer must be that of a full pass.

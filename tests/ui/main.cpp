@@ -1,4 +1,4 @@
-#include "ui/typefaces.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

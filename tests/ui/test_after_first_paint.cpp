@@ -4,6 +4,7 @@
 #include "window_support.h"
 
 #include "ui/after_first_paint.h"
+#include "ui/day_view.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -104,11 +105,11 @@ TEST(AfterFirstPaint, TheRefreshStartOfTheFirstActivationCanBeHeldBack) {
     // The day is shown at once; the worker and the timer wait.
     EXPECT_TRUE(w.activated());
     EXPECT_EQ(w.worker(), nullptr);
-    EXPECT_FALSE(w.timer->isActive());
+    EXPECT_FALSE(controls(w).timer->isActive());
     ASSERT_EQ(held.size(), 1u);
     held[0]();
     EXPECT_NE(w.worker(), nullptr);
-    EXPECT_TRUE(w.timer->isActive());
+    EXPECT_TRUE(controls(w).timer->isActive());
 }
 
 TEST(AfterFirstPaint, ARefreshStartHeldPastTheCloseStartsNothing) {
@@ -119,7 +120,7 @@ TEST(AfterFirstPaint, ARefreshStartHeldPastTheCloseStartsNothing) {
     ASSERT_EQ(held.size(), 1u);
     held[0]();
     EXPECT_EQ(w.worker(), nullptr);
-    EXPECT_FALSE(w.timer->isActive());
+    EXPECT_FALSE(controls(w).timer->isActive());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "feed/refresh_schedule.h"
 #include "http_test_server.h"
+#include "ui/day_view.h"
 #include "ui/desktop_notifier.h"
 #include "ui/news_grid.h"
 
@@ -32,31 +33,32 @@ TEST(AlertsMenu, SitsAfterOptionsAndItsChoicesReachTheStateAndTheFile) {
     h.writeIni("[Config]\r\nAlertImpacts=1\r\nAlertMinutes=30\r\n");
     auto& w = h.start();
 
-    const QList<QAction*> items = w.pm->actions();
+    const QList<QAction*> items = controls(w).pm->actions();
     ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items[0], w.poptions);
-    EXPECT_EQ(items[1], w.palerts->menuAction());
-    EXPECT_EQ(items[2], w.pabout);
-    EXPECT_EQ(items[3], w.pexit);
+    EXPECT_EQ(items[0], controls(w).poptions);
+    EXPECT_EQ(items[1], controls(w).palerts->menuAction());
+    EXPECT_EQ(items[2], controls(w).pabout);
+    EXPECT_EQ(items[3], controls(w).pexit);
     EXPECT_EQ(items[1]->text(), "A&lerts"); // L: no clash with P, A and X
     QStringList texts;
-    for (QAction* a : w.palerts->actions())
+    for (QAction* a : controls(w).palerts->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(texts, QStringList({"&Off", "&High impact", "High and &medium impact", "-",
                                   "&1 minute before", "&5 minutes before", "15 minutes &before",
                                   "&30 minutes before"}));
 
     // The marks show what the settings file said.
-    emit w.palerts->aboutToShow();
-    EXPECT_TRUE(w.palertsHigh->isChecked());
-    EXPECT_FALSE(w.palertsOff->isChecked() || w.palertsHighMedium->isChecked());
-    EXPECT_TRUE(w.palertMinutes[3]->isChecked());
+    emit controls(w).palerts->aboutToShow();
+    EXPECT_TRUE(controls(w).palertsHigh->isChecked());
+    EXPECT_FALSE(controls(w).palertsOff->isChecked() || controls(w).palertsHighMedium->isChecked());
+    EXPECT_TRUE(controls(w).palertMinutes[3]->isChecked());
 
-    w.palertsHighMedium->trigger();
-    w.palertMinutes[2]->trigger();
+    controls(w).palertsHighMedium->trigger();
+    controls(w).palertMinutes[2]->trigger();
     EXPECT_EQ(h.state.AlertImpacts, 2);
     EXPECT_EQ(h.state.AlertMinutes, 15);
-    EXPECT_TRUE(w.palertsHighMedium->isChecked() && !w.palertsHigh->isChecked());
+    EXPECT_TRUE(controls(w).palertsHighMedium->isChecked() &&
+                !controls(w).palertsHigh->isChecked());
     ASSERT_TRUE(w.FormClose());
     const std::string ini = h.readIni();
     EXPECT_NE(ini.find("AlertImpacts=2\r\nAlertMinutes=15\r\n"), std::string::npos) << ini;
@@ -65,11 +67,28 @@ TEST(AlertsMenu, SitsAfterOptionsAndItsChoicesReachTheStateAndTheFile) {
 TEST(AlertsMenu, UntouchedAlertsLeaveTheFileWithoutTheirKeys) {
     WindowHarness h(kNow);
     auto& w = h.start();
-    emit w.palerts->aboutToShow();
-    EXPECT_TRUE(w.palertsOff->isChecked());
-    EXPECT_TRUE(w.palertMinutes[1]->isChecked());
+    emit controls(w).palerts->aboutToShow();
+    EXPECT_TRUE(controls(w).palertsOff->isChecked());
+    EXPECT_TRUE(controls(w).palertMinutes[1]->isChecked());
     ASSERT_TRUE(w.FormClose());
     EXPECT_EQ(h.readIni().find("Alert"), std::string::npos) << h.readIni();
+}
+
+// Alerts turned on from the menu once the window is up want the bus at once; "Off" does not.
+TEST(AlertsMenu, TurningAlertsOnAfterTheFirstPaintConnectsTheBus) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon (scripts/install-deps) is needed";
+    WindowHarness h(kNow);
+    auto& w = h.create();
+    w.alertBusAddress = bus.address();
+    h.start();
+    ASSERT_TRUE(waitFor([&] { return w.painted(); }));
+    spin(50); // the steps after the first paint; alerts are off
+    controls(w).palertsOff->trigger();
+    EXPECT_EQ(w.notifier(), nullptr);
+    controls(w).palertsHigh->trigger();
+    ASSERT_NE(w.notifier(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return w.notifier()->connectionMade(); }));
 }
 
 // A window whose alerts go to a bus of the test's own.
@@ -123,8 +142,8 @@ TEST_F(AlertDelivery, ReachesTheServiceOnceAtItsMoment) {
     EXPECT_EQ(service.calls[0].body, QString::fromUtf8("in 5 minutes \u00b7 Medium impact"));
 
     // A refill of the grid and further ticks bring nothing new; the next event comes in order.
-    w.shownews(true);
-    w.calClick();
+    w.dayView().shownews(true);
+    w.dayView().calClick();
     h.clock.set(at(2026, 3, 4, 10, 14));
     w.checkAlerts();
     h.clock.set(at(2026, 3, 4, 10, 20));
@@ -166,16 +185,16 @@ TEST(GridToolTips, EventRowsShowTitleImpactAndTimeToGo) {
     h.addEvent(at(2026, 3, 4, 8, 35, 40), "USD", "Soon", impactHigh);
     h.addEvent(at(2026, 3, 4, 10, 0), "EUR", longTitle, impactMedium);
     auto& w = h.start();
-    ASSERT_EQ(w.gnews->rowCount(), 3);
+    ASSERT_EQ(controls(w).gnews->rowCount(), 3);
 
-    EXPECT_EQ(w.rowToolTip(0), plain("Early\nLow impact\n20 min ago"));
-    EXPECT_EQ(w.rowToolTip(1), plain("Soon\nHigh impact\nin 40 s"));
-    EXPECT_EQ(w.rowToolTip(2), plain(longTitle + "\nMedium impact\nin 1 h 25 min"));
-    EXPECT_EQ(w.rowToolTip(3), "");
+    EXPECT_EQ(w.dayView().rowToolTip(0), plain("Early\nLow impact\n20 min ago"));
+    EXPECT_EQ(w.dayView().rowToolTip(1), plain("Soon\nHigh impact\nin 40 s"));
+    EXPECT_EQ(w.dayView().rowToolTip(2), plain(longTitle + "\nMedium impact\nin 1 h 25 min"));
+    EXPECT_EQ(w.dayView().rowToolTip(3), "");
 
     // The pointer resting on the third row shows its tooltip.
-    w.gnews->setTopRow(0);
-    QWidget* vp = w.gnews->viewport();
+    controls(w).gnews->setTopRow(0);
+    QWidget* vp = controls(w).gnews->viewport();
     const QPoint pos(150, 2 * 22 + 5);
     QHelpEvent help(QEvent::ToolTip, pos, vp->mapToGlobal(pos));
     QCoreApplication::sendEvent(vp, &help);
@@ -222,14 +241,14 @@ TEST(GridToolTips, StatusRowSaysWhatIsWrongWithTheFeed) {
             }
             ASSERT_TRUE(waitFor([&] { return !w.worker()->busy(); }, 20000));
         }
-        ASSERT_TRUE(h.state.RowColors.empty());
+        ASSERT_TRUE(w.dayView().rowColors().empty());
         const std::string address = c.url.empty() ? std::string(kDefaultFeedUrl) : c.url;
         const QString expected =
             plain("Feed: " + address + "\nLast accepted fetch: never" + c.last);
-        EXPECT_EQ(w.rowToolTip(0).toStdString(), expected.toStdString());
+        EXPECT_EQ(w.dayView().rowToolTip(0).toStdString(), expected.toStdString());
         // The same text shows when the pointer rests on the status row. Between the fetch and
         // here no event ran, so no tick can have started another fetch.
-        QWidget* vp = w.gnews->viewport();
+        QWidget* vp = controls(w).gnews->viewport();
         QHelpEvent help(QEvent::ToolTip, QPoint(100, 5), vp->mapToGlobal(QPoint(100, 5)));
         QCoreApplication::sendEvent(vp, &help);
         EXPECT_TRUE(QToolTip::isVisible());

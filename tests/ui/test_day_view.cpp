@@ -6,6 +6,7 @@
 #include "../model/zone_guard.h"
 
 #include "ui/day_calendar.h"
+#include "ui/day_view.h"
 #include "ui/news_grid.h"
 #include "ui/note_editor_adapter.h"
 
@@ -64,22 +65,31 @@ TEST(DayViewLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors) {
     EXPECT_EQ(w.font().pixelSize(), 13);
     EXPECT_EQ(w.palette().color(QPalette::Window), w.palette().color(QPalette::Button));
     EXPECT_EQ(w.windowTitle(), "Pellory 0.2b by Velkor");
-    EXPECT_EQ(w.linfo->text(), "Pellory 0.2b by Velkor");
-    EXPECT_EQ(w.ltoday->text(), "Today: 3/9/2016");
-    EXPECT_EQ(w.lnews->text(), "News for Today");
-    EXPECT_EQ(w.lnotes->text(), "Notes for Today");
+    EXPECT_EQ(controls(w).linfo->text(), "Pellory 0.2b by Velkor");
+    EXPECT_EQ(controls(w).ltoday->text(), "Today: 3/9/2016");
+    EXPECT_EQ(controls(w).lnews->text(), "News for Today");
+    EXPECT_EQ(controls(w).lnotes->text(), "Notes for Today");
 
-    const int calHeight = w.cal->height();
+    const int calHeight = controls(w).cal->height();
     EXPECT_LE(calHeight, 165);
     // Self-sizing labels: only their fixed edge is given; the width follows the text.
     const Geometry table[] = {
-        {"lnews", [](auto& m) { return m.lnews; }, {208, 8, 0, 0}, {493, 8, 0, 0}},
-        {"lnotes", [](auto& m) { return m.lnotes; }, {9, 194, 0, 0}, {9, 194, 0, 0}},
-        {"calp", [](auto& m) { return m.calp; }, {8, 26, 193, 165}, {8, 26, 478, 165}},
-        {"cal", [](auto& m) { return m.cal; }, {0, 0, 193, calHeight}, {0, 0, 478, calHeight}},
-        {"gnews", [](auto& m) { return m.gnews; }, {207, 30, 400, 156}, {492, 30, 400, 156}},
-        {"notep", [](auto& m) { return m.notep; }, {8, 215, 599, 183}, {8, 215, 884, 373}},
-        {"note", [](auto& m) { return m.note; }, {1, 1, 597, 181}, {1, 1, 882, 371}},
+        {"lnews", [](auto& m) { return controls(m).lnews; }, {208, 8, 0, 0}, {493, 8, 0, 0}},
+        {"lnotes", [](auto& m) { return controls(m).lnotes; }, {9, 194, 0, 0}, {9, 194, 0, 0}},
+        {"calp", [](auto& m) { return controls(m).calp; }, {8, 26, 193, 165}, {8, 26, 478, 165}},
+        {"cal",
+         [](auto& m) { return controls(m).cal; },
+         {0, 0, 193, calHeight},
+         {0, 0, 478, calHeight}},
+        {"gnews",
+         [](auto& m) { return controls(m).gnews; },
+         {207, 30, 400, 156},
+         {492, 30, 400, 156}},
+        {"notep",
+         [](auto& m) { return controls(m).notep; },
+         {8, 215, 599, 183},
+         {8, 215, 884, 373}},
+        {"note", [](auto& m) { return controls(m).note; }, {1, 1, 597, 181}, {1, 1, 882, 371}},
     };
     auto check = [&](bool wide) {
         for (const auto& row : table) {
@@ -92,32 +102,35 @@ TEST(DayViewLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors) {
             }
         }
         // Centred over the calendar panel and under the grid.
-        EXPECT_EQ(w.ltoday->y(), 8);
-        EXPECT_EQ(w.ltoday->x(), 8 + (w.calp->width() - w.ltoday->width()) / 2);
-        EXPECT_EQ(w.linfo->y(), 192);
-        EXPECT_EQ(w.linfo->x(), w.gnews->x() + (400 - w.linfo->width()) / 2);
-        EXPECT_EQ(w.gnews->clientHeight(), 154);
-        EXPECT_EQ(w.gnews->visibleRowCount(), 7);
+        EXPECT_EQ(controls(w).ltoday->y(), 8);
+        EXPECT_EQ(controls(w).ltoday->x(),
+                  8 + (controls(w).calp->width() - controls(w).ltoday->width()) / 2);
+        EXPECT_EQ(controls(w).linfo->y(), 192);
+        EXPECT_EQ(controls(w).linfo->x(),
+                  controls(w).gnews->x() + (400 - controls(w).linfo->width()) / 2);
+        EXPECT_EQ(controls(w).gnews->clientHeight(), 154);
+        EXPECT_EQ(controls(w).gnews->visibleRowCount(), 7);
     };
     EXPECT_EQ(w.size(), QSize(615, 410));
     check(false);
     w.resize(900, 600);
     ASSERT_TRUE(waitFor([&] { return w.size() == QSize(900, 600); }));
     check(true);
-    EXPECT_EQ(w.gnews->colWidth(3), 290);
+    EXPECT_EQ(controls(w).gnews->colWidth(3), 290);
 }
 
 TEST(DayViewCalendar, ShowsSingleLetterDaysWithoutWeekNumbersAndClickRunsTheDayChange) {
     WindowHarness h(kWednesday);
     auto& w = h.start();
-    EXPECT_EQ(w.cal->horizontalHeaderFormat(), QCalendarWidget::SingleLetterDayNames);
-    EXPECT_EQ(w.cal->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
-    EXPECT_EQ(w.cal->selectedDate(), QDate(2016, 3, 9));
+    EXPECT_EQ(controls(w).cal->horizontalHeaderFormat(), QCalendarWidget::SingleLetterDayNames);
+    EXPECT_EQ(controls(w).cal->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
+    EXPECT_EQ(controls(w).cal->selectedDate(), QDate(2016, 3, 9));
     // Setting the date from the program leaves the shown day alone; a click moves it.
-    w.cal->setSelectedDate(QDate(2016, 3, 11));
+    controls(w).cal->setSelectedDate(QDate(2016, 3, 11));
     EXPECT_EQ(h.state.CurDate, at(2016, 3, 9));
     // A click on the cell of the 11th (Monday-first or Sunday-first, it lies in rows 2 to 3).
-    auto* view = w.cal->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    auto* view =
+        controls(w).cal->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
     ASSERT_NE(view, nullptr);
     QModelIndex eleventh;
     for (int row = 2; row <= 3; ++row)
@@ -128,7 +141,7 @@ TEST(DayViewCalendar, ShowsSingleLetterDaysWithoutWeekNumbersAndClickRunsTheDayC
     ui::testing::mouseClick(view->viewport(), view->visualRect(eleventh).center());
     ASSERT_TRUE(waitFor([&] { return h.state.CurDate == at(2016, 3, 11); }));
     EXPECT_EQ(h.state.CurDate, at(2016, 3, 11));
-    EXPECT_EQ(w.lnews->text(), "News for 3/11/2016");
+    EXPECT_EQ(controls(w).lnews->text(), "News for 3/11/2016");
 }
 
 // "Today:" comes from the clock at every tick, never from the day shown; at midnight it moves
@@ -177,19 +190,19 @@ TEST(DayViewLabels, TodayFollowsTheClockAtEveryTick) {
         h.addEvent(at(2016, 3, 10, 0, 0, 1), "USD", "First second", impactHigh);
         h.addEvent(at(2016, 3, 10, 9), "USD", "Next morning", impactHigh);
         auto& w = h.start();
-        static_cast<ui::DayCalendar*>(w.cal)->setDate(c.shown);
-        w.calClick();
+        static_cast<ui::DayCalendar*>(controls(w).cal)->setDate(c.shown);
+        w.dayView().calClick();
 
         const auto expectLabels = [&](const Labels& want) {
-            EXPECT_EQ(w.ltoday->text().toStdString(), want.today);
-            EXPECT_EQ(w.lnews->text().toStdString(), "News for " + want.day);
-            EXPECT_EQ(w.lnotes->text().toStdString(), "Notes for " + want.day);
-            EXPECT_EQ(h.state.NextRow, want.nextRow);
+            EXPECT_EQ(controls(w).ltoday->text().toStdString(), want.today);
+            EXPECT_EQ(controls(w).lnews->text().toStdString(), "News for " + want.day);
+            EXPECT_EQ(controls(w).lnotes->text().toStdString(), "Notes for " + want.day);
+            EXPECT_EQ(w.dayView().nextRow(), want.nextRow);
         };
         expectLabels(c.before);
 
         int ticks = 0;
-        QObject::connect(w.timer, &QTimer::timeout, [&] { ++ticks; });
+        QObject::connect(controls(w).timer, &QTimer::timeout, [&] { ++ticks; });
         h.clock.advanceSeconds(c.advanceSeconds);
         ASSERT_TRUE(waitFor([&] { return ticks >= 1; }, 10000));
         expectLabels(c.after);
@@ -206,11 +219,11 @@ TEST(DayViewGrid, PaintsImpactColoursHighlightAndSeparators) {
     h.addEvent(at(2016, 3, 9, 15), "ALL", "Other one", impactOther);
     h.addEvent(at(2016, 3, 9, 16), "USD", "Holiday one", impactHoliday);
     auto& w = h.start();
-    ASSERT_EQ(h.state.NextRow, 2); // 13:00 is the first event still to come
-    ASSERT_EQ(w.gnews->rowCount(), 5);
-    EXPECT_EQ(w.gnews->cell(1, 2), "1:00 pm");
-    EXPECT_EQ(w.gnews->cell(2, 2), "GBP");
-    EXPECT_EQ(w.gnews->cell(3, 2), "Low one");
+    ASSERT_EQ(w.dayView().nextRow(), 2); // 13:00 is the first event still to come
+    ASSERT_EQ(controls(w).gnews->rowCount(), 5);
+    EXPECT_EQ(controls(w).gnews->cell(1, 2), "1:00 pm");
+    EXPECT_EQ(controls(w).gnews->cell(2, 2), "GBP");
+    EXPECT_EQ(controls(w).gnews->cell(3, 2), "Low one");
 
     const QImage img = h.gridImage();
     const QColor white = rgb(255, 255, 255), grey = rgb(220, 220, 220);
@@ -258,11 +271,11 @@ TEST(DayViewGrid, RowTooltipsShowForecastAndPrevious) {
     }
     h.state.newsList.applyDetails(byEvent);
     auto& w = h.start();
-    ASSERT_EQ(w.gnews->rowCount(), 3);
+    ASSERT_EQ(controls(w).gnews->rowCount(), 3);
     // The details are the tooltip's last line; a row without details has none.
     const auto lastLine = [&](int row) {
         QTextDocument doc;
-        doc.setHtml(w.rowToolTip(row));
+        doc.setHtml(w.dayView().rowToolTip(row));
         return doc.toPlainText().replace(QChar::LineSeparator, '\n').split('\n').last();
     };
     EXPECT_EQ(lastLine(0), QString::fromUtf8("Forecast 0.3% \u00B7 Previous 0.2%"));
@@ -270,22 +283,22 @@ TEST(DayViewGrid, RowTooltipsShowForecastAndPrevious) {
     EXPECT_EQ(lastLine(2), "Previous -12K");
 
     // Resting the pointer on the first row shows its tooltip.
-    QWidget* viewport = w.gnews->viewport();
+    QWidget* viewport = controls(w).gnews->viewport();
     const QPoint pos(100, ui::NewsGrid::kDefaultRowHeight / 2);
     QHelpEvent help(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
     QCoreApplication::sendEvent(viewport, &help);
-    EXPECT_EQ(QToolTip::text(), w.rowToolTip(0));
+    EXPECT_EQ(QToolTip::text(), w.dayView().rowToolTip(0));
 }
 
 TEST(DayViewGrid, StatusRowWithEmptyCacheIsWhiteAndUnhighlighted) {
     WindowHarness h(kWednesday);
     h.create();
     auto& w = h.start();
-    w.shownews(false); // the status text of the day instead of the download notice
-    EXPECT_EQ(w.gnews->rowCount(), 1);
-    EXPECT_EQ(w.gnews->cell(3, 0), "No News");
-    EXPECT_TRUE(h.state.RowColors.empty());
-    EXPECT_EQ(h.state.NextRow, -1);
+    w.dayView().shownews(false); // the status text of the day instead of the download notice
+    EXPECT_EQ(controls(w).gnews->rowCount(), 1);
+    EXPECT_EQ(controls(w).gnews->cell(3, 0), "No News");
+    EXPECT_TRUE(w.dayView().rowColors().empty());
+    EXPECT_EQ(w.dayView().nextRow(), -1);
     const QImage img = h.gridImage();
     EXPECT_EQ(h.gridPixel(img, 5, 11), rgb(255, 255, 255));
     EXPECT_EQ(h.gridPixel(img, 30, 20), rgb(255, 255, 255));
@@ -296,8 +309,8 @@ TEST(DayViewGrid, TodayWithoutShownEventsHighlightsTheStatusRow) {
     h.create();
     h.addEvent(at(2016, 3, 10, 9), "USD", "Tomorrow", impactHigh);
     auto& w = h.start();
-    EXPECT_EQ(w.gnews->cell(3, 0), "No News");
-    EXPECT_EQ(h.state.NextRow, 0);
+    EXPECT_EQ(controls(w).gnews->cell(3, 0), "No News");
+    EXPECT_EQ(w.dayView().nextRow(), 0);
     const QImage img = h.gridImage();
     EXPECT_EQ(h.gridPixel(img, 5, 11), rgb(255, 255, 255));
     EXPECT_EQ(h.gridPixel(img, 30, 20), rgb(220, 220, 220));
@@ -322,9 +335,9 @@ TEST(DayViewGrid, StatusTextsCompareIsoWeekNumbersOnly) {
         h.create();
         h.addEvent(c.today + 40, "USD", "Far away", impactHigh); // cache not empty
         auto& w = h.start();
-        static_cast<ui::DayCalendar*>(w.cal)->setDate(c.shown);
-        w.calClick();
-        EXPECT_EQ(w.gnews->cell(3, 0), c.text) << h.formats.formatDate(c.shown);
+        static_cast<ui::DayCalendar*>(controls(w).cal)->setDate(c.shown);
+        w.dayView().calClick();
+        EXPECT_EQ(controls(w).gnews->cell(3, 0), c.text) << h.formats.formatDate(c.shown);
     }
 }
 
@@ -344,7 +357,7 @@ TEST(DayViewGrid, TimeColumnUsesTheShortTimeFormatLowerCased) {
         h.create();
         h.addEvent(at(2016, 3, 9, c.hour, c.minute), "USD", "E", impactLow);
         auto& w = h.start();
-        EXPECT_EQ(w.gnews->cell(1, 0), c.text);
+        EXPECT_EQ(controls(w).gnews->cell(1, 0), c.text);
     }
 }
 
@@ -361,20 +374,20 @@ TEST(DayViewGrid, WithoutGmtOffsetTheZoneRulesGiveTheLocalTimes) {
                "n4=Late|USD|1458012600|1\r\n");            // 2016-03-15 03:30 GMT
     auto& w = h.start();
     ASSERT_EQ(h.state.GMTOffset, std::nullopt);
-    ASSERT_EQ(w.gnews->rowCount(), 3);
+    ASSERT_EQ(controls(w).gnews->rowCount(), 3);
     const char* const times[] = {"9:30 am", "2:00 pm", "11:30 pm"};
     const char* const titles[] = {"Morning", "Afternoon", "Late"};
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(w.gnews->cell(1, row), times[row]);
-        EXPECT_EQ(w.gnews->cell(3, row), titles[row]);
+        EXPECT_EQ(controls(w).gnews->cell(1, row), times[row]);
+        EXPECT_EQ(controls(w).gnews->cell(3, row), titles[row]);
     }
-    EXPECT_EQ(h.state.NextRow, 1); // 9:30 is past at noon, 2:00 pm is not
+    EXPECT_EQ(w.dayView().nextRow(), 1); // 9:30 is past at noon, 2:00 pm is not
 
-    static_cast<ui::DayCalendar*>(w.cal)->setDate(at(2016, 3, 11));
-    w.calClick();
-    ASSERT_EQ(w.gnews->rowCount(), 1);
-    EXPECT_EQ(w.gnews->cell(1, 0), "9:00 am"); // standard time before the switch
-    EXPECT_EQ(w.gnews->cell(3, 0), "Before the switch");
+    static_cast<ui::DayCalendar*>(controls(w).cal)->setDate(at(2016, 3, 11));
+    w.dayView().calClick();
+    ASSERT_EQ(controls(w).gnews->rowCount(), 1);
+    EXPECT_EQ(controls(w).gnews->cell(1, 0), "9:00 am"); // standard time before the switch
+    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Before the switch");
 }
 
 TEST(DayViewScroll, NextEventIsScrolledIntoViewWhenItChanges) {
@@ -392,8 +405,8 @@ TEST(DayViewScroll, NextEventIsScrolledIntoViewWhenItChanges) {
         h.create();
         addHourly(h, c.events);
         auto& w = h.start();
-        EXPECT_EQ(h.state.NextRow, c.nextRow);
-        EXPECT_EQ(w.gnews->topRow(), c.topRow);
+        EXPECT_EQ(w.dayView().nextRow(), c.nextRow);
+        EXPECT_EQ(controls(w).gnews->topRow(), c.topRow);
     }
 
     // Between changes of the next event the user scrolls freely; the next change scrolls again.
@@ -401,20 +414,20 @@ TEST(DayViewScroll, NextEventIsScrolledIntoViewWhenItChanges) {
     h.create();
     addHourly(h, 12);
     auto& w = h.start();
-    ASSERT_EQ(w.gnews->topRow(), 3);
-    w.gnews->setTopRow(0);
-    w.updateview();
-    EXPECT_EQ(w.gnews->topRow(), 0);
+    ASSERT_EQ(controls(w).gnews->topRow(), 3);
+    controls(w).gnews->setTopRow(0);
+    w.dayView().updateview();
+    EXPECT_EQ(controls(w).gnews->topRow(), 0);
     h.clock.advanceSeconds(3600);
-    w.updateview();
-    EXPECT_EQ(h.state.NextRow, 4);
-    EXPECT_EQ(w.gnews->topRow(), 4);
+    w.dayView().updateview();
+    EXPECT_EQ(w.dayView().nextRow(), 4);
+    EXPECT_EQ(controls(w).gnews->topRow(), 4);
     // A refill after a fetch keeps the position; a day change starts from the next event.
-    w.gnews->setTopRow(1);
-    w.shownews(true);
-    EXPECT_EQ(w.gnews->topRow(), 1);
-    w.calClick();
-    EXPECT_EQ(w.gnews->topRow(), 4);
+    controls(w).gnews->setTopRow(1);
+    w.dayView().shownews(true);
+    EXPECT_EQ(controls(w).gnews->topRow(), 1);
+    w.dayView().calClick();
+    EXPECT_EQ(controls(w).gnews->topRow(), 4);
 }
 
 TEST(DayViewScroll, WheelMovesOneRowPerNotchAndStopsAtBothEnds) {
@@ -422,24 +435,24 @@ TEST(DayViewScroll, WheelMovesOneRowPerNotchAndStopsAtBothEnds) {
     h.create();
     addHourly(h, 12);
     auto& w = h.start();
-    QWidget* vp = w.gnews->viewport();
-    ASSERT_EQ(w.gnews->topRow(), 0);
+    QWidget* vp = controls(w).gnews->viewport();
+    ASSERT_EQ(controls(w).gnews->topRow(), 0);
     wheel(vp, 120); // up at the top
-    EXPECT_EQ(w.gnews->topRow(), 0);
+    EXPECT_EQ(controls(w).gnews->topRow(), 0);
     wheel(vp, -120);
-    EXPECT_EQ(w.gnews->topRow(), 1);
+    EXPECT_EQ(controls(w).gnews->topRow(), 1);
     wheel(vp, -240); // two notches at once
-    EXPECT_EQ(w.gnews->topRow(), 3);
+    EXPECT_EQ(controls(w).gnews->topRow(), 3);
     wheel(vp, -60); // half a notch waits for its other half
-    EXPECT_EQ(w.gnews->topRow(), 3);
+    EXPECT_EQ(controls(w).gnews->topRow(), 3);
     wheel(vp, -60);
-    EXPECT_EQ(w.gnews->topRow(), 4);
+    EXPECT_EQ(controls(w).gnews->topRow(), 4);
     for (int i = 0; i < 5; ++i)
         wheel(vp, -120);
-    EXPECT_EQ(w.gnews->topRow(), 5);          // the last row is fully visible
-    wheel(w.gnews->verticalScrollBar(), 120); // over the scroll bar: the same rule
-    EXPECT_EQ(w.gnews->topRow(), 4);
-    EXPECT_TRUE(w.gnews->verticalScrollBar()->isVisibleTo(w.gnews));
+    EXPECT_EQ(controls(w).gnews->topRow(), 5);          // the last row is fully visible
+    wheel(controls(w).gnews->verticalScrollBar(), 120); // over the scroll bar: the same rule
+    EXPECT_EQ(controls(w).gnews->topRow(), 4);
+    EXPECT_TRUE(controls(w).gnews->verticalScrollBar()->isVisibleTo(controls(w).gnews));
 }
 
 TEST(DayViewGrid, ClickingTheGridSelectsNothingAndHoverTakesTheFocus) {
@@ -448,7 +461,7 @@ TEST(DayViewGrid, ClickingTheGridSelectsNothingAndHoverTakesTheFocus) {
     addHourly(h, 4);
     auto& w = h.start();
     const QImage before = h.gridImage();
-    QWidget* vp = w.gnews->viewport();
+    QWidget* vp = controls(w).gnews->viewport();
     for (QPoint p : {QPoint(150, 30), QPoint(30, 5), QPoint(300, 70)}) {
         QMouseEvent press(QEvent::MouseButtonPress, p, vp->mapToGlobal(p), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -458,16 +471,16 @@ TEST(DayViewGrid, ClickingTheGridSelectsNothingAndHoverTakesTheFocus) {
         QCoreApplication::sendEvent(vp, &release);
     }
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QCoreApplication::sendEvent(w.gnews, &down);
+    QCoreApplication::sendEvent(controls(w).gnews, &down);
     QCoreApplication::processEvents();
     EXPECT_EQ(h.gridImage(), before);
 
     QEvent enterNote(QEvent::Enter);
-    QCoreApplication::sendEvent(w.note, &enterNote);
-    EXPECT_EQ(w.focusWidget(), w.note);
+    QCoreApplication::sendEvent(controls(w).note, &enterNote);
+    EXPECT_EQ(w.focusWidget(), controls(w).note);
     QEvent enterGrid(QEvent::Enter);
-    QCoreApplication::sendEvent(w.gnews, &enterGrid);
-    EXPECT_EQ(w.focusWidget(), w.gnews);
+    QCoreApplication::sendEvent(controls(w).gnews, &enterGrid);
+    EXPECT_EQ(w.focusWidget(), controls(w).gnews);
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 
 #include "model/notes.h"
 #include "ui/day_calendar.h"
+#include "ui/day_view.h"
 #include "ui/news_grid.h"
 #include "ui/options_dialog.h"
+#include "ui/window_chrome.h"
 #include "ui/window_frame.h"
 
 #include <QApplication>
@@ -54,26 +56,17 @@ public:
 
 class FrameCommands : public ::testing::Test {
 protected:
-    explicit FrameCommands(TDateTime now = at(2016, 3, 1, 12, 0)) : h(now) {}
+    explicit FrameCommands(TDateTime now = at(2016, 3, 1, 12, 0)) : h(now, prompter) {}
 
     // Creation reads the settings file; events added after it stay in the news list.
-    ui::TfrmMain& create() {
-        window = std::make_unique<ui::TfrmMain>(h.state, h.clock, h.formats, h.transport, prompter,
-                                                h.dir());
-        h.state.GMTOffset = 0;
-        return *window;
-    }
+    ui::TfrmMain& create() { return h.create(); }
 
     ui::TfrmMain& start() {
-        if (!window)
-            create();
-        window->frame()->systemMove = [] { return false; };
-        window->frame()->systemResize = [](Qt::Edges) { return false; };
-        window->move(100, 80);
-        window->show();
-        window->FormActivate();
-        processEvents();
-        return *window;
+        ui::TfrmMain& window = h.created() ? h.window() : h.create();
+        window.chrome().frame().systemMove = [] { return false; };
+        window.chrome().frame().systemResize = [](Qt::Edges) { return false; };
+        window.move(100, 80);
+        return h.start();
     }
 
     // A key as the window system delivers it: the override query first, then the press, both
@@ -85,78 +78,79 @@ protected:
         keyClick(target, k, modifiers);
     }
 
-    ui::TfrmOptions* options() { return window->frmOptions; }
+    ui::TfrmOptions* options() {
+        return h.window().findChild<ui::TfrmOptions*>(QStringLiteral("frmOptions"));
+    }
 
-    WindowHarness h;
     ModalPrompter prompter;
-    std::unique_ptr<ui::TfrmMain> window;
+    WindowHarness h;
 };
 
 TEST_F(FrameCommands, CtrlLeftOnTheFirstOfAMonthShowsTheLastDayOfThePreviousMonth) {
     auto& w = start();
-    typeText(w.note, "first of March");
-    key(w.note, Qt::Key_Left, Qt::ControlModifier);
+    typeText(controls(w).note, "first of March");
+    key(controls(w).note, Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(h.state.CurDate, at(2016, 2, 29));
-    EXPECT_EQ(w.calendarDate(), at(2016, 2, 29));
-    EXPECT_EQ(w.cal->monthShown(), 2);
-    EXPECT_EQ(w.note->toPlainText(), "");
+    EXPECT_EQ(w.dayView().calendarDate(), at(2016, 2, 29));
+    EXPECT_EQ(controls(w).cal->monthShown(), 2);
+    EXPECT_EQ(controls(w).note->toPlainText(), "");
     // Ctrl+Alt+Right still moves the day: the Ctrl group runs whatever Alt does.
-    key(w.note, Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
+    key(controls(w).note, Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(h.state.CurDate, at(2016, 3, 1));
-    EXPECT_EQ(w.note->toPlainText(), "first of March");
+    EXPECT_EQ(controls(w).note->toPlainText(), "first of March");
 }
 
 TEST_F(FrameCommands, CtrlRightInTheNoteChangesTheDayInsteadOfMovingTheCaret) {
     auto& w = start();
-    w.note->setFocus();
-    typeText(w.note, "two words");
-    QTextCursor caret = w.note->textCursor();
+    controls(w).note->setFocus();
+    typeText(controls(w).note, "two words");
+    QTextCursor caret = controls(w).note->textCursor();
     caret.setPosition(0);
-    w.note->setTextCursor(caret);
+    controls(w).note->setTextCursor(caret);
     QKeyEvent query(QEvent::ShortcutOverride, Qt::Key_Right, Qt::ControlModifier);
     query.ignore();
-    QCoreApplication::sendEvent(w.note, &query);
+    QCoreApplication::sendEvent(controls(w).note, &query);
     // Claimed for the window, so no shortcut elsewhere can take it.
     EXPECT_TRUE(query.isAccepted());
-    keyClick(w.note, Qt::Key_Right, Qt::ControlModifier);
+    keyClick(controls(w).note, Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(h.state.CurDate, at(2016, 3, 2));
     // The note was committed under the first day before the second was shown.
-    EXPECT_EQ(w.note->toPlainText(), "");
-    key(w.note, Qt::Key_Left, Qt::ControlModifier);
-    EXPECT_EQ(w.note->toPlainText(), "two words");
+    EXPECT_EQ(controls(w).note->toPlainText(), "");
+    key(controls(w).note, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(controls(w).note->toPlainText(), "two words");
     // Other keys with Ctrl still reach the editor.
-    key(w.note, Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(w.note->textCursor().position(), 9);
+    key(controls(w).note, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(controls(w).note->textCursor().position(), 9);
 }
 
 TEST_F(FrameCommands, AltKeysOpenAboutAndOptions) {
     auto& w = start();
-    key(w.note, Qt::Key_A, Qt::AltModifier);
+    key(controls(w).note, Qt::Key_A, Qt::AltModifier);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].kind, ui::BoxKind::Information);
     EXPECT_EQ(prompter.boxes[0].caption, "Information");
-    EXPECT_EQ(prompter.boxes[0].text, ui::TfrmMain::aboutText());
+    EXPECT_EQ(prompter.boxes[0].text, ui::WindowChrome::aboutText());
     // Ctrl+Alt+A is About too.
-    key(w.gnews, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    key(controls(w).gnews, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(prompter.boxes.size(), 2u);
 
     h.state.Currencies = "usd,eur";
-    key(w.note, Qt::Key_P, Qt::AltModifier);
+    key(controls(w).note, Qt::Key_P, Qt::AltModifier);
     EXPECT_EQ(prompter.modals, 1);
     ASSERT_NE(options(), nullptr);
     EXPECT_EQ(getCheckedCommaText(*options()->ccurrencies), "USD,EUR");
     // Centred on the main window.
     EXPECT_EQ(prompter.shownAt, w.pos() + QPoint((615 - 288) / 2, (410 - 300) / 2));
     // A plain A goes to the note.
-    key(w.note, Qt::Key_A, Qt::NoModifier);
+    key(controls(w).note, Qt::Key_A, Qt::NoModifier);
     EXPECT_EQ(prompter.boxes.size(), 2u);
 }
 
 TEST_F(FrameCommands, AltXClosesThroughTheSave) {
     auto& w = start();
-    w.note->setFocus();
-    typeText(w.note, "Hi");
-    key(w.note, Qt::Key_X, Qt::AltModifier);
+    controls(w).note->setFocus();
+    typeText(controls(w).note, "Hi");
+    key(controls(w).note, Qt::Key_X, Qt::AltModifier);
     EXPECT_TRUE(w.closed());
     EXPECT_FALSE(w.isVisible());
     // "Hi" as the note of the day shown.
@@ -166,57 +160,57 @@ TEST_F(FrameCommands, AltXClosesThroughTheSave) {
 TEST_F(FrameCommands, MinimiseGoesToTheTrayOnlyWhenThereIsOne) {
     auto& w = start();
     bool trayThere = true;
-    w.trayAvailable = [&] { return trayThere; };
+    w.chrome().trayAvailable = [&] { return trayThere; };
 
     h.state.MinimizeToTray = false;
-    w.bminimize->click();
+    controls(w).bminimize->click();
     EXPECT_TRUE(w.isMinimized());
     EXPECT_TRUE(w.isVisible());
-    EXPECT_FALSE(w.ti->isVisible());
+    EXPECT_FALSE(controls(w).ti->isVisible());
     w.showNormal();
 
     h.state.MinimizeToTray = true;
-    w.bminimize->click();
+    controls(w).bminimize->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(w.isMinimized());
-    EXPECT_TRUE(w.ti->isVisible());
-    EXPECT_EQ(w.ti->toolTip(), "Pellory");
+    EXPECT_TRUE(controls(w).ti->isVisible());
+    EXPECT_EQ(controls(w).ti->toolTip(), "Pellory");
     // A right click on the icon opens the menu; a left click brings the window back.
-    emit w.ti->activated(QSystemTrayIcon::Context);
-    EXPECT_TRUE(w.pm->isVisible());
-    w.pm->hide();
+    emit controls(w).ti->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(controls(w).pm->isVisible());
+    controls(w).pm->hide();
     EXPECT_FALSE(w.isVisible());
-    emit w.ti->activated(QSystemTrayIcon::Trigger);
+    emit controls(w).ti->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.isMinimized());
-    EXPECT_FALSE(w.ti->isVisible());
+    EXPECT_FALSE(controls(w).ti->isVisible());
 
     // No notification area: the taskbar, never a window hidden for good.
     trayThere = false;
-    w.bminimize->click();
+    controls(w).bminimize->click();
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.isMinimized());
-    EXPECT_FALSE(w.ti->isVisible());
+    EXPECT_FALSE(controls(w).ti->isVisible());
 }
 
 TEST_F(FrameCommands, OnTopIsSavedAndRestoredWithoutMovingTheWindow) {
     h.writeIni("[Config]\r\nOnTop=1\r\n");
     auto& w = start();
-    EXPECT_TRUE(w.bontop->isChecked());
+    EXPECT_TRUE(controls(w).bontop->isChecked());
     EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
     ASSERT_NE(w.windowHandle(), nullptr);
     EXPECT_TRUE(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
 
     const QRect before = w.geometry();
-    w.bontop->click();
-    EXPECT_FALSE(w.bontop->isChecked());
+    controls(w).bontop->click();
+    EXPECT_FALSE(controls(w).bontop->isChecked());
     EXPECT_FALSE(w.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(h.state.OnTop);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.geometry(), before);
 
-    w.bontop->click();
+    controls(w).bontop->click();
     EXPECT_TRUE(h.state.OnTop);
     EXPECT_TRUE(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     w.close();
@@ -226,19 +220,19 @@ TEST_F(FrameCommands, OnTopIsSavedAndRestoredWithoutMovingTheWindow) {
 TEST_F(FrameCommands, TheMenuOpensBelowAndLeftOfItsButton) {
     auto& w = start();
     w.move(0, 80); // room for the menu on the small offscreen screen
-    ASSERT_EQ(w.pm->actions().size(), 4);
-    EXPECT_EQ(w.pm->actions()[0]->text(), "O&ptions");
-    EXPECT_EQ(w.pm->actions()[1]->text(), "A&lerts"); // the one addition, after Options
-    EXPECT_EQ(w.pm->actions()[2]->text(), "&About");
-    EXPECT_EQ(w.pm->actions()[3]->text(), "E&xit");
-    EXPECT_EQ(w.menuPosition(), w.geometry().topLeft() + QPoint(583 - 75, 2 + 21));
+    ASSERT_EQ(controls(w).pm->actions().size(), 4);
+    EXPECT_EQ(controls(w).pm->actions()[0]->text(), "O&ptions");
+    EXPECT_EQ(controls(w).pm->actions()[1]->text(), "A&lerts"); // the one addition, after Options
+    EXPECT_EQ(controls(w).pm->actions()[2]->text(), "&About");
+    EXPECT_EQ(controls(w).pm->actions()[3]->text(), "E&xit");
+    EXPECT_EQ(w.chrome().menuPosition(), w.geometry().topLeft() + QPoint(583 - 75, 2 + 21));
     // The button follows the right edge, and the menu the button.
     w.resize(700, 410);
-    EXPECT_EQ(w.menuPosition(), w.geometry().topLeft() + QPoint(668 - 75, 2 + 21));
-    w.bmenu->click();
-    EXPECT_TRUE(w.pm->isVisible());
-    EXPECT_EQ(w.pm->pos(), w.menuPosition());
-    w.pm->hide();
+    EXPECT_EQ(w.chrome().menuPosition(), w.geometry().topLeft() + QPoint(668 - 75, 2 + 21));
+    controls(w).bmenu->click();
+    EXPECT_TRUE(controls(w).pm->isVisible());
+    EXPECT_EQ(controls(w).pm->pos(), w.chrome().menuPosition());
+    controls(w).pm->hide();
 }
 
 // Receives the URLs the program asks the desktop to open.
@@ -256,21 +250,21 @@ TEST_F(FrameCommands, TheInformationLabelOpensItsHintOnlyWhenItHasOne) {
     QDesktopServices::setUrlHandler("pellory-test", &sink, "open");
     const QPoint onInfo(5, 5);
     const QRect before = w.geometry();
-    mouseClick(w.linfo, onInfo);
+    mouseClick(controls(w).linfo, onInfo);
     EXPECT_TRUE(sink.opened.isEmpty());
-    w.linfo->setToolTip("pellory-test:hint");
-    mouseClick(w.linfo, onInfo);
+    controls(w).linfo->setToolTip("pellory-test:hint");
+    mouseClick(controls(w).linfo, onInfo);
     QDesktopServices::unsetUrlHandler("pellory-test");
     ASSERT_EQ(sink.opened.size(), 1);
     EXPECT_EQ(sink.opened[0], QUrl("pellory-test:hint"));
     // With a hint the label is a link, not a handle: the window stays put.
-    mouseDrag(w.linfo, onInfo, onInfo + QPoint(40, 40));
+    mouseDrag(controls(w).linfo, onInfo, onInfo + QPoint(40, 40));
     EXPECT_EQ(w.geometry(), before);
 }
 
 TEST_F(FrameCommands, EveryTooltipOfTheWindowStaysAMinute) {
     auto& w = start();
-    w.linfo->setToolTip("pellory-test:hint");
+    controls(w).linfo->setToolTip("pellory-test:hint");
     int withTip = 0;
     for (QWidget* child : w.findChildren<QWidget*>()) {
         if (child->toolTip().isEmpty())
@@ -282,7 +276,7 @@ TEST_F(FrameCommands, EveryTooltipOfTheWindowStaysAMinute) {
 }
 
 TEST_F(FrameCommands, AboutTextNamesTheProgramWithAnEmDash) {
-    const QString text = ui::TfrmMain::aboutText();
+    const QString text = ui::WindowChrome::aboutText();
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], "Pellory 0.2b by Velkor");
@@ -307,7 +301,7 @@ TEST_F(FrameCommands, TheAboutBoxIsCentredOnTheScreenNotOnTheWindow) {
         }
     });
     real.showMessage(&w, ui::BoxKind::Information, QStringLiteral("Information"),
-                     ui::TfrmMain::aboutText());
+                     ui::WindowChrome::aboutText());
     EXPECT_EQ(caption, "Information");
     ASSERT_TRUE(shown.isValid());
     const QRect screen = w.screen()->geometry();
@@ -321,47 +315,47 @@ TEST_F(FrameCommands, OkInTheDialogRefreshesTheGridAtOnce) {
     h.addEvent(at(2016, 3, 1, 10), "EUR", "Rates", impactMedium);
     h.addEvent(at(2016, 3, 1, 11), "JPY", "Output", impactLow);
     auto& w = start();
-    ASSERT_EQ(w.gnews->rowCount(), 3);
-    typeText(w.note, "kept");
+    ASSERT_EQ(controls(w).gnews->rowCount(), 3);
+    typeText(controls(w).note, "kept");
     prompter.whileOpen = [&](QDialog*) {
         options()->ccurrencies->item(0)->setCheckState(Qt::Unchecked);
         options()->clow->setChecked(false);
         options()->bokClick();
         // Refreshed before the dialog is gone.
-        EXPECT_EQ(w.gnews->rowCount(), 1);
+        EXPECT_EQ(controls(w).gnews->rowCount(), 1);
     };
-    w.poptionsClick();
-    EXPECT_EQ(w.gnews->cell(3, 0), "Rates");
+    w.chrome().poptionsClick();
+    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Rates");
     EXPECT_EQ(h.state.Currencies, "EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY");
     EXPECT_FALSE(h.state.LowNews);
     // The day change stored the note being edited.
-    EXPECT_EQ(w.note->toPlainText(), "kept");
+    EXPECT_EQ(controls(w).note->toPlainText(), "kept");
     EXPECT_EQ(h.state.notesList.size(), 1u);
 
     // OK with nothing changed still rebuilds the grid.
-    w.gnews->setCell(3, 0, "stale");
+    controls(w).gnews->setCell(3, 0, "stale");
     prompter.whileOpen = [&](QDialog*) { options()->bokClick(); };
-    w.poptionsClick();
-    EXPECT_EQ(w.gnews->cell(3, 0), "Rates");
+    w.chrome().poptionsClick();
+    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Rates");
 }
 
 TEST_F(FrameCommands, TheTopRowsOverTheButtonsResizeAndTheLabelsDrag) {
     auto& w = start();
     const QRect start = w.geometry();
     // Row 4 of the window is row 2 of the minimise button: the top edge, not a click.
-    mouseDrag(w.bminimize, {10, 2}, {10, -18});
+    mouseDrag(controls(w).bminimize, {10, 2}, {10, -18});
     EXPECT_FALSE(w.isMinimized());
     EXPECT_EQ(w.geometry(), start.adjusted(0, -20, 0, 0));
     // Pressing on lnews moves the window.
     const QRect moved = w.geometry();
-    mouseDrag(w.lnews, {5, 5}, {35, 15});
+    mouseDrag(controls(w).lnews, {5, 5}, {35, 15});
     EXPECT_EQ(w.geometry(), moved.translated(30, 10));
     // ltoday is a click target: no move.
     const QRect still = w.geometry();
-    mouseDrag(w.ltoday, {5, 5}, {45, 25});
+    mouseDrag(controls(w).ltoday, {5, 5}, {45, 25});
     EXPECT_EQ(w.geometry(), still);
     // Neither does the grid move the window.
-    mouseDrag(w.gnews->viewport(), {50, 50}, {90, 70});
+    mouseDrag(controls(w).gnews->viewport(), {50, 50}, {90, 70});
     EXPECT_EQ(w.geometry(), still);
     // The bottom-right corner cannot make the window smaller than 615 x 410.
     mouseDrag(&w, {w.width() - 2, w.height() - 2}, {-500, -500});

@@ -1,6 +1,7 @@
 // The borderless frame on a stand-alone window: zones, cursors, our own move and resize.
 
 #include "frame_support.h"
+#include "ui/centring.h"
 #include "ui/window_frame.h"
 
 #include <QApplication>

@@ -4,6 +4,7 @@
 
 #include "feed/refresh_schedule.h"
 #include "ui/day_calendar.h"
+#include "ui/day_view.h"
 #include "ui/news_grid.h"
 #include "ui/session_end.h"
 
@@ -27,8 +28,8 @@ const TDateTime kNow = at(2016, 3, 9, 12, 0);
 const char* const kTitle = "Pellory 0.2b by Velkor";
 
 void showDay(ui::TfrmMain& w, TDateTime day) {
-    static_cast<ui::DayCalendar*>(w.cal)->setDate(day);
-    w.calClick();
+    static_cast<ui::DayCalendar*>(controls(w).cal)->setDate(day);
+    w.dayView().calClick();
 }
 
 TEST(Lifecycle, CreationSetsTitlesAndReadsTheSettingsFile) {
@@ -40,10 +41,10 @@ TEST(Lifecycle, CreationSetsTitlesAndReadsTheSettingsFile) {
     EXPECT_EQ(w.windowTitle(), kTitle);
     EXPECT_EQ(h.state.IniFileName, h.dir() + "/Pellory.ini");
     EXPECT_FALSE(h.state.HighNews);
-    EXPECT_EQ(w.note->toPlainText(), "Hi"); // today's note is there from the start
+    EXPECT_EQ(controls(w).note->toPlainText(), "Hi"); // today's note is there from the start
     EXPECT_TRUE(h.prompter.boxes.empty());
-    EXPECT_TRUE(w.timer->isActive());
-    EXPECT_EQ(w.timer->interval(), 1000);
+    EXPECT_TRUE(controls(w).timer->isActive());
+    EXPECT_EQ(controls(w).timer->interval(), 1000);
     ASSERT_NE(w.worker(), nullptr);
 }
 
@@ -51,7 +52,7 @@ TEST(Lifecycle, FirstActivationRunsOnceHoweverOftenActivationIsReported) {
     WindowHarness h(kNow);
     auto& w = h.start();
     pellory::TUThread* worker = w.worker();
-    typeText(w.note, "typed");
+    typeText(controls(w).note, "typed");
     h.clock.advanceSeconds(86400); // a later activation must not move the calendar either
     w.FormActivate();
     QEvent activation(QEvent::ActivationChange);
@@ -59,7 +60,7 @@ TEST(Lifecycle, FirstActivationRunsOnceHoweverOftenActivationIsReported) {
     w.hide();
     w.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.note->toPlainText(), "typed");
+    EXPECT_EQ(controls(w).note->toPlainText(), "typed");
     EXPECT_EQ(w.worker(), worker);
     EXPECT_EQ(h.state.CurDate, at(2016, 3, 9));
 }
@@ -69,23 +70,23 @@ TEST(Lifecycle, EmptyCacheShowsDownloadingUntilTheFirstFetchFillsTheGrid) {
     h.transport.setBody(feedXml(feedDay("03-09-2016", 7)));
     h.transport.hold();
     auto& w = h.start();
-    EXPECT_EQ(w.gnews->cell(3, 0), "Downloading news...");
+    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Downloading news...");
     // The first tick (LastUpdate 0) starts the fetch; the window keeps ticking meanwhile.
     ASSERT_TRUE(waitFor([&] { return h.transport.fetches() == 1; }, 3000));
-    EXPECT_EQ(w.gnews->cell(3, 0), "Downloading news...");
+    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Downloading news...");
     h.transport.release();
-    ASSERT_TRUE(waitFor([&] { return w.gnews->rowCount() == 7; }, 5000));
-    EXPECT_EQ(w.gnews->cell(3, 0), "Event 0");
+    ASSERT_TRUE(waitFor([&] { return controls(w).gnews->rowCount() == 7; }, 5000));
+    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Event 0");
     EXPECT_EQ(h.state.LastUpdate, kNow);
-    EXPECT_EQ(h.state.RowColors.size(), 7u);
+    EXPECT_EQ(w.dayView().rowColors().size(), 7u);
 }
 
 TEST(Lifecycle, FailedFirstFetchReplacesTheDownloadNoticeWithTheDaysStatus) {
     WindowHarness h(kNow);
     h.transport.setBody("<not a feed");
     auto& w = h.start();
-    EXPECT_EQ(w.gnews->cell(3, 0), "Downloading news...");
-    ASSERT_TRUE(waitFor([&] { return w.gnews->cell(3, 0) == "No News"; }, 3000));
+    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Downloading news...");
+    ASSERT_TRUE(waitFor([&] { return controls(w).gnews->cell(3, 0) == "No News"; }, 3000));
     EXPECT_EQ(h.state.LastUpdate, 0);
     EXPECT_TRUE(h.prompter.boxes.empty());
 }
@@ -96,65 +97,65 @@ TEST(Lifecycle, CachedEventsShowAtOnceWithoutTheDownloadNotice) {
                "n1=Rate Decision|USD|1457532000|3\r\n"); // 2016-03-09 14:00 GMT
     h.transport.setBody("not xml");
     auto& w = h.start();
-    EXPECT_EQ(w.gnews->cell(3, 0), "Rate Decision");
-    EXPECT_EQ(w.gnews->cell(1, 0), "2:00 pm");
+    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Rate Decision");
+    EXPECT_EQ(controls(w).gnews->cell(1, 0), "2:00 pm");
     // Two ticks: not due, so no fetch starts (a started one stays busy until collected) and
     // nothing is replaced.
     int ticks = 0;
     int fetchesStarted = 0;
-    QObject::connect(w.timer, &QTimer::timeout, [&] {
+    QObject::connect(controls(w).timer, &QTimer::timeout, [&] {
         ++ticks;
         fetchesStarted += w.worker()->busy();
     });
     ASSERT_TRUE(waitFor([&] { return ticks >= 2; }, 10000));
     EXPECT_EQ(fetchesStarted, 0);
     EXPECT_EQ(h.transport.fetches(), 0);
-    EXPECT_EQ(w.gnews->cell(3, 0), "Rate Decision");
+    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Rate Decision");
 }
 
 TEST(Lifecycle, NotesStayWithTheirDayAndAnEmptiedNoteIsRemoved) {
     WindowHarness h(kNow);
     auto& w = h.start();
     const TDateTime dayA = at(2016, 3, 9), dayB = at(2016, 3, 10), dayC = at(2016, 3, 11);
-    typeText(w.note, "alpha\nline");
+    typeText(controls(w).note, "alpha\nline");
     showDay(w, dayB);
-    EXPECT_TRUE(w.note->toPlainText().isEmpty());
-    typeText(w.note, "beta");
+    EXPECT_TRUE(controls(w).note->toPlainText().isEmpty());
+    typeText(controls(w).note, "beta");
     showDay(w, dayC);
     showDay(w, dayA);
-    EXPECT_EQ(w.note->toPlainText(), "alpha\nline");
+    EXPECT_EQ(controls(w).note->toPlainText(), "alpha\nline");
     ASSERT_EQ(h.state.notesList.size(), 2u);
     EXPECT_EQ(h.state.notesList[0].text, "alpha\r\nline");
     EXPECT_EQ(h.state.notesList[1].date, dayB);
 
-    w.note->clear();
+    controls(w).note->clear();
     showDay(w, dayB);
-    EXPECT_EQ(w.note->toPlainText(), "beta");
+    EXPECT_EQ(controls(w).note->toPlainText(), "beta");
     ASSERT_EQ(h.state.notesList.size(), 1u);
     EXPECT_EQ(h.state.notesList[0].date, dayB);
     showDay(w, dayA);
-    EXPECT_TRUE(w.note->toPlainText().isEmpty());
+    EXPECT_TRUE(controls(w).note->toPlainText().isEmpty());
 
     // A click on "Today" returns to the clock's day whatever the calendar shows.
     showDay(w, dayC);
-    EXPECT_EQ(w.lnews->text(), "News for 3/11/2016");
+    EXPECT_EQ(controls(w).lnews->text(), "News for 3/11/2016");
     const QPoint p(5, 5);
-    QMouseEvent press(QEvent::MouseButtonPress, p, w.ltoday->mapToGlobal(p), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w.ltoday->mapToGlobal(p), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w.ltoday, &press);
+    QMouseEvent press(QEvent::MouseButtonPress, p, controls(w).ltoday->mapToGlobal(p),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, controls(w).ltoday->mapToGlobal(p),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(controls(w).ltoday, &press);
     EXPECT_EQ(h.state.CurDate, dayC); // the release clicks
-    QCoreApplication::sendEvent(w.ltoday, &release);
+    QCoreApplication::sendEvent(controls(w).ltoday, &release);
     EXPECT_EQ(h.state.CurDate, dayA);
-    EXPECT_EQ(w.cal->selectedDate(), QDate(2016, 3, 9));
-    EXPECT_EQ(w.lnews->text(), "News for Today");
+    EXPECT_EQ(controls(w).cal->selectedDate(), QDate(2016, 3, 9));
+    EXPECT_EQ(controls(w).lnews->text(), "News for Today");
 }
 
 TEST(Lifecycle, CloseWritesTheNoteTypedJustBefore) {
     WindowHarness h(kNow);
     auto& w = h.start();
-    typeText(w.note, "Hi\nthere");
+    typeText(controls(w).note, "Hi\nthere");
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(w.closed());
     const std::string ini = h.readIni();
@@ -163,7 +164,7 @@ TEST(Lifecycle, CloseWritesTheNoteTypedJustBefore) {
         << ini;
     EXPECT_TRUE(h.state.notesList.empty());
     EXPECT_EQ(w.worker(), nullptr);
-    EXPECT_FALSE(w.timer->isActive());
+    EXPECT_FALSE(controls(w).timer->isActive());
     EXPECT_TRUE(h.prompter.boxes.empty());
 }
 
@@ -171,7 +172,7 @@ TEST(Lifecycle, FailedSaveKeepsTheWindowOpenAndASecondCloseSaves) {
     WindowHarness h(kNow);
     h.writeIni("[Config]\r\nHighNews=1\r\n");
     auto& w = h.start();
-    typeText(w.note, "keep me");
+    typeText(controls(w).note, "keep me");
     fs::remove(h.iniPath());
     fs::create_directory(h.iniPath()); // neither readable nor replaceable, even for root
 
@@ -186,10 +187,10 @@ TEST(Lifecycle, FailedSaveKeepsTheWindowOpenAndASecondCloseSaves) {
     ASSERT_EQ(h.state.notesList.size(), 1u);
     EXPECT_EQ(h.state.notesList[0].text, "keep me");
     EXPECT_NE(w.worker(), nullptr);
-    EXPECT_TRUE(w.timer->isActive());
-    EXPECT_EQ(w.note->toPlainText(), "keep me");
+    EXPECT_TRUE(controls(w).timer->isActive());
+    EXPECT_EQ(controls(w).note->toPlainText(), "keep me");
 
-    typeText(w.note, " and more");
+    typeText(controls(w).note, " and more");
     fs::remove(h.iniPath());
     EXPECT_TRUE(w.close());
     EXPECT_NE(h.readIni().find("n1=6B656570206D6520616E64206D6F7265"), std::string::npos)
@@ -206,7 +207,7 @@ TEST(Lifecycle, UnreadableSettingsFileIsReportedAndLeftUntouched) {
     ASSERT_EQ(h.prompter.boxes.size(), 1u);
     EXPECT_EQ(h.prompter.boxes[0].caption, kTitle);
     EXPECT_TRUE(h.state.settingsUnreadable);
-    typeText(w.note, "lost");
+    typeText(controls(w).note, "lost");
     EXPECT_TRUE(w.close()); // told, not saved, closed
     ASSERT_EQ(h.prompter.boxes.size(), 2u);
     EXPECT_TRUE(h.prompter.boxes[1].text.contains("untouched"));
@@ -221,7 +222,7 @@ TEST_P(SignalPath, TerminationSignalCommitsTheNoteSavesAndQuits) {
     auto& w = h.start();
     bool quit = false;
     ui::SessionEnd sessionEnd(w, [&] { quit = true; });
-    typeText(w.note, "signal");
+    typeText(controls(w).note, "signal");
     std::raise(GetParam());
     ASSERT_TRUE(waitFor([&] { return quit; }, 3000));
     EXPECT_TRUE(w.closed());
@@ -233,12 +234,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalPath, ::testing::Values(SIGTERM, SIGINT,
 TEST(Lifecycle, SessionCommitSavesWithoutClosing) {
     WindowHarness h(kNow);
     auto& w = h.start();
-    typeText(w.note, "session");
+    typeText(controls(w).note, "session");
     EXPECT_TRUE(w.commitAndSave());
     EXPECT_FALSE(w.closed());
     EXPECT_TRUE(w.isVisible());
     EXPECT_NE(h.readIni().find("n1=73657373696F6E"), std::string::npos);
-    EXPECT_EQ(w.note->toPlainText(), "session");
+    EXPECT_EQ(controls(w).note->toPlainText(), "session");
 }
 
 } // namespace

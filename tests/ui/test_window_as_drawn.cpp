@@ -5,10 +5,11 @@
 #include "window_support.h"
 
 #include "ui/day_calendar.h"
+#include "ui/day_view.h"
 #include "ui/glyphs.h"
 #include "ui/news_grid.h"
 #include "ui/options_dialog.h"
-#include "ui/typefaces.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,13 +73,14 @@ TEST(Typefaces, LabelsAndGridUseTahomaFromFontsWine) {
     REQUIRE_TAHOMA();
     WindowHarness h(kToday);
     auto& w = h.start();
-    for (QLabel* label : {w.ltoday, w.lnews, w.lnotes, w.linfo}) {
+    for (QLabel* label :
+         {controls(w).ltoday, controls(w).lnews, controls(w).lnotes, controls(w).linfo}) {
         SCOPED_TRACE(label->text().toStdString());
         EXPECT_EQ(QFontInfo(label->font()).family(), "Tahoma");
     }
-    EXPECT_TRUE(QFontInfo(w.lnews->font()).bold());
-    EXPECT_EQ(QFontInfo(w.note->font()).family(), "Tahoma");
-    const QFontInfo grid(w.gnews->font());
+    EXPECT_TRUE(QFontInfo(controls(w).lnews->font()).bold());
+    EXPECT_EQ(QFontInfo(controls(w).note->font()).family(), "Tahoma");
+    const QFontInfo grid(controls(w).gnews->font());
     EXPECT_EQ(grid.family(), "Tahoma");
     EXPECT_EQ(grid.pixelSize(), 11);
 }
@@ -121,16 +123,17 @@ QModelIndex firstOfMonth(QTableView* view) {
 TEST(CalendarInPanel, EdgeColumnsStayStillAndInsideWhateverIsSelected) {
     WindowHarness h(kToday);
     auto& w = h.start();
-    auto* view = w.cal->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    auto* view =
+        controls(w).cal->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
     ASSERT_NE(view, nullptr);
-    const CalendarCells cells{view, w.calp};
+    const CalendarCells cells{view, controls(w).calp};
     const int lastCol = view->model()->columnCount() - 1;
     ASSERT_EQ(lastCol, 6);
-    EXPECT_LE(w.cal->height(), w.calp->height());
+    EXPECT_LE(controls(w).cal->height(), controls(w).calp->height());
 
     // Rows 3 and 4 hold the same days in every selection below and are never selected.
     const auto snapshot = [&] {
-        const QImage image = grabOf(w.calp);
+        const QImage image = grabOf(controls(w).calp);
         std::vector<QRect> shapes;
         for (int row : {3, 4})
             for (int col : {0, lastCol}) {
@@ -155,7 +158,7 @@ TEST(CalendarInPanel, EdgeColumnsStayStillAndInsideWhateverIsSelected) {
         EXPECT_TRUE(cell.contains(ink));
         // Fully inside the panel, with the panel's edge not touching the number.
         EXPECT_GE(ink.left(), 1);
-        EXPECT_LE(ink.right(), w.calp->width() - 2);
+        EXPECT_LE(ink.right(), controls(w).calp->width() - 2);
     }
 
     // The edge columns of row 2 (a Monday and a Sunday, or the other way round where weeks start
@@ -182,7 +185,7 @@ TEST(CalendarInPanel, EdgeColumnsStayStillAndInsideWhateverIsSelected) {
         select();
         EXPECT_EQ(snapshot(), first);
     }
-    EXPECT_EQ(w.cal->monthShown(), 12);
+    EXPECT_EQ(controls(w).cal->monthShown(), 12);
 }
 
 // ---- Clicks anywhere in the calendar run the day change ----
@@ -190,33 +193,35 @@ TEST(CalendarInPanel, EdgeColumnsStayStillAndInsideWhateverIsSelected) {
 TEST(CalendarClicks, ADayCellAndTheMonthArrowRunTheDayChange) {
     WindowHarness h(kToday);
     auto& w = h.start();
-    auto* view = w.cal->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    auto* view =
+        controls(w).cal->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
     ASSERT_NE(view, nullptr);
 
     // A day cell: the date it shows becomes the shown day once the release has been handled.
     const QRect cell = view->visualRect(view->model()->index(3, 2));
-    const auto date = cellDate(w.cal, view, 3, 2);
+    const auto date = cellDate(controls(w).cal, view, 3, 2);
     ASSERT_TRUE(date.has_value());
     mousePress(view->viewport(), cell.center());
     mouseRelease(view->viewport(), cell.center());
     ASSERT_TRUE(waitFor([&] { return h.state.CurDate == ui::fromQDate(*date); }));
-    EXPECT_EQ(w.lnews->text().toStdString(),
+    EXPECT_EQ(controls(w).lnews->text().toStdString(),
               "News for " + h.formats.formatDate(ui::fromQDate(*date)));
 
     // The program moves the calendar's date without a click: the shown day stays.
-    w.cal->setSelectedDate(QDate(2026, 12, 3));
+    controls(w).cal->setSelectedDate(QDate(2026, 12, 3));
     ui::testing::processEvents();
     ASSERT_EQ(h.state.CurDate, ui::fromQDate(*date));
 
     // The previous-month arrow turns the page and runs the day change with the date held.
-    auto* previous = w.cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
+    auto* previous =
+        controls(w).cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
     ASSERT_NE(previous, nullptr);
     mouseClick(previous, previous->rect().center());
     ASSERT_TRUE(waitFor([&] { return h.state.CurDate == at(2026, 12, 3); }));
-    EXPECT_EQ(w.cal->monthShown(), 11);
+    EXPECT_EQ(controls(w).cal->monthShown(), 11);
 
     // A right click runs nothing.
-    w.cal->setSelectedDate(QDate(2026, 12, 4));
+    controls(w).cal->setSelectedDate(QDate(2026, 12, 4));
     mousePress(previous, previous->rect().center(), Qt::RightButton);
     mouseRelease(previous, previous->rect().center(), Qt::RightButton);
     ui::testing::processEvents();
@@ -229,8 +234,8 @@ TEST(KeyboardOrder, TabGoesFromGridToNoteToCalendarAndRound) {
     WindowHarness h(kToday);
     auto& w = h.start();
     w.activateWindow();
-    w.gnews->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == w.gnews; }));
+    controls(w).gnews->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == controls(w).gnews; }));
 
     // The key carries its character, as a keyboard's does: an editor that takes it types it.
     const auto tab = [](Qt::Key key = Qt::Key_Tab) {
@@ -244,38 +249,39 @@ TEST(KeyboardOrder, TabGoesFromGridToNoteToCalendarAndRound) {
         return QApplication::focusWidget();
     };
     const auto inCalendar = [&](QWidget* widget) {
-        return widget && (widget == w.cal || w.cal->isAncestorOf(widget));
+        return widget && (widget == controls(w).cal || controls(w).cal->isAncestorOf(widget));
     };
 
-    EXPECT_EQ(tab(), w.note);
-    typeText(w.note, QStringLiteral("ab"));
+    EXPECT_EQ(tab(), controls(w).note);
+    typeText(controls(w).note, QStringLiteral("ab"));
     EXPECT_TRUE(inCalendar(tab()));
-    EXPECT_EQ(tab(), w.gnews);
+    EXPECT_EQ(tab(), controls(w).gnews);
     // And backwards.
     EXPECT_TRUE(inCalendar(tab(Qt::Key_Backtab)));
-    EXPECT_EQ(tab(Qt::Key_Backtab), w.note);
-    EXPECT_EQ(w.note->toPlainText(), "ab");
-    EXPECT_FALSE(w.note->toPlainText().contains(QLatin1Char('\t')));
+    EXPECT_EQ(tab(Qt::Key_Backtab), controls(w).note);
+    EXPECT_EQ(controls(w).note->toPlainText(), "ab");
+    EXPECT_FALSE(controls(w).note->toPlainText().contains(QLatin1Char('\t')));
 }
 
 // ---- The grid's text ----
 
 TEST(GridText, TimesAreDrawnInTheEightPointDialogTypeface) {
-    WindowHarness h(kToday);
+    // At half past eleven the noon row is the highlighted one; the first row's ink is the text
+    // alone.
+    WindowHarness h(at(2026, 12, 9, 11, 30));
     h.create();
     h.addEvent(at(2026, 12, 9, 11, 0), "USD", "Eleven", impactHigh);
     h.addEvent(at(2026, 12, 9, 12, 0), "EUR", "Noon", impactLow);
     auto& w = h.start();
-    ASSERT_EQ(w.gnews->cell(1, 0), "11:00 am");
-    // Neither row is the highlighted one, so the ink is the text alone.
-    h.state.NextRow = -1;
+    ASSERT_EQ(controls(w).gnews->cell(1, 0), "11:00 am");
+    ASSERT_EQ(w.dayView().nextRow(), 1);
     const QImage image = h.gridImage();
 
     const QFont expected = ui::dialogTypeface();
     const QFontMetrics metrics(expected);
     const QRect tight = metrics.tightBoundingRect(QStringLiteral("11:00 am"));
     // Column 1 of row 0, in the grid's image (its border is one pixel).
-    const QRect cell = w.gnews->cellRect(1, 0).translated(1, 1);
+    const QRect cell = controls(w).gnews->cellRect(1, 0).translated(1, 1);
     const QRect ink = inkIn(image, cell);
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_NEAR(ink.height(), tight.height(), 1);
@@ -295,13 +301,13 @@ std::set<std::pair<int, int>> greyShape(const QImage& image) {
     int top = image.height();
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == ui::kGlyphGrey) {
+            if (image.pixelColor(x, y) == ui::qcolor(ui::kGrey)) {
                 left = std::min(left, x);
                 top = std::min(top, y);
             }
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == ui::kGlyphGrey)
+            if (image.pixelColor(x, y) == ui::qcolor(ui::kGrey))
                 points.insert({x - left, y - top});
     return points;
 }
@@ -312,20 +318,20 @@ TEST(OnTopPin, TheStandingPinShowsWhileHeldAndWhilePressed) {
     const auto standing = greyShape(ui::onTopGlyph(true).convertToFormat(QImage::Format_RGB32));
     const auto lying = greyShape(ui::onTopGlyph(false).convertToFormat(QImage::Format_RGB32));
     ASSERT_NE(standing, lying);
-    const QPoint middle = w.bontop->rect().center();
-    const auto shown = [&] { return greyShape(grabOf(w.bontop)); };
+    const QPoint middle = controls(w).bontop->rect().center();
+    const auto shown = [&] { return greyShape(grabOf(controls(w).bontop)); };
 
-    ASSERT_FALSE(w.bontop->isChecked());
+    ASSERT_FALSE(controls(w).bontop->isChecked());
     EXPECT_EQ(shown(), lying);
-    mousePress(w.bontop, middle);
+    mousePress(controls(w).bontop, middle);
     EXPECT_EQ(shown(), standing) << "held down while released";
-    mouseRelease(w.bontop, middle);
-    ASSERT_TRUE(w.bontop->isChecked());
+    mouseRelease(controls(w).bontop, middle);
+    ASSERT_TRUE(controls(w).bontop->isChecked());
     EXPECT_EQ(shown(), standing);
-    mousePress(w.bontop, middle);
+    mousePress(controls(w).bontop, middle);
     EXPECT_EQ(shown(), standing) << "held down while pressed";
-    mouseRelease(w.bontop, middle);
-    ASSERT_FALSE(w.bontop->isChecked());
+    mouseRelease(controls(w).bontop, middle);
+    ASSERT_FALSE(controls(w).bontop->isChecked());
     EXPECT_EQ(shown(), lying);
 }
 

@@ -1,12 +1,23 @@
 #include "window_support.h"
 
 #include "model/datetime.h"
+#include "ui/day_calendar.h"
 #include "ui/news_grid.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSystemTrayIcon>
 #include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
@@ -111,7 +122,48 @@ void typeText(QWidget* widget, const QString& text) {
     }
 }
 
-WindowHarness::WindowHarness(TDateTime now) : clock(now) {}
+namespace {
+template <class T> T* named(const QWidget& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        ADD_FAILURE() << "the window has no control named " << name;
+    return found;
+}
+} // namespace
+
+MainControls controls(const QWidget& w) {
+    return {
+        named<QLabel>(w, "ltoday"),
+        named<QLabel>(w, "lnews"),
+        named<QFrame>(w, "calp"),
+        named<ui::DayCalendar>(w, "cal"),
+        named<ui::NewsGrid>(w, "gnews"),
+        named<QLabel>(w, "linfo"),
+        named<QLabel>(w, "lnotes"),
+        named<QFrame>(w, "notep"),
+        named<QPlainTextEdit>(w, "note"),
+        named<QTimer>(w, "timer"),
+        named<QToolButton>(w, "bminimize"),
+        named<QToolButton>(w, "bontop"),
+        named<QToolButton>(w, "bmenu"),
+        named<QMenu>(w, "pm"),
+        named<QAction>(w, "poptions"),
+        named<QAction>(w, "pabout"),
+        named<QAction>(w, "pexit"),
+        named<QMenu>(w, "palerts"),
+        named<QAction>(w, "palertsOff"),
+        named<QAction>(w, "palertsHigh"),
+        named<QAction>(w, "palertsHighMedium"),
+        {named<QAction>(w, "palertMinutes1"), named<QAction>(w, "palertMinutes5"),
+         named<QAction>(w, "palertMinutes15"), named<QAction>(w, "palertMinutes30")},
+        named<QSystemTrayIcon>(w, "ti"),
+    };
+}
+
+WindowHarness::WindowHarness(TDateTime now) : WindowHarness(now, ownPrompter_) {}
+
+WindowHarness::WindowHarness(TDateTime now, RecordingPrompter& prompter)
+    : clock(now), prompter(prompter) {}
 
 WindowHarness::~WindowHarness() {
     // Closing is a test's business; a window left open is destroyed without saving.
@@ -131,7 +183,12 @@ std::string WindowHarness::readIni() const {
 
 ui::TfrmMain& WindowHarness::create() {
     FeedTransport& t = realTransport ? *realTransport : transport;
-    window_ = std::make_unique<ui::TfrmMain>(state, clock, formats, t, prompter, dir());
+    window_ = std::make_unique<ui::TfrmMain>(
+        state, clock, formats,
+        [&t](const AppState&) -> std::unique_ptr<FeedTransport> {
+            return std::make_unique<TransportRef>(t);
+        },
+        prompter, ui::TfrmMain::startSettingsLoad(state, formats, dir()));
     if (!zoneRules)
         state.GMTOffset = 0;
     return *window_;
@@ -152,7 +209,7 @@ ui::TfrmMain& WindowHarness::start() {
 }
 
 QImage WindowHarness::gridImage() const {
-    return window_->gnews->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return controls(*window_).gnews->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QColor WindowHarness::gridPixel(const QImage& image, int x, int y) const {

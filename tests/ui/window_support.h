@@ -14,11 +14,26 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <array>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+
+namespace pellory::ui {
+class DayCalendar;
+class NewsGrid;
+} // namespace pellory::ui
 
 namespace pellory::test {
 
@@ -74,9 +89,52 @@ void spin(int ms);
 // Sends key presses that type `text` into the widget.
 void typeText(QWidget* widget, const QString& text);
 
+// The main window's controls, found by their object names; a missing one fails the test.
+struct MainControls {
+    QLabel* ltoday;
+    QLabel* lnews;
+    QFrame* calp;
+    ui::DayCalendar* cal;
+    ui::NewsGrid* gnews;
+    QLabel* linfo;
+    QLabel* lnotes;
+    QFrame* notep;
+    QPlainTextEdit* note;
+    QTimer* timer;
+    QToolButton* bminimize;
+    QToolButton* bontop;
+    QToolButton* bmenu;
+    QMenu* pm;
+    QAction* poptions;
+    QAction* pabout;
+    QAction* pexit;
+    QMenu* palerts;
+    QAction* palertsOff;
+    QAction* palertsHigh;
+    QAction* palertsHighMedium;
+    std::array<QAction*, 4> palertMinutes; // 1, 5, 15 and 30 minutes before
+    QSystemTrayIcon* ti;
+};
+MainControls controls(const QWidget& window);
+
+// A forwarding transport, so that a window that owns its transport can fetch through one a
+// test keeps.
+class TransportRef : public FeedTransport {
+public:
+    explicit TransportRef(FeedTransport& target) : target_(target) {}
+    FetchResult fetch(const std::string& url, const std::atomic<bool>& cancel) override {
+        return target_.fetch(url, cancel);
+    }
+
+private:
+    FeedTransport& target_;
+};
+
 class WindowHarness {
 public:
+    // Boxes and dialogs go to the harness's own prompter, or to `prompter`.
     explicit WindowHarness(TDateTime now);
+    WindowHarness(TDateTime now, RecordingPrompter& prompter);
     ~WindowHarness();
 
     std::string dir() const { return dir_.path().toStdString(); }
@@ -94,6 +152,7 @@ public:
     ui::TfrmMain& start();
 
     ui::TfrmMain& window() { return *window_; }
+    bool created() const { return window_ != nullptr; }
     QImage gridImage() const;
     // A pixel of the grid's client area (viewport coordinates).
     QColor gridPixel(const QImage& image, int x, int y) const;
@@ -107,9 +166,10 @@ public:
     // Unless set, GMTOffset is 0 after the settings file is read, so that events added by
     // addEvent() show at the time given, whatever the machine's zone.
     bool zoneRules = false;
-    RecordingPrompter prompter;
+    RecordingPrompter& prompter;
 
 private:
+    RecordingPrompter ownPrompter_;
     QTemporaryDir dir_;
     std::unique_ptr<ui::TfrmMain> window_;
 };

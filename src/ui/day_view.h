@@ -1,0 +1,114 @@
+#pragma once
+// The day view: the month calendar, the event grid with its next-event highlight, the note of the
+// day and the labels around them. It places its controls on the window it is given and is the
+// only code that touches them; tests reach them by object name.
+
+#include "model/app_state.h"
+#include "model/clock.h"
+#include "model/feed_state.h"
+#include "model/locale_formats.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QPainter;
+class QPlainTextEdit;
+class QRect;
+class QWidget;
+
+namespace pellory::ui {
+
+class DayCalendar;
+class NewsGrid;
+class NoteEditorAdapter;
+class WindowFrame;
+
+class DayView : public QObject {
+    Q_OBJECT
+
+public:
+    // Builds the controls on `window` at their designed places; reads nothing of `state` yet.
+    DayView(QWidget& window, AppState& state, const Clock& clock, const LocaleFormats& formats);
+    ~DayView() override;
+
+    // The day change: commits the note of the day shown, shows the calendar's day.
+    void calClick();
+    // Back to today.
+    void ltodayClick();
+    // Fills the grid with the calendar day's events; `keepTop` keeps the scroll position.
+    void shownews(bool keepTop);
+    // The once-a-second refresh: labels, and the next event brought into view.
+    void updateview();
+
+    // The first activation: an empty editor, the calendar on today, and today shown.
+    void showToday();
+    // Moves the calendar by `days` and shows that day.
+    void stepDay(int days);
+    // Commits the editor's text to the day shown, without a day change.
+    void commitNote();
+    // The grid's status cell while the first download runs.
+    void showDownloading();
+    // The information label's text (the window's caption).
+    void setInfoText(const QString& text);
+    // Keeps the designed distances to the right and bottom edges when the window is `dx` wider
+    // and `dy` higher than designed.
+    void layout(int dx, int dy);
+    // Tells the frame which labels drag the window and which controls have no resize zones.
+    void attachFrame(WindowFrame& frame);
+
+    // The calendar's date, date part only.
+    TDateTime calendarDate() const;
+    // The grid row of today's next event; -1 when none is highlighted.
+    std::int32_t nextRow() const { return nextRow_; }
+    // The impact colour (0xRRGGBB) of each event row of the grid; empty when it shows no events.
+    const std::vector<std::uint32_t>& rowColors() const { return rowColors_; }
+
+    // Adds what the refresh worker knows (fetching, last error, next try) to the status row's
+    // tooltip; unset while there is no worker.
+    std::function<void(FeedState&)> workerState;
+    // The tooltip of a grid row: the event's title, impact and time to go; on the status row
+    // the feed's state. Empty where the grid has no row.
+    QString rowToolTip(int row) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void gnewsDrawCell(QPainter& canvas, int col, int row, const QRect& rect);
+    void setLabelText(QLabel* label, const QString& text);
+    void centreLabels();
+    void updateInfoCursor();
+    void linfoClick();
+
+    QWidget& window_;
+    AppState& state_;
+    const Clock& clock_;
+    const LocaleFormats& formats_;
+
+    QLabel* ltoday = nullptr;
+    QLabel* lnews = nullptr;
+    QFrame* calp = nullptr;
+    DayCalendar* cal = nullptr;
+    NewsGrid* gnews = nullptr;
+    QLabel* linfo = nullptr;
+    QLabel* lnotes = nullptr;
+    QFrame* notep = nullptr;
+    QPlainTextEdit* note = nullptr;
+    std::unique_ptr<NoteEditorAdapter> noteEditor_;
+
+    std::int32_t nextRow_ = -1;
+    std::vector<std::uint32_t> rowColors_;
+    // The NewsList position of each event row of the grid.
+    std::vector<std::size_t> rowEvents_;
+    bool infoHasHint_ = false;
+    bool ltodayPressed_ = false;
+};
+
+} // namespace pellory::ui

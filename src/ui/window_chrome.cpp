@@ -1,0 +1,316 @@
+#include "ui/window_chrome.h"
+
+#include "ui/alerts_menu.h"
+#include "ui/app_icon.h"
+#include "ui/day_view.h"
+#include "ui/glyphs.h"
+#include "ui/options_dialog.h"
+#include "ui/prompter.h"
+#include "ui/window_frame.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QStyleOptionToolButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+namespace pellory::ui {
+
+namespace {
+
+constexpr QPoint kMenuOffset{-75, 21};
+// The speed buttons' distances from the right edge, as designed at a width of 615.
+constexpr int kMinimizeFromRight = 615 - 535;
+constexpr int kOnTopFromRight = 615 - 559;
+constexpr int kMenuFromRight = 615 - 583;
+constexpr int kButtonTop = 2;
+constexpr int kTrayMessageMs = 10000;
+
+// Sees every key of the application before the focused control, so that the note editor, which
+// takes Ctrl+Left and Ctrl+Right for itself, cannot keep the window's shortcuts from it.
+class ShortcutKeys : public QObject {
+public:
+    ShortcutKeys(QWidget& window, WindowChrome& chrome)
+        : QObject(&chrome), window_(window), chrome_(chrome) {
+        // The application's filter runs before any filter of the focused control.
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+            return false;
+        if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != &window_)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Claim our keys, so that no shortcut elsewhere takes them before the key press.
+            if (isOurs(key->key(), key->modifiers())) {
+                key->accept();
+                return true;
+            }
+            return false;
+        }
+        return chrome_.FormShortCut(key->key(), key->modifiers());
+    }
+
+private:
+    static bool isOurs(int key, Qt::KeyboardModifiers modifiers) {
+        const bool dayKey =
+            (modifiers & Qt::ControlModifier) && (key == Qt::Key_Left || key == Qt::Key_Right);
+        const bool menuKey = (modifiers & Qt::AltModifier) &&
+                             (key == Qt::Key_A || key == Qt::Key_P || key == Qt::Key_X);
+        return dayKey || menuKey;
+    }
+
+    QWidget& window_;
+    WindowChrome& chrome_;
+};
+
+// While the mouse holds the released button down it shows its "being clicked" glyph, the
+// standing pin, which the icon keeps as its On state.
+class PinButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void initStyleOption(QStyleOptionToolButton* option) const override {
+        QToolButton::initStyleOption(option);
+        if (isDown())
+            option->state |= QStyle::State_On;
+    }
+};
+
+QToolButton* speedButton(QToolButton* button, const char* name, const QString& tip,
+                         const QIcon& glyph, QSize size) {
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(tip);
+    // Tooltips stay a minute, program-wide; Qt's default hides them after about ten seconds.
+    button->setToolTipDuration(60000);
+    button->setIcon(glyph);
+    button->setIconSize(size);
+    button->resize(23, 22);
+    return button;
+}
+
+QAction* menuItem(QMenu* menu, const char* name, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+// Changes only the stay-on-top hint. QWidget::setWindowFlag would hide the window and show it
+// anew; telling the widget and its native window separately keeps its place, size and activation.
+void setStaysOnTop(QWidget& window, bool on) {
+    Qt::WindowFlags flags = window.windowFlags();
+    if (flags.testFlag(Qt::WindowStaysOnTopHint) == on)
+        return;
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    window.overrideWindowFlags(flags);
+    if (QWindow* handle = window.windowHandle())
+        handle->setFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+} // namespace
+
+WindowChrome::WindowChrome(QWidget& window, AppState& state, Prompter& prompter, DayView& dayView)
+    : QObject(&window), window_(window), state_(state), prompter_(prompter), dayView_(dayView) {
+    window_.setWindowIcon(appIcon());
+    trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+
+    bminimize = speedButton(new QToolButton(&window_), "bminimize", QStringLiteral("Minimize"),
+                            minimizeIcon(), QSize(9, 16));
+    bontop = speedButton(new PinButton(&window_), "bontop", QStringLiteral("Always on top"),
+                         onTopIcon(), QSize(9, 9));
+    bontop->setCheckable(true);
+    bmenu = speedButton(new QToolButton(&window_), "bmenu", QStringLiteral("Menu"), menuIcon(),
+                        QSize(11, 6));
+    connect(bminimize, &QToolButton::clicked, this, [this] { bminimizeClick(); });
+    connect(bontop, &QToolButton::clicked, this, [this] { bontopClick(); });
+    connect(bmenu, &QToolButton::clicked, this, [this] { bmenuClick(); });
+
+    pm = new QMenu(&window_);
+    pm->setObjectName(QStringLiteral("pm"));
+    poptions = menuItem(pm, "poptions", QStringLiteral("O&ptions"));
+    alertsMenu_ = new AlertsMenu(*pm, state_);
+    connect(alertsMenu_, &AlertsMenu::turnedOn, this, &WindowChrome::alertsTurnedOn);
+    pabout = menuItem(pm, "pabout", QStringLiteral("&About"));
+    pexit = menuItem(pm, "pexit", QStringLiteral("E&xit"));
+    connect(poptions, &QAction::triggered, this, [this] { poptionsClick(); });
+    connect(pabout, &QAction::triggered, this, [this] { paboutClick(); });
+    connect(pexit, &QAction::triggered, this, [this] { pexitClick(); });
+
+    ti = new QSystemTrayIcon(appIcon(), this);
+    ti->setObjectName(QStringLiteral("ti"));
+    ti->setToolTip(QStringLiteral("Pellory"));
+    connect(ti, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        if (why == QSystemTrayIcon::Trigger)
+            tiClick();
+        else if (why == QSystemTrayIcon::Context)
+            pm->popup(QCursor::pos());
+    });
+
+    frame_ = std::make_unique<WindowFrame>(&window_, true);
+    for (QWidget* button : {bminimize, bontop, bmenu})
+        frame_->addSurface(button, nullptr);
+    dayView_.attachFrame(*frame_);
+
+    placeButtons();
+    new ShortcutKeys(window_, *this);
+}
+
+WindowChrome::~WindowChrome() = default;
+
+void WindowChrome::placeButtons() {
+    const int width = window_.width();
+    bminimize->move(width - kMinimizeFromRight, kButtonTop);
+    bontop->move(width - kOnTopFromRight, kButtonTop);
+    bmenu->move(width - kMenuFromRight, kButtonTop);
+}
+
+void WindowChrome::windowShown() {
+    if (shown_)
+        return;
+    shown_ = true;
+    // The button shows the setting pressed. The native window exists by now but is not mapped
+    // yet.
+    if (state_.OnTop && !bontop->isChecked()) {
+        bontop->setChecked(true);
+        bontopClick();
+    }
+}
+
+void WindowChrome::checkTray() {
+    if (ti->isVisible() && window_.isHidden() && trayAvailable && !trayAvailable())
+        tiClick();
+}
+
+void WindowChrome::showTrayMessage(const QString& title, const QString& body) {
+    if (!trayAvailable || !trayAvailable())
+        return;
+    // The balloon needs the icon in the notification area; an icon put there only for it leaves
+    // with it, unless the window has gone to the notification area meanwhile.
+    if (!ti->isVisible()) {
+        ti->show();
+        QTimer::singleShot(kTrayMessageMs, this, [this] {
+            if (window_.isVisible())
+                ti->hide();
+        });
+    }
+    ti->showMessage(title, body, appIcon(), kTrayMessageMs);
+}
+
+bool WindowChrome::mousePress(QMouseEvent* event) {
+    return frame_->mousePress(event);
+}
+
+bool WindowChrome::mouseMove(QMouseEvent* event) {
+    return frame_->mouseMove(event);
+}
+
+bool WindowChrome::mouseRelease(QMouseEvent* event) {
+    return frame_->mouseRelease(event);
+}
+
+void WindowChrome::bminimizeClick() {
+    // Without a notification area a hidden window could not come back: the taskbar it is.
+    if (!state_.MinimizeToTray || !trayAvailable || !trayAvailable()) {
+        window_.showMinimized();
+        return;
+    }
+    window_.hide();
+    window_.setWindowState(window_.windowState() | Qt::WindowMinimized);
+    ti->show();
+}
+
+void WindowChrome::tiClick() {
+    ti->hide();
+    window_.showNormal();
+    window_.raise();
+    window_.activateWindow();
+    // The window manager forgets the stay-on-top state of a window that was withdrawn; the
+    // window comes back with the state that bontop shows.
+    if (bontop->isChecked()) {
+        setStaysOnTop(window_, false);
+        setStaysOnTop(window_, true);
+    }
+}
+
+void WindowChrome::bontopClick() {
+    const bool on = bontop->isChecked();
+    state_.OnTop = on;
+    setStaysOnTop(window_, on);
+}
+
+QPoint WindowChrome::menuPosition() const {
+    return bmenu->mapToGlobal(QPoint(0, 0)) + kMenuOffset;
+}
+
+void WindowChrome::bmenuClick() {
+    pm->popup(menuPosition());
+}
+
+TfrmOptions& WindowChrome::optionsDialog() {
+    if (!frmOptions) {
+        frmOptions = new TfrmOptions(
+            state_, [this] { dayView_.calClick(); }, &window_);
+        frmOptions->setObjectName(QStringLiteral("frmOptions"));
+    }
+    return *frmOptions;
+}
+
+void WindowChrome::poptionsClick() {
+    TfrmOptions& dialog = optionsDialog();
+    dialog.fillFromSettings();
+    dialog.centreOn(window_.geometry());
+    prompter_.runModal(&dialog);
+}
+
+QString WindowChrome::aboutText() {
+    return QString::fromUtf8(kAppTitle) +
+           QStringLiteral("\r\nThe trading week at a glance \u2014 News and Notes\r\n\r\n"
+                          "Contacts: pellory@example.org");
+}
+
+void WindowChrome::paboutClick() {
+    prompter_.showMessage(&window_, BoxKind::Information, QStringLiteral("Information"),
+                          aboutText());
+}
+
+void WindowChrome::pexitClick() {
+    window_.close();
+}
+
+bool WindowChrome::FormShortCut(int key, Qt::KeyboardModifiers modifiers) {
+    bool handled = false;
+    if ((modifiers & Qt::ControlModifier) && (key == Qt::Key_Left || key == Qt::Key_Right)) {
+        dayView_.stepDay(key == Qt::Key_Left ? -1 : 1);
+        handled = true;
+    }
+    if (modifiers & Qt::AltModifier) {
+        switch (key) {
+        case Qt::Key_A:
+            paboutClick();
+            handled = true;
+            break;
+        case Qt::Key_P:
+            poptionsClick();
+            handled = true;
+            break;
+        case Qt::Key_X:
+            pexitClick();
+            handled = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return handled;
+}
+
+} // namespace pellory::ui

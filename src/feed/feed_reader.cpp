@@ -10,7 +10,6 @@
 #include <libxml/xmlreader.h>
 
 #include <climits>
-#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -298,48 +297,6 @@ std::optional<FeedBatch> readFeed(std::string_view document, const LocaleFormats
     if (status < 0)
         return failed();
     return batch;
-}
-
-bool mergeBatch(AppState& state, const FeedBatch& batch, TDateTime now) {
-    if (batch.events.size() < kMinAcceptedEvents)
-        return false;
-    for (const TNews& news : batch.events)
-        addnews(state.newsList, news);
-    state.newsList.sortAll();
-    state.LastUpdate = now;
-    return true;
-}
-
-std::string batchRejectionReason(const FeedBatch& batch) {
-    return "the feed held " + std::to_string(batch.events.size()) + " usable events; at least " +
-           std::to_string(kMinAcceptedEvents) + " are needed";
-}
-
-bool downloadnews(AppState& state, FeedTransport& transport, const LocaleFormats& formats,
-                  const Clock& clock) {
-    return downloadnews(state, transport, formats, clock, nullptr);
-}
-
-bool downloadnews(AppState& state, FeedTransport& transport, const LocaleFormats& formats,
-                  const Clock& clock, std::string* error) {
-    const std::atomic<bool> never{false};
-    FetchResult fetched = transport.fetch(state.feedUrl(), never);
-    if (!fetched.ok) {
-        setError(error, fetched.error);
-        return false;
-    }
-    std::string reason;
-    const auto batch = readFeed(fetched.body, formats, clock.now(), &reason);
-    if (!batch) {
-        setError(error, reason);
-        return false;
-    }
-    if (!mergeBatch(state, *batch, clock.now())) {
-        setError(error, batchRejectionReason(*batch));
-        return false;
-    }
-    setError(error, std::string());
-    return true;
 }
 
 } // namespace pellory

@@ -54,7 +54,7 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     const LocaleFormats formats = LocaleFormats::fromCLocale();
     AppState state;
     SystemClock clock;
-    CurlTransport transport;
+    AddressTransport transport;
     Prompter prompter;
     const std::string dir = currentDirectory();
     // One window per settings file: a second start brings the first to the front and leaves
@@ -82,9 +82,6 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
         new MonthArrowStyle(QStyleFactory::create(QApplication::style()->name())));
 
     TfrmMain frmMain(state, clock, formats, transport, prompter, std::move(settingsLoad));
-    // Now that FeedURL is known: a file: URL the user configured may be read (never one reached
-    // by a redirect). The refresh worker that uses the transport starts at the first activation.
-    transport = CurlTransport(transportOptionsFor(state.feedUrl()));
     // What the first frame does not show waits until it is painted: the refresh worker and the
     // timer (the first tick, and so the first fetch, still comes a second after the start),
     // and the options dialog.

@@ -1,3 +1,4 @@
+#include "feed/download.h"
 #include "feed/feed_reader.h"
 
 #include "feed_test_support.h"

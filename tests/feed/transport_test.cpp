@@ -1,4 +1,4 @@
-#include "feed/feed_reader.h"
+#include "feed/download.h"
 #include "feed/refresh_schedule.h"
 #include "feed/retry_after.h"
 #include "feed/transport.h"
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(TransportTest, FeedIsFetchedAndMerged) {
-    CurlTransport transport;
+    AddressTransport transport;
     const std::atomic<bool> cancel{false};
     const FetchResult r = transport.fetch(server_.url("/moved"), cancel);
     ASSERT_TRUE(r.ok) << r.error;
@@ -97,8 +97,6 @@ TEST_F(TransportTest, FailuresLeaveTheStateUntouched) {
     quick.totalTimeoutMs = 400;
     TransportOptions small;
     small.maxBody = 1000;
-    TransportOptions fileAllowed;
-    fileAllowed.allowFile = true;
 
     struct Case {
         std::string name;
@@ -121,7 +119,7 @@ TEST_F(TransportTest, FailuresLeaveTheStateUntouched) {
         {"over the cap, no length", server_.url("/huge"), small, 200, "larger than 1000", 5},
         {"over the cap, with length", server_.url("/long"), small, 200, "larger than 1000", 5},
         {"redirect loop", server_.url("/loop"), {}, 302, "more than 5 redirects", 5},
-        {"redirect to file:", server_.url("/tofile"), fileAllowed, 302, "refused", 5},
+        {"redirect to file:", server_.url("/tofile"), {}, 302, "refused", 5},
         {"file: not allowed", "file://" + test::fixturePath("six_events.xml"), {}, 0, "refused", 5},
         {"429", server_.url("/busy"), {}, 429, "HTTP 429", 5},
         {"1 MB header line", server_.url("/bigheader"), {}, 200, "header line longer than", 5},
@@ -204,20 +202,29 @@ TEST(TransportTls, CertificateIsVerified) {
     }
 }
 
-TEST_F(TransportTest, FileUrlReadsWhenAllowed) {
-    const std::string url = "file://" + test::fixturePath("six_events.xml");
-    CurlTransport transport(transportOptionsFor(url));
+// The address picks the road: http(s) goes to libcurl, which never reads a file; anything else
+// is a local file, as a file: URL of this machine or a path.
+TEST_F(TransportTest, AddressPicksTheRoad) {
+    const std::string path = test::fixturePath("six_events.xml");
+    AddressTransport transport;
     const std::atomic<bool> cancel{false};
-    const FetchResult r = transport.fetch(url, cancel);
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.body, feed_);
+    for (const std::string& address :
+         {"file://" + path, "FILE://" + path, "file://localhost" + path, "file:" + path, path}) {
+        const FetchResult r = transport.fetch(address, cancel);
+        ASSERT_TRUE(r.ok) << address << ": " << r.error;
+        EXPECT_EQ(r.body, feed_) << address;
+    }
+    EXPECT_EQ(transport.fetch(server_.url("/ffcal_week_this.xml"), cancel).body, feed_);
+    EXPECT_EQ(server_.requestCount(), 1u);
 
-    EXPECT_FALSE(transportOptionsFor("http://example.org/feed.xml").allowFile);
-    EXPECT_EQ(readFeedFile(url).body, feed_);
-    EXPECT_EQ(readFeedFile("file://localhost" + test::fixturePath("six_events.xml")).body, feed_);
-    EXPECT_FALSE(readFeedFile("file://elsewhere/etc/hostname").ok);
-    EXPECT_FALSE(readFeedFile(test::fixturePath("missing.xml")).ok);
-    EXPECT_FALSE(readFeedFile(test::fixturePath("six_events.xml"), 100).ok);
+    EXPECT_FALSE(transport.fetch("file://elsewhere/etc/hostname", cancel).ok);
+    EXPECT_FALSE(transport.fetch(test::fixturePath("missing.xml"), cancel).ok);
+    TransportOptions small;
+    small.maxBody = 100;
+    EXPECT_FALSE(AddressTransport(small).fetch(path, cancel).ok);
+    EXPECT_TRUE(isNetworkAddress("HTTPS://example.org/feed.xml"));
+    EXPECT_FALSE(isNetworkAddress("httpx://example.org/feed.xml"));
+    EXPECT_FALSE(isNetworkAddress("http"));
 }
 
 TEST_F(TransportTest, RetryAfterIsReported) {

@@ -2,6 +2,7 @@
 #include "feed/retry_after.h"
 #include "feed/transport.h"
 #include "model/text.h"
+#include "model/version.h"
 
 #include <curl/curl.h>
 
@@ -157,7 +158,7 @@ FetchResult CurlTransport::fetch(const std::string& url, const std::atomic<bool>
     transfer.options = &options_;
     transfer.cancel = &cancel;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    const std::string userAgent = std::string("Pellory/") + PELLORY_VERSION_TEXT;
+    const std::string userAgent = std::string("Pellory/") + kVersionText;
 
     CURL* e = easy.get();
     bool setupOk = true;

@@ -182,7 +182,7 @@ std::optional<TNews> readEvent(const xmlNode* node, const LocaleFormats& formats
     const auto impact = nodetext(node, "impact");
     if (!impact || impact->empty())
         return std::nullopt;
-    news.impact = impactFromText(*impact);
+    news.impact = impactFromWord(*impact);
     if (!toStoredForm(news))
         return std::nullopt;
     news.details = readDetails(node);
@@ -206,25 +206,9 @@ void setError(std::string* error, std::string text) {
 } // namespace
 
 std::string capFieldText(std::string_view text, std::size_t maxBytes) {
-    std::string_view capped = capUtf8(text, maxBytes);
-    if (capped.size() < text.size()) {
-        // A cut before a blank must not leave one at the end, which a reload would trim.
-        while (!capped.empty() && static_cast<unsigned char>(capped.back()) <= 32)
-            capped.remove_suffix(1);
-    }
-    return std::string(capped);
-}
-
-std::uint8_t impactFromText(std::string_view text) {
-    if (text == "High")
-        return impactHigh;
-    if (text == "Medium")
-        return impactMedium;
-    if (text == "Low")
-        return impactLow;
-    if (text == "Holiday")
-        return impactHoliday;
-    return impactOther;
+    const std::string_view capped = capUtf8(text, maxBytes);
+    // A cut before a blank must not leave one at the end, which a reload would trim.
+    return std::string(capped.size() < text.size() ? trimControlEnd(capped) : capped);
 }
 
 std::optional<FeedBatch> readFeed(std::string_view document, const LocaleFormats& formats,

@@ -26,7 +26,4 @@ inline constexpr std::size_t kMaxCurrencyBytes = 16;
 // the blanks the cut leaves at the end removed. Text within the limit comes back unchanged.
 std::string capFieldText(std::string_view text, std::size_t maxBytes);
 
-// "High" 3, "Medium" 2, "Low" 1, "Holiday" 4, any other text 0; exact case.
-std::uint8_t impactFromText(std::string_view text);
-
 } // namespace pellory

@@ -3,6 +3,7 @@
 #include "../model/zone_guard.h"
 #include "app/cli_commands.h"
 #include "model/datetime.h"
+#include "model/version.h"
 
 #include <gtest/gtest.h>
 #include <libical/ical.h>
@@ -200,7 +201,7 @@ TEST(CliStatus, PrintsTheFactsOfTheSettingsFile) {
 TEST(CliCommandLine, VersionHelpAndUsageErrors) {
     const Output version = runBinary("--version");
     EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.out, "pellory-cli 0.2b\n");
+    EXPECT_EQ(version.out, std::string("pellory-cli ") + kVersionText + "\n");
     EXPECT_EQ(runBinary("--help").code, 0);
     for (const char* bad : {"", "frobnicate", "day 2026-13-01", "--now yesterday day", "--ini",
                             "parse-feed", "day 2026-01-01 extra"}) {

@@ -371,14 +371,5 @@ TEST(FeedReader, ExternalEntitiesAndDtdsAreNeverFetchedNorExpanded) {
     std::remove(secretPath.c_str());
 }
 
-TEST(FeedReader, ImpactTexts) {
-    EXPECT_EQ(impactFromText("High"), impactHigh);
-    EXPECT_EQ(impactFromText("Medium"), impactMedium);
-    EXPECT_EQ(impactFromText("Low"), impactLow);
-    EXPECT_EQ(impactFromText("Holiday"), impactHoliday);
-    for (const char* other : {"low", "HIGH", "holiday", "Non-Economic", "High "})
-        EXPECT_EQ(impactFromText(other), impactOther) << other;
-}
-
 } // namespace
 } // namespace pellory

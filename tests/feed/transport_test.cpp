@@ -2,6 +2,7 @@
 #include "feed/refresh_schedule.h"
 #include "feed/retry_after.h"
 #include "feed/transport.h"
+#include "model/version.h"
 
 #include "feed_test_support.h"
 #include "http_test_server.h"
@@ -56,7 +57,7 @@ TEST_F(TransportTest, FeedIsFetchedAndMerged) {
     const auto requests = server_.requests();
     ASSERT_EQ(requests.size(), 2u); // the redirect is followed
     EXPECT_EQ(requests[1].path, "/ffcal_week_this.xml");
-    EXPECT_EQ(requests[1].headers.at("user-agent"), "Pellory/0.2b");
+    EXPECT_EQ(requests[1].headers.at("user-agent"), std::string("Pellory/") + kVersionText);
     EXPECT_EQ(requests[1].headers.count("accept-encoding"), 0u);
 
     AppState state = cachedState(server_.url("/ffcal_week_this.xml"));

@@ -153,7 +153,7 @@ void NextEvent_FullPass(benchmark::State& state, bool zone) {
             if (times[i] < kNow && !(times[i + 1] < kNow))
                 next = static_cast<std::int32_t>(i + 1);
         if (!times.empty() && !(times[0] < kNow))
-            std::int32_t next = 0;
+            next = 0;
         benchmark::DoNotOptimize(next);
     }
 }

@@ -5,6 +5,7 @@
 #include "model/details_text.h"
 #include "model/local_time.h"
 #include "model/text.h"
+#include "model/version.h"
 #include "persistence/atomic_file.h"
 #include "persistence/settings_file.h"
 
@@ -78,7 +79,8 @@ int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleF
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(
         calendar.get(),
-        icalproperty_new_prodid("-//Pellory//pellory-cli " PELLORY_VERSION_TEXT "//EN"));
+        icalproperty_new_prodid(
+            ("-//Pellory//pellory-cli " + std::string(kVersionText) + "//EN").c_str()));
     icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
 
     // The events the grid would show on their own local day, each event once.

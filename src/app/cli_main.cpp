@@ -2,6 +2,7 @@
 // It only reads: the settings file is never written.
 
 #include "app/cli_commands.h"
+#include "model/version.h"
 
 #include <clocale>
 #include <iostream>
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (a == "--version") {
-            std::cout << "pellory-cli " PELLORY_VERSION_TEXT "\n";
+            std::cout << "pellory-cli " << pellory::kVersionText << '\n';
             return 0;
         }
         if (a == "--ini" || a == "--now") {

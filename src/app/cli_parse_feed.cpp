@@ -1,8 +1,7 @@
 #include "app/cli_commands.h"
 
 #include "app/cli_events.h"
-#include "feed/feed_reader.h"
-#include "feed/transport.h"
+#include "feed/download.h"
 #include "model/local_time.h"
 #include "persistence/settings_file.h"
 
@@ -35,35 +34,27 @@ void printBatchJson(std::ostream& out, const FeedBatch& batch, TDateTime now) {
 
 int runParseFeed(const std::string& source, const Clock& clock, const LocaleFormats& formats,
                  std::ostream& out, std::ostream& err, bool json) {
-    const bool remote = source.starts_with("http://") || source.starts_with("https://");
-    FetchResult fetched;
-    if (remote) {
-        CurlTransport transport;
-        const std::atomic<bool> cancel{false};
-        fetched = transport.fetch(source, cancel);
-    } else {
-        fetched = readFeedFile(source);
-    }
-    if (!fetched.ok) {
+    AddressTransport transport(AddressTransport::Others::file);
+    const std::atomic<bool> never{false};
+    const FetchedFeed fetched = fetchFeed(transport, source, formats, clock.now(), never);
+    if (!fetched.loaded) {
         err << "pellory-cli: cannot load " << source << ": " << fetched.error << '\n';
         return 1;
     }
-
-    std::string error;
-    const auto batch = readFeed(fetched.body, formats, clock.now(), &error);
-    if (!batch) {
-        err << "pellory-cli: cannot read " << source << ": " << error << '\n';
+    if (!fetched.batch) {
+        err << "pellory-cli: cannot read " << source << ": " << fetched.error << '\n';
         return 1;
     }
+    const FeedBatch& batch = *fetched.batch;
     if (json) {
-        printBatchJson(out, *batch, clock.now());
+        printBatchJson(out, batch, clock.now());
     } else {
-        for (const TNews& n : batch->events)
+        for (const TNews& n : batch.events)
             out << newsLine(n) << '\n';
     }
-    const bool merged = batch->events.size() > 5;
-    err << batch->events.size() << " accepted, " << batch->skipped << " skipped; "
-        << (merged ? "the batch would be merged" : "the batch would be dropped (five or fewer)")
+    err << batch.events.size() << " accepted, " << batch.skipped << " skipped; "
+        << (decideMerge(batch).merge ? "the batch would be merged"
+                                     : "the batch would be dropped (five or fewer)")
         << '\n';
     return 0;
 }

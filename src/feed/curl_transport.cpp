@@ -2,6 +2,7 @@
 #include "feed/retry_after.h"
 #include "feed/transport.h"
 #include "model/text.h"
+#include "model/version.h"
 
 #include <curl/curl.h>
 
@@ -140,16 +141,6 @@ std::string unreachableReason(CURL* e, CURLcode code) {
 
 } // namespace
 
-bool isFileUrl(const std::string& url) {
-    return url.size() >= 5 && equalsIgnoreAsciiCase(std::string_view(url).substr(0, 5), "file:");
-}
-
-TransportOptions transportOptionsFor(const std::string& url) {
-    TransportOptions o;
-    o.allowFile = isFileUrl(url);
-    return o;
-}
-
 // libcurl and its TLS library are set up at the first fetch, not when the program starts.
 CurlTransport::CurlTransport(TransportOptions options) : options_(options) {}
 
@@ -167,15 +158,14 @@ FetchResult CurlTransport::fetch(const std::string& url, const std::atomic<bool>
     transfer.options = &options_;
     transfer.cancel = &cancel;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    const std::string userAgent = std::string("Pellory/") + PELLORY_VERSION_TEXT;
+    const std::string userAgent = std::string("Pellory/") + kVersionText;
 
     CURL* e = easy.get();
     bool setupOk = true;
     auto set = [&](CURLcode c) { setupOk = setupOk && c == CURLE_OK; };
     set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer));
     set(curl_easy_setopt(e, CURLOPT_URL, url.c_str()));
-    set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR,
-                         options_.allowFile ? "http,https,file" : "http,https"));
+    set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L));
     set(curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(options_.maxRedirects)));
@@ -239,8 +229,6 @@ FetchResult CurlTransport::fetch(const std::string& url, const std::atomic<bool>
     }
     long status = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    const char* scheme = nullptr;
-    curl_easy_getinfo(e, CURLINFO_SCHEME, &scheme);
     curl_multi_remove_handle(multi.get(), e);
 
     if (cancelled || code == CURLE_ABORTED_BY_CALLBACK)
@@ -267,13 +255,12 @@ FetchResult CurlTransport::fetch(const std::string& url, const std::atomic<bool>
     if (code != CURLE_OK)
         return failure(curlReason(code, errorBuffer), status);
 
-    const bool isFile = scheme != nullptr && equalsIgnoreAsciiCase(scheme, "file");
     // No range is ever asked for, so a part can only be taken for the whole document.
-    if (!isFile && status == 206)
+    if (status == 206)
         return failure("the server sent only part of the document (HTTP 206), which was not "
                        "asked for; the partial answer is refused",
                        status);
-    if (!isFile && (status < 200 || status > 299)) {
+    if (status < 200 || status > 299) {
         FetchResult r = failure("the server answered HTTP " + std::to_string(status), status);
         if ((status == 429 || status == 503) && transfer.retryAfter) {
             std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));

@@ -1,5 +1,7 @@
-// Reading the feed document from a file, for the command-line companion and the tests.
+// Reading the feed document from a local file or a file: URL.
 #include "feed/transport.h"
+
+#include "model/hex.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,16 +12,6 @@
 namespace pellory {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The local path of a file: URL ("file:///p", "file://localhost/p", "file:/p"); nullopt for
 // another host.
@@ -35,9 +27,9 @@ std::optional<std::string> pathOfFileUrl(std::string_view url) {
     }
     std::string path;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 &&
-            hexValue(rest[i + 2]) >= 0) {
-            path += static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
+        if (rest[i] == '%' && i + 2 < rest.size() && hexDigit(rest[i + 1]) >= 0 &&
+            hexDigit(rest[i + 2]) >= 0) {
+            path += static_cast<char>(hexDigit(rest[i + 1]) * 16 + hexDigit(rest[i + 2]));
             i += 2;
         } else {
             path += rest[i];
@@ -51,10 +43,6 @@ struct FileCloser {
 };
 
 } // namespace
-
-FetchResult readFeedFile(const std::string& path) {
-    return readFeedFile(path, TransportOptions{}.maxBody);
-}
 
 FetchResult readFeedFile(const std::string& pathOrUrl, std::size_t maxBody) {
     FetchResult r;

@@ -10,7 +10,6 @@
 #include <libxml/xmlreader.h>
 
 #include <climits>
-#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -183,7 +182,7 @@ std::optional<TNews> readEvent(const xmlNode* node, const LocaleFormats& formats
     const auto impact = nodetext(node, "impact");
     if (!impact || impact->empty())
         return std::nullopt;
-    news.impact = impactFromText(*impact);
+    news.impact = impactFromWord(*impact);
     if (!toStoredForm(news))
         return std::nullopt;
     news.details = readDetails(node);
@@ -207,25 +206,9 @@ void setError(std::string* error, std::string text) {
 } // namespace
 
 std::string capFieldText(std::string_view text, std::size_t maxBytes) {
-    std::string_view capped = capUtf8(text, maxBytes);
-    if (capped.size() < text.size()) {
-        // A cut before a blank must not leave one at the end, which a reload would trim.
-        while (!capped.empty() && static_cast<unsigned char>(capped.back()) <= 32)
-            capped.remove_suffix(1);
-    }
-    return std::string(capped);
-}
-
-std::uint8_t impactFromText(std::string_view text) {
-    if (text == "High")
-        return impactHigh;
-    if (text == "Medium")
-        return impactMedium;
-    if (text == "Low")
-        return impactLow;
-    if (text == "Holiday")
-        return impactHoliday;
-    return impactOther;
+    const std::string_view capped = capUtf8(text, maxBytes);
+    // A cut before a blank must not leave one at the end, which a reload would trim.
+    return std::string(capped.size() < text.size() ? trimControlEnd(capped) : capped);
 }
 
 std::optional<FeedBatch> readFeed(std::string_view document, const LocaleFormats& formats,
@@ -298,48 +281,6 @@ std::optional<FeedBatch> readFeed(std::string_view document, const LocaleFormats
     if (status < 0)
         return failed();
     return batch;
-}
-
-bool mergeBatch(AppState& state, const FeedBatch& batch, TDateTime now) {
-    if (batch.events.size() < kMinAcceptedEvents)
-        return false;
-    for (const TNews& news : batch.events)
-        addnews(state.newsList, news);
-    state.newsList.sortAll();
-    state.LastUpdate = now;
-    return true;
-}
-
-std::string batchRejectionReason(const FeedBatch& batch) {
-    return "the feed held " + std::to_string(batch.events.size()) + " usable events; at least " +
-           std::to_string(kMinAcceptedEvents) + " are needed";
-}
-
-bool downloadnews(AppState& state, FeedTransport& transport, const LocaleFormats& formats,
-                  const Clock& clock) {
-    return downloadnews(state, transport, formats, clock, nullptr);
-}
-
-bool downloadnews(AppState& state, FeedTransport& transport, const LocaleFormats& formats,
-                  const Clock& clock, std::string* error) {
-    const std::atomic<bool> never{false};
-    FetchResult fetched = transport.fetch(state.feedUrl(), never);
-    if (!fetched.ok) {
-        setError(error, fetched.error);
-        return false;
-    }
-    std::string reason;
-    const auto batch = readFeed(fetched.body, formats, clock.now(), &reason);
-    if (!batch) {
-        setError(error, reason);
-        return false;
-    }
-    if (!mergeBatch(state, *batch, clock.now())) {
-        setError(error, batchRejectionReason(*batch));
-        return false;
-    }
-    setError(error, std::string());
-    return true;
 }
 
 } // namespace pellory

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace pellory {
 
@@ -127,22 +126,20 @@ bool TUThread::updatenews(const std::function<void(bool keepTop)>& shownews) {
         inFlight_ = false;
     }
     const TDateTime now = clock_.now();
-    if (!outcome->batch) {
-        noteFailure(outcome->url, now);
-        lastError_ = outcome->error;
-        if (outcome->retryAfterSeconds) {
-            const auto seconds =
-                std::clamp<std::int64_t>(*outcome->retryAfterSeconds, 0, kMaxRetryHoldSeconds);
-            holdStart_ = now;
-            holdUntil_ = addMilliseconds(now, seconds * 1000);
-        }
-    } else if (mergeBatch(state_, *outcome->batch, now)) {
+    const MergeDecision decision = applyFetch(state_, outcome->fetched, now);
+    if (decision.merge) {
         lastError_.clear();
         failures_ = 0;
         failedAt_.reset();
     } else {
         noteFailure(outcome->url, now);
-        lastError_ = batchRejectionReason(*outcome->batch);
+        lastError_ = decision.reason;
+        if (outcome->fetched.retryAfterSeconds) {
+            const auto seconds = std::clamp<std::int64_t>(*outcome->fetched.retryAfterSeconds, 0,
+                                                          kMaxRetryHoldSeconds);
+            holdStart_ = now;
+            holdUntil_ = addMilliseconds(now, seconds * 1000);
+        }
     }
     if (shownews)
         shownews(true);
@@ -151,30 +148,6 @@ bool TUThread::updatenews(const std::function<void(bool keepTop)>& shownews) {
 
 std::string TUThread::lastError() const {
     return lastError_;
-}
-
-TUThread::Outcome TUThread::perform(const Job& job) {
-    Outcome outcome;
-    outcome.url = job.url;
-    try {
-        FetchResult fetched = transport_.fetch(job.url, cancel_);
-        if (!fetched.ok) {
-            outcome.error = fetched.error.empty() ? "the fetch failed" : fetched.error;
-            outcome.retryAfterSeconds = fetched.retryAfterSeconds;
-            return outcome;
-        }
-        std::string reason;
-        outcome.batch = readFeed(fetched.body, job.formats, job.now, &reason);
-        if (!outcome.batch)
-            outcome.error = reason;
-    } catch (const std::exception& e) {
-        outcome.batch.reset();
-        outcome.error = std::string("the fetch failed: ") + e.what();
-    } catch (...) {
-        outcome.batch.reset();
-        outcome.error = "the fetch failed";
-    }
-    return outcome;
 }
 
 void TUThread::run() {
@@ -188,7 +161,7 @@ void TUThread::run() {
             job = std::move(*job_);
             job_.reset();
         }
-        Outcome outcome = perform(job);
+        Outcome outcome{job.url, fetchFeed(transport_, job.url, job.formats, job.now, cancel_)};
         {
             std::lock_guard lock(mutex_);
             if (stopping_)

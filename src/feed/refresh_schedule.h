@@ -1,7 +1,7 @@
 #pragma once
 // When to fetch the feed again, and the worker that fetches it off the window's thread.
 
-#include "feed/feed_reader.h"
+#include "feed/download.h"
 #include "feed/transport.h"
 #include "model/app_state.h"
 #include "model/clock.h"
@@ -69,13 +69,10 @@ private:
     };
     struct Outcome {
         std::string url;
-        std::optional<FeedBatch> batch; // set when the document was read
-        std::string error;
-        std::optional<std::int64_t> retryAfterSeconds;
+        FetchedFeed fetched;
     };
 
     void run();
-    Outcome perform(const Job& job);
     // Whether the wait after the last failure still runs at `now`; ends it on a new address.
     bool backingOff(TDateTime now);
     void noteFailure(const std::string& url, TDateTime now);

@@ -1,12 +1,13 @@
 #pragma once
-// How the feed document reaches the reader: an HTTP(S) GET through libcurl, or a file for the
-// command-line companion and the tests. The reader only ever sees a body or a reason.
+// How the feed document reaches the reader: an HTTP(S) GET through libcurl, or a local file.
+// The reader only ever sees a body or a reason.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pellory {
 
@@ -30,12 +31,11 @@ struct TransportOptions {
     long totalTimeoutMs = 60000;
     std::size_t maxBody = 16u << 20;
     int maxRedirects = 5;
-    bool allowFile = false; // file: URLs, only for a URL the user configured
-    std::string caFile;     // tests only: trust the certificates in this PEM file instead
+    std::string caFile; // tests only: trust the certificates in this PEM file instead
 };
 
-// The feed is untrusted: only http/https (file: when allowed), redirects to http/https only,
-// bounded in time and size, no content decoding, TLS verified.
+// The feed is untrusted: only http/https, redirects to http/https only, bounded in time and
+// size, no content decoding, TLS verified.
 class CurlTransport final : public FeedTransport {
 public:
     explicit CurlTransport(TransportOptions options = {});
@@ -46,16 +46,29 @@ private:
     TransportOptions options_;
 };
 
-// Options for fetching `url`: file: is allowed only when the URL itself is a file: URL, which
-// can only come from the settings file, never from a redirect.
-TransportOptions transportOptionsFor(const std::string& url);
-
+// True for "http:" and "https:" addresses (any case).
+bool isNetworkAddress(std::string_view address);
 // True for "file:" URLs (any case).
-bool isFileUrl(const std::string& url);
+bool isFileUrl(std::string_view url);
 
-// A file path or file: URL, for the companion and tests.
-FetchResult readFeedFile(const std::string& path);
-// The same, failing for files larger than `maxBody`.
-FetchResult readFeedFile(const std::string& path, std::size_t maxBody);
+// A file path or a file: URL of this machine, failing for files larger than `maxBody`.
+FetchResult readFeedFile(const std::string& pathOrUrl,
+                         std::size_t maxBody = TransportOptions{}.maxBody);
+
+// The transport the programs use: the address picks the road, libcurl for http and https, the
+// local file for file: URLs. Any other address goes where `others` says: to libcurl in the
+// window (which refuses other schemes and takes a bare host for http), to the file reader in the
+// companion (whose argument may be a plain path). A redirect never leads to a file, as libcurl
+// follows only http(s).
+class AddressTransport final : public FeedTransport {
+public:
+    enum class Others { network, file };
+    explicit AddressTransport(Others others, TransportOptions options = {});
+    FetchResult fetch(const std::string& address, const std::atomic<bool>& cancel) override;
+
+private:
+    CurlTransport curl_;
+    Others others_;
+};
 
 } // namespace pellory

@@ -5,6 +5,7 @@
 #include "model/datetime.h"
 #include "model/news.h"
 #include "model/notes.h"
+#include "model/version.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,6 @@ inline constexpr const char* kDefaultCurrencies = "USD,EUR,GBP,CHF,JPY,CAD,NZD,A
 inline constexpr std::int32_t kNoGmtOffset = 1048575;
 inline constexpr const char* kIniName = "Pellory.ini";
 inline constexpr const char* kDefaultFeedUrl = "http://localhost:8080/ffcal_week_this.xml";
-inline constexpr const char* kAppTitle = "Pellory 0.2b by Velkor";
 
 struct AppState {
     // Settings.

@@ -10,28 +10,6 @@
 
 namespace pellory {
 
-const char* impactWord(std::uint8_t impact) {
-    switch (impact) {
-    case impactHigh:
-        return "High";
-    case impactMedium:
-        return "Medium";
-    case impactLow:
-        return "Low";
-    case impactHoliday:
-        return "Holiday";
-    default:
-        return "Other";
-    }
-}
-
-std::string impactPhrase(std::uint8_t impact) {
-    std::string phrase = impactWord(impact);
-    if (impact >= impactLow && impact <= impactHigh)
-        phrase += " impact";
-    return phrase;
-}
-
 namespace {
 
 void hashCombine(std::size_t& seed, std::size_t h) {

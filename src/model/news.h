@@ -2,6 +2,7 @@
 // The cache of economic-calendar events.
 
 #include "model/datetime.h"
+#include "model/impact.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,14 +11,6 @@
 #include <vector>
 
 namespace pellory {
-
-enum Impact : std::uint8_t {
-    impactOther = 0,
-    impactLow = 1,
-    impactMedium = 2,
-    impactHigh = 3,
-    impactHoliday = 4,
-};
 
 // The feed's forecast and previous values of an event; empty when it gave none.
 struct TNewsDetails {
@@ -54,10 +47,6 @@ struct SameEventEqual {
 };
 // Details looked up by event identity.
 using DetailsByEvent = std::unordered_map<TNews, TNewsDetails, SameEventHash, SameEventEqual>;
-// "High", "Medium", "Low", "Holiday", or "Other" for any other code.
-const char* impactWord(std::uint8_t impact);
-// The word as a phrase: "High impact", ..., but "Holiday" and "Other" alone.
-std::string impactPhrase(std::uint8_t impact);
 
 // Ordered list of events with a multiset index over the four fields, so that the duplicate test
 // of addnews costs O(1) while giving exactly the answer of a scan of the whole list. The index

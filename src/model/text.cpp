@@ -9,14 +9,6 @@ namespace pellory {
 
 namespace {
 
-bool isControlOrBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-char lowerAsciiChar(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
 // The code point of the UTF-8 sequence at p[i] and its length, or length 0 when the bytes there
 // are not one well-formed sequence.
 struct Decoded {
@@ -104,6 +96,10 @@ std::string lowerAscii(std::string_view text) {
 std::string_view trimControl(std::string_view text) {
     while (!text.empty() && isControlOrBlank(text.front()))
         text.remove_prefix(1);
+    return trimControlEnd(text);
+}
+
+std::string_view trimControlEnd(std::string_view text) {
     while (!text.empty() && isControlOrBlank(text.back()))
         text.remove_suffix(1);
     return text;
@@ -127,20 +123,28 @@ bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::size_t asciiPrefixLength(std::string_view bytes) {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 bool isValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        // Runs of ASCII are the common case: eight bytes at a time.
-        if (n - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
+        // Runs of ASCII are the common case.
+        i += asciiPrefixLength(bytes.substr(i));
+        if (i == n)
+            break;
         const Decoded d = decodeUtf8(p, n, i);
         if (d.len == 0)
             return false;

@@ -15,12 +15,19 @@ using TStringArray = std::vector<std::string>;
 TStringArray splitstr(std::string_view delimiter, std::string_view text);
 
 // Only A-Z become a-z; every other byte (UTF-8 sequences included) is left alone.
+constexpr char lowerAsciiChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 std::string lowerAscii(std::string_view text);
-
-// Remove bytes 0..32 at both ends.
-std::string_view trimControl(std::string_view text);
-
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+// Bytes 0..32: control characters and the blank.
+constexpr bool isControlOrBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+// Remove bytes 0..32 at both ends, or at the end only.
+std::string_view trimControl(std::string_view text);
+std::string_view trimControlEnd(std::string_view text);
 
 // FNV-1a, 64 bits: the same bytes hash alike on every machine and in every run, so it can name
 // things that must stay stable (calendar UIDs, socket names).
@@ -30,6 +37,12 @@ std::uint64_t fnv1a(std::string_view bytes);
 // Letters of every script fold (one code point to one), not only A-Z; both must be UTF-8.
 std::size_t matchPrefixIgnoreCase(std::string_view text, std::string_view prefix);
 
+// How many bytes at the start are ASCII (below 0x80); checked a word at a time, it spares most
+// texts the full UTF-8 check.
+std::size_t asciiPrefixLength(std::string_view bytes);
+inline bool isAscii(std::string_view bytes) {
+    return asciiPrefixLength(bytes) == bytes.size();
+}
 // True when the bytes form valid UTF-8.
 bool isValidUtf8(std::string_view bytes);
 // The longest start of `text` of at most `maxBytes` bytes that does not cut a UTF-8 sequence.

@@ -75,10 +75,8 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     QApplication::setStyle(
         new MonthArrowStyle(QStyleFactory::create(QApplication::style()->name())));
 
-    // The transport is made once FeedURL is known: a file: URL the user configured may be read
-    // (never one reached by a redirect).
-    const auto makeTransport = [](const AppState& settings) -> std::unique_ptr<FeedTransport> {
-        return std::make_unique<CurlTransport>(transportOptionsFor(settings.feedUrl()));
+    const auto makeTransport = [](const AppState&) -> std::unique_ptr<FeedTransport> {
+        return std::make_unique<AddressTransport>(AddressTransport::Others::network);
     };
     TfrmMain frmMain(state, clock, formats, makeTransport, prompter, std::move(settingsLoad));
     // What the first frame does not show waits until it is painted: the refresh worker and the

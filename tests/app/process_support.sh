@@ -27,3 +27,11 @@ end_processes_and_work() {
     for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
     rm -rf "$work"
 }
+
+# The window's title for the pellory program at $1, with the version its companion beside it
+# reports.
+window_title() {
+    local version
+    version=$("$(dirname "$1")/pellory-cli" --version)
+    echo "Pellory ${version#pellory-cli } by Velkor"
+}

@@ -1,8 +1,11 @@
 // pellory-cli: the day listing, the feed dump, and the process's exit codes.
 
-#include "../model/zone_guard.h"
 #include "app/cli_commands.h"
 #include "model/datetime.h"
+#include "model/version.h"
+#include "temp_dir.h"
+#include "test_dates.h"
+#include "zone_guard.h"
 
 #include <gtest/gtest.h>
 #include <libical/ical.h>
@@ -29,26 +32,13 @@ using namespace pellory;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pellory-cli-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test::TempDir;
 
 void writeFile(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
-TDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    return combineDateTime(*encodeDate(y, mo, d), *encodeTime(h, mi, s, 0));
-}
+using test::at;
 
 // Today, Monday 2026-12-14, has three shown events and one of a currency not in the list.
 // 2026-12-14 00:00 UTC is 20801 days after 1970-01-01: 1797206400 Unix seconds.
@@ -88,7 +78,7 @@ Output day(const fs::path& ini, TDateTime now, std::optional<TDateTime> shown = 
 
 Output runBinary(const std::string& args) {
     TempDir dir;
-    const fs::path errFile = dir.path() / "err";
+    const fs::path errFile = dir.folder() / "err";
     const std::string command =
         std::string(PELLORY_CLI_BINARY) + " " + args + " 2>" + errFile.string();
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -107,8 +97,8 @@ Output runBinary(const std::string& args) {
 
 TEST(CliDay, ListsTodaysEventsAndMarksTheNextOne) {
     TempDir dir;
-    writeFile(dir.path() / "Pellory.ini", sampleIni());
-    const Output r = day(dir.path() / "Pellory.ini", at(2026, 12, 14, 9, 59, 59));
+    writeFile(dir.folder() / "Pellory.ini", sampleIni());
+    const Output r = day(dir.folder() / "Pellory.ini", at(2026, 12, 14, 9, 59, 59));
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "-\t08:30\tUSD\tHigh\tRetail Sales\n"
                      "*\t10:00\tEUR\tMedium\tRate Decision\n"
@@ -117,7 +107,7 @@ TEST(CliDay, ListsTodaysEventsAndMarksTheNextOne) {
 
 TEST(CliDay, StatusTextsForDaysWithoutShownEvents) {
     TempDir dir;
-    writeFile(dir.path() / "Pellory.ini", sampleIni());
+    writeFile(dir.folder() / "Pellory.ini", sampleIni());
     const TDateTime now = at(2026, 12, 14, 12, 0);
     const struct {
         TDateTime shown;
@@ -129,24 +119,24 @@ TEST(CliDay, StatusTextsForDaysWithoutShownEvents) {
         {at(2025, 12, 17), "No News\n"},                 // week 51 of another year
     };
     for (const auto& c : cases) {
-        const Output r = day(dir.path() / "Pellory.ini", now, c.shown);
+        const Output r = day(dir.folder() / "Pellory.ini", now, c.shown);
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, c.text);
     }
     // A later day with events lists them unmarked: the mark is for today only.
-    EXPECT_EQ(day(dir.path() / "Pellory.ini", now, at(2026, 12, 21)).out,
+    EXPECT_EQ(day(dir.folder() / "Pellory.ini", now, at(2026, 12, 21)).out,
               "-\t09:00\tUSD\tLow\tPMI\n");
 }
 
 TEST(CliDay, MissingFileGivesDefaultsAndUnreadableFileFails) {
     TempDir dir;
-    const Output missing = day(dir.path() / "Pellory.ini", at(2026, 12, 14, 9, 0));
+    const Output missing = day(dir.folder() / "Pellory.ini", at(2026, 12, 14, 9, 0));
     EXPECT_EQ(missing.code, 0);
     EXPECT_EQ(missing.out, "No News\n");
-    EXPECT_FALSE(fs::exists(dir.path() / "Pellory.ini")) << "the companion never writes";
+    EXPECT_FALSE(fs::exists(dir.folder() / "Pellory.ini")) << "the companion never writes";
 
-    fs::create_directory(dir.path() / "Pellory.ini");
-    const Output unreadable = day(dir.path() / "Pellory.ini", at(2026, 12, 14, 9, 0));
+    fs::create_directory(dir.folder() / "Pellory.ini");
+    const Output unreadable = day(dir.folder() / "Pellory.ini", at(2026, 12, 14, 9, 0));
     EXPECT_EQ(unreadable.code, 1);
     EXPECT_EQ(unreadable.out, "");
     EXPECT_NE(unreadable.err.find("Cannot open file"), std::string::npos) << unreadable.err;
@@ -154,8 +144,8 @@ TEST(CliDay, MissingFileGivesDefaultsAndUnreadableFileFails) {
 
 TEST(CliDay, BinaryReadsIniAndNow) {
     TempDir dir;
-    writeFile(dir.path() / "Pellory.ini", sampleIni());
-    const Output r = runBinary("--ini " + (dir.path() / "Pellory.ini").string() +
+    writeFile(dir.folder() / "Pellory.ini", sampleIni());
+    const Output r = runBinary("--ini " + (dir.folder() / "Pellory.ini").string() +
                                " --now '2026-12-14 10:00:01' day");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "-\t08:30\tUSD\tHigh\tRetail Sales\n"
@@ -165,7 +155,7 @@ TEST(CliDay, BinaryReadsIniAndNow) {
 
 TEST(CliStatus, PrintsTheFactsOfTheSettingsFile) {
     TempDir dir;
-    const fs::path ini = dir.path() / "Pellory.ini";
+    const fs::path ini = dir.folder() / "Pellory.ini";
     const auto status = [&ini] {
         std::ostringstream out, err;
         const int code = cli::runStatus(ini.string(), LocaleFormats::usLike(), out, err);
@@ -200,7 +190,7 @@ TEST(CliStatus, PrintsTheFactsOfTheSettingsFile) {
 TEST(CliCommandLine, VersionHelpAndUsageErrors) {
     const Output version = runBinary("--version");
     EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.out, "pellory-cli 0.2b\n");
+    EXPECT_EQ(version.out, std::string("pellory-cli ") + kVersionText + "\n");
     EXPECT_EQ(runBinary("--help").code, 0);
     for (const char* bad : {"", "frobnicate", "day 2026-13-01", "--now yesterday day", "--ini",
                             "parse-feed", "day 2026-01-01 extra"}) {
@@ -236,11 +226,11 @@ Output parseFeed(const std::string& source) {
 
 TEST(CliParseFeed, PrintsSettingsLinesAndSummary) {
     TempDir dir;
-    writeFile(dir.path() / "six.xml", feedDocument(6));
-    writeFile(dir.path() / "five.xml", feedDocument(5));
-    writeFile(dir.path() / "broken.xml", "<weeklyevents><event>");
+    writeFile(dir.folder() / "six.xml", feedDocument(6));
+    writeFile(dir.folder() / "five.xml", feedDocument(5));
+    writeFile(dir.folder() / "broken.xml", "<weeklyevents><event>");
 
-    const Output six = parseFeed((dir.path() / "six.xml").string());
+    const Output six = parseFeed((dir.folder() / "six.xml").string());
     EXPECT_EQ(six.code, 0) << six.err;
     std::istringstream lines(six.out);
     std::string first;
@@ -249,12 +239,12 @@ TEST(CliParseFeed, PrintsSettingsLinesAndSummary) {
     EXPECT_EQ(std::count(six.out.begin(), six.out.end(), '\n'), 6);
     EXPECT_EQ(six.err, "6 accepted, 1 skipped; the batch would be merged\n");
 
-    const Output five = parseFeed((dir.path() / "five.xml").string());
+    const Output five = parseFeed((dir.folder() / "five.xml").string());
     EXPECT_EQ(five.code, 0);
     EXPECT_EQ(five.err, "5 accepted, 1 skipped; the batch would be dropped (five or fewer)\n");
 
     for (const std::string& bad :
-         {(dir.path() / "broken.xml").string(), (dir.path() / "missing.xml").string()}) {
+         {(dir.folder() / "broken.xml").string(), (dir.folder() / "missing.xml").string()}) {
         const Output r = parseFeed(bad);
         EXPECT_EQ(r.code, 1) << bad;
         EXPECT_EQ(r.out, "");
@@ -373,11 +363,11 @@ Output week(const fs::path& ini, TDateTime now, std::optional<TDateTime> shown, 
 
 TEST(CliWeek, ListsTheIsoWeekUnderDayHeadings) {
     TempDir dir;
-    writeFile(dir.path() / "Pellory.ini", weekIni());
+    writeFile(dir.folder() / "Pellory.ini", weekIni());
     const TDateTime now = at(2026, 12, 14, 9, 0);
     // Any day of the week gives the same listing, Monday to Sunday.
     for (const TDateTime shown : {at(2026, 12, 14), at(2026, 12, 17), at(2026, 12, 20)}) {
-        const Output r = week(dir.path() / "Pellory.ini", now, shown, false);
+        const Output r = week(dir.folder() / "Pellory.ini", now, shown, false);
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, "Monday 2026-12-14\n"
                          "-\t08:30\tUSD\tHigh\tRetail Sales\tForecast 0.4% \u00B7 Previous 0.1%\n"
@@ -387,13 +377,13 @@ TEST(CliWeek, ListsTheIsoWeekUnderDayHeadings) {
                          "Sunday 2026-12-20\n"
                          "-\t23:30\tEUR\tMedium\tSunday Speech\n");
     }
-    EXPECT_EQ(week(dir.path() / "Pellory.ini", now, at(2026, 12, 23), false).out,
+    EXPECT_EQ(week(dir.folder() / "Pellory.ini", now, at(2026, 12, 23), false).out,
               "Monday 2026-12-21\n-\t00:00\tUSD\tHigh\tNext Week\n");
-    EXPECT_EQ(week(dir.path() / "Pellory.ini", now, at(2026, 11, 30), false).out,
+    EXPECT_EQ(week(dir.folder() / "Pellory.ini", now, at(2026, 11, 30), false).out,
               "News is not available\n");
 
     // The binary: the week of today by --now, and usage errors.
-    const std::string ini = "--ini " + (dir.path() / "Pellory.ini").string();
+    const std::string ini = "--ini " + (dir.folder() / "Pellory.ini").string();
     const Output binary = runBinary(ini + " --now '2026-12-21 12:00:00' week");
     EXPECT_EQ(binary.code, 0) << binary.err;
     EXPECT_EQ(binary.out, "Monday 2026-12-21\n*\t00:00\tUSD\tHigh\tNext Week\n");
@@ -403,7 +393,7 @@ TEST(CliWeek, ListsTheIsoWeekUnderDayHeadings) {
 
 TEST(CliJson, DayAndWeekParseBackFieldByField) {
     TempDir dir;
-    writeFile(dir.path() / "Pellory.ini", weekIni());
+    writeFile(dir.folder() / "Pellory.ini", weekIni());
     const TDateTime now = at(2026, 12, 14, 9, 0);
     struct Expected {
         const char* date;
@@ -441,22 +431,22 @@ TEST(CliJson, DayAndWeekParseBackFieldByField) {
             EXPECT_EQ(e.at("next").get<bool>(), rows[i].next);
         }
     };
-    const Output w = week(dir.path() / "Pellory.ini", now, at(2026, 12, 18), true);
+    const Output w = week(dir.folder() / "Pellory.ini", now, at(2026, 12, 18), true);
     EXPECT_EQ(w.code, 0);
     check(w.out, weekRows, std::size(weekRows));
 
-    const Output d = day(dir.path() / "Pellory.ini", now, std::nullopt, true);
+    const Output d = day(dir.folder() / "Pellory.ini", now, std::nullopt, true);
     EXPECT_EQ(d.code, 0);
     check(d.out, weekRows, 2);
 
     // A day without shown events is an empty array, not a status text.
-    const Output none = day(dir.path() / "Pellory.ini", now, at(2026, 12, 15), true);
+    const Output none = day(dir.folder() / "Pellory.ini", now, at(2026, 12, 15), true);
     EXPECT_EQ(none.code, 0);
     EXPECT_EQ(nlohmann::json::parse(none.out), nlohmann::json::array());
 
     // --json stands before or after the date.
     const std::string ini =
-        "--ini " + (dir.path() / "Pellory.ini").string() + " --now '2026-12-14 09:00:00' ";
+        "--ini " + (dir.folder() / "Pellory.ini").string() + " --now '2026-12-14 09:00:00' ";
     for (const char* args : {"day --json 2026-12-14", "day 2026-12-14 --json"}) {
         const Output r = runBinary(ini + args);
         EXPECT_EQ(r.code, 0) << args << r.err;
@@ -475,12 +465,12 @@ TEST(CliJson, ParseFeedGivesLocalTimesDetailsAndTheNextEvent) {
                (i == 2 ? "<forecast>1.5%</forecast><previous>1.4%</previous>" : "") + "</event>";
     doc += "</weeklyevents>";
     TempDir dir;
-    writeFile(dir.path() / "feed.xml", doc);
+    writeFile(dir.folder() / "feed.xml", doc);
 
     const FixedClock clock(at(2026, 12, 14, 10, 0)); // local: events 0 and 1 (09:30, 10:30)
     std::ostringstream out, err;
-    ASSERT_EQ(cli::runParseFeed((dir.path() / "feed.xml").string(), clock, LocaleFormats::usLike(),
-                                out, err, true),
+    ASSERT_EQ(cli::runParseFeed((dir.folder() / "feed.xml").string(), clock,
+                                LocaleFormats::usLike(), out, err, true),
               0)
         << err.str();
     const nlohmann::json events = nlohmann::json::parse(out.str());
@@ -561,8 +551,8 @@ TEST(CliExportIcs, CalendarReadsTheShownEventsInUtcWithStableUids) {
     TempDir dir;
     // Five hours ahead, with the first event written twice: times stay the feed's GMT, and the
     // event is exported once.
-    writeFile(dir.path() / "Pellory.ini", weekIni(5, true));
-    const Output first = exportIcs(dir.path() / "Pellory.ini", at(2026, 12, 14, 9, 0));
+    writeFile(dir.folder() / "Pellory.ini", weekIni(5, true));
+    const Output first = exportIcs(dir.folder() / "Pellory.ini", at(2026, 12, 14, 9, 0));
     ASSERT_EQ(first.code, 0) << first.err;
     int errors = -1;
     const std::vector<IcsEvent> events = parseIcs(first.out, &errors);
@@ -598,7 +588,7 @@ TEST(CliExportIcs, CalendarReadsTheShownEventsInUtcWithStableUids) {
     EXPECT_EQ(uids.size(), events.size()) << "one UID per event";
 
     // Another run, another time of day, events in another order: the same UIDs.
-    const Output second = exportIcs(dir.path() / "Pellory.ini", at(2026, 12, 15, 17, 0));
+    const Output second = exportIcs(dir.folder() / "Pellory.ini", at(2026, 12, 15, 17, 0));
     const std::vector<IcsEvent> again = parseIcs(second.out);
     ASSERT_EQ(again.size(), events.size());
     for (std::size_t i = 0; i < again.size(); ++i)
@@ -606,9 +596,9 @@ TEST(CliExportIcs, CalendarReadsTheShownEventsInUtcWithStableUids) {
     // An event that differs only in impact is another event with a UID of its own.
     std::string changed = weekIni(5);
     changed.replace(changed.find("|1797237000|3"), 13, "|1797237000|2");
-    writeFile(dir.path() / "changed.ini", changed);
+    writeFile(dir.folder() / "changed.ini", changed);
     const std::vector<IcsEvent> other =
-        parseIcs(exportIcs(dir.path() / "changed.ini", at(2026, 12, 14, 9, 0)).out);
+        parseIcs(exportIcs(dir.folder() / "changed.ini", at(2026, 12, 14, 9, 0)).out);
     ASSERT_EQ(other.size(), events.size());
     EXPECT_NE(other[1].uid, events[1].uid);
     EXPECT_EQ(other[2].uid, events[2].uid);
@@ -616,7 +606,7 @@ TEST(CliExportIcs, CalendarReadsTheShownEventsInUtcWithStableUids) {
 
 TEST(CliExportIcs, FromAndToAreLocalDaysAndOutputGoesToAFile) {
     TempDir dir;
-    writeFile(dir.path() / "Pellory.ini", weekIni());
+    writeFile(dir.folder() / "Pellory.ini", weekIni());
     const auto summaries = [](const std::string& ics) {
         std::vector<std::string> out;
         for (const IcsEvent& e : parseIcs(ics))
@@ -626,17 +616,18 @@ TEST(CliExportIcs, FromAndToAreLocalDaysAndOutputGoesToAFile) {
     const TDateTime now = at(2026, 12, 14, 9, 0);
     EXPECT_EQ(
         summaries(
-            exportIcs(dir.path() / "Pellory.ini", now, at(2026, 12, 14), at(2026, 12, 16)).out),
+            exportIcs(dir.folder() / "Pellory.ini", now, at(2026, 12, 14), at(2026, 12, 16)).out),
         (std::vector<std::string>{"USD Retail Sales", "EUR Rate Decision", "USD PMI"}));
-    EXPECT_EQ(summaries(exportIcs(dir.path() / "Pellory.ini", now, at(2026, 12, 20)).out),
+    EXPECT_EQ(summaries(exportIcs(dir.folder() / "Pellory.ini", now, at(2026, 12, 20)).out),
               (std::vector<std::string>{"EUR Sunday Speech", "USD Next Week"}));
     EXPECT_TRUE(
-        parseIcs(exportIcs(dir.path() / "Pellory.ini", now, at(2026, 12, 17), at(2026, 12, 19)).out)
+        parseIcs(
+            exportIcs(dir.folder() / "Pellory.ini", now, at(2026, 12, 17), at(2026, 12, 19)).out)
             .empty());
 
-    const fs::path file = dir.path() / "week.ics";
+    const fs::path file = dir.folder() / "week.ics";
     const Output r =
-        runBinary("--ini " + (dir.path() / "Pellory.ini").string() +
+        runBinary("--ini " + (dir.folder() / "Pellory.ini").string() +
                   " export --ics --from 2026-12-14 --to 2026-12-14 --output " + file.string());
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "");

@@ -14,6 +14,7 @@ done
 work=$(mktemp -d /tmp/pellory-xvfb.XXXXXX)
 . "$(dirname "$0")/process_support.sh"
 clean_up_on_exit
+title=$(window_title "$pellory")
 fail() { echo "FAIL: $*" >&2; [ -f "$work/pellory.log" ] && cat "$work/pellory.log" >&2; exit 1; }
 shot() {
     import -window root "$work/$1.png"
@@ -41,8 +42,8 @@ export DISPLAY=":$(head -n1 "$work/display")"
 (cd "$work" && exec "$pellory") >"$work/pellory.log" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 20 xdotool search --onlyvisible --name "Pellory 0.2b by Velkor" || fail "no window"
-wid=$(xdotool search --onlyvisible --name "Pellory 0.2b by Velkor" | head -n1)
+wait_for 20 xdotool search --onlyvisible --name "$title" || fail "no window"
+wid=$(xdotool search --onlyvisible --name "$title" | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 615 ] && [ "$HEIGHT" = 410 ] || fail "window is ${WIDTH}x${HEIGHT}"
 [ "$X" = $(((1280 - 615) / 2)) ] && [ "$Y" = $(((800 - 410) / 2)) ] || fail "not centred: $X,$Y"

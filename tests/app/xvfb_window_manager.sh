@@ -14,6 +14,7 @@ done
 work=$(mktemp -d /tmp/pellory-wm.XXXXXX)
 . "$(dirname "$0")/process_support.sh"
 clean_up_on_exit
+title=$(window_title "$pellory")
 fail() { echo "FAIL: $*" >&2; [ -f "$work/pellory.log" ] && cat "$work/pellory.log" >&2; exit 1; }
 # Holds for the whole of `seconds`: for what must not happen after an input.
 holds_for() {
@@ -31,7 +32,6 @@ glide() {
         sleep 0.1
     done
 }
-title="Pellory 0.2b by Velkor"
 visible() { xdotool search --onlyvisible --name "^$title\$"; }
 geometry() { xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' '; }
 on_top() { xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }

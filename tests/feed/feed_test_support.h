@@ -5,6 +5,7 @@
 #include "model/datetime.h"
 #include "model/locale_formats.h"
 #include "model/news.h"
+#include "test_dates.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,6 @@ inline std::string fixture(const std::string& name) {
     const FetchResult r = readFeedFile(fixturePath(name));
     EXPECT_TRUE(r.ok) << r.error;
     return r.body;
-}
-
-inline TDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return combineDateTime(*encodeDate(y, mo, d), *encodeTime(h, mi, s, ms));
 }
 
 // The formats the feed tests read with: "AM"/"PM" and ".", as in an English locale.

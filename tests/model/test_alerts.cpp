@@ -1,4 +1,5 @@
 #include "model/alerts.h"
+#include "test_dates.h"
 
 #include "model/clock.h"
 #include "zone_guard.h"
@@ -11,9 +12,7 @@
 namespace pellory {
 namespace {
 
-TDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    return *encodeDateTime({y, mo, d, h, mi, s, 0});
-}
+using test::at;
 
 TNews ev(std::string title, TDateTime gmt, std::uint8_t impact = impactHigh,
          std::string country = "EUR") {
@@ -51,20 +50,20 @@ std::vector<std::pair<TDateTime, std::string>> run(AlertWatch& watch, const AppS
 
 TEST(Alerts, FireOnceAtTheirMomentAndNotAgainAfterARefill) {
     AppState s = alertState();
-    s.newsList.append(ev("CPI", dt(2026, 3, 4, 10, 15)));
-    FixedClock clock(dt(2026, 3, 4, 10, 9, 50));
-    AlertWatch watch(dt(2026, 3, 4, 9, 0));
+    s.newsList.append(ev("CPI", at(2026, 3, 4, 10, 15)));
+    FixedClock clock(at(2026, 3, 4, 10, 9, 50));
+    AlertWatch watch(at(2026, 3, 4, 9, 0));
 
-    const auto fired = run(watch, s, clock, dt(2026, 3, 4, 10, 12));
+    const auto fired = run(watch, s, clock, at(2026, 3, 4, 10, 12));
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(decodeDateTime(fired[0].first).minute, 10);
     EXPECT_EQ(decodeDateTime(fired[0].first).second, 0);
 
     // A fetch brings the same event again (a fresh list, equal entries): no second alert.
     s.newsList.clear();
-    s.newsList.append(ev("CPI", dt(2026, 3, 4, 10, 15)));
-    s.newsList.append(ev("PPI", dt(2026, 3, 4, 10, 17)));
-    const auto later = run(watch, s, clock, dt(2026, 3, 4, 10, 20));
+    s.newsList.append(ev("CPI", at(2026, 3, 4, 10, 15)));
+    s.newsList.append(ev("PPI", at(2026, 3, 4, 10, 17)));
+    const auto later = run(watch, s, clock, at(2026, 3, 4, 10, 20));
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(later[0].second, "PPI");
 }
@@ -100,9 +99,9 @@ TEST(Alerts, OnlyShownEventsOfTheChosenLevels) {
         s.Currencies = "USD,EUR";
         s.HighNews = c.highShown;
         s.MediumNews = c.mediumShown;
-        s.newsList.append(ev("x", dt(2026, 3, 4, 10, 15), c.impact, c.country));
-        AlertWatch watch(dt(2026, 3, 4, 9, 0));
-        EXPECT_EQ(watch.due(s, dt(2026, 3, 4, 10, 10)).size(), c.fires ? 1u : 0u) << c.name;
+        s.newsList.append(ev("x", at(2026, 3, 4, 10, 15), c.impact, c.country));
+        AlertWatch watch(at(2026, 3, 4, 9, 0));
+        EXPECT_EQ(watch.due(s, at(2026, 3, 4, 10, 10)).size(), c.fires ? 1u : 0u) << c.name;
     }
 }
 
@@ -115,21 +114,21 @@ TEST(Alerts, MomentsBeforeTheStartAndPastEvents) {
         bool fires;
     };
     const Case cases[] = {
-        {"started well before", dt(2026, 3, 4, 9, 0), dt(2026, 3, 4, 10, 10), true},
-        {"moment a few seconds before the start", dt(2026, 3, 4, 10, 10, 40),
-         dt(2026, 3, 4, 10, 10, 41), true},
-        {"moment exactly a minute before the start", dt(2026, 3, 4, 10, 11), dt(2026, 3, 4, 10, 11),
+        {"started well before", at(2026, 3, 4, 9, 0), at(2026, 3, 4, 10, 10), true},
+        {"moment a few seconds before the start", at(2026, 3, 4, 10, 10, 40),
+         at(2026, 3, 4, 10, 10, 41), true},
+        {"moment exactly a minute before the start", at(2026, 3, 4, 10, 11), at(2026, 3, 4, 10, 11),
          true},
-        {"moment more than a minute before the start", dt(2026, 3, 4, 10, 11, 1),
-         dt(2026, 3, 4, 10, 11, 2), false},
-        {"a late tick still alerts", dt(2026, 3, 4, 9, 0), dt(2026, 3, 4, 10, 14, 59), true},
-        {"the event itself", dt(2026, 3, 4, 9, 0), dt(2026, 3, 4, 10, 15), true},
-        {"already past", dt(2026, 3, 4, 9, 0), dt(2026, 3, 4, 10, 15, 1), false},
-        {"not yet", dt(2026, 3, 4, 9, 0), dt(2026, 3, 4, 10, 9, 59), false},
+        {"moment more than a minute before the start", at(2026, 3, 4, 10, 11, 1),
+         at(2026, 3, 4, 10, 11, 2), false},
+        {"a late tick still alerts", at(2026, 3, 4, 9, 0), at(2026, 3, 4, 10, 14, 59), true},
+        {"the event itself", at(2026, 3, 4, 9, 0), at(2026, 3, 4, 10, 15), true},
+        {"already past", at(2026, 3, 4, 9, 0), at(2026, 3, 4, 10, 15, 1), false},
+        {"not yet", at(2026, 3, 4, 9, 0), at(2026, 3, 4, 10, 9, 59), false},
     };
     for (const Case& c : cases) {
         AppState s = alertState();
-        s.newsList.append(ev("x", dt(2026, 3, 4, 10, 15)));
+        s.newsList.append(ev("x", at(2026, 3, 4, 10, 15)));
         AlertWatch watch(c.started);
         EXPECT_EQ(watch.due(s, c.now).size(), c.fires ? 1u : 0u) << c.name;
     }
@@ -139,21 +138,21 @@ TEST(Alerts, LocalTimeDecidesInEveryMode) {
     // Fixed offset: feed 08:15 is local 10:15; an event on another day (after midnight) counts.
     AppState fixed = alertState(kAlertsHigh, 15);
     fixed.GMTOffset = 2;
-    fixed.newsList.append(ev("a", dt(2026, 3, 4, 8, 15)));
-    fixed.newsList.append(ev("b", dt(2026, 3, 4, 22, 5))); // local 00:05 on the 5th
-    AlertWatch w1(dt(2026, 3, 4, 6, 0));
-    EXPECT_EQ(titles(w1.due(fixed, dt(2026, 3, 4, 9, 59, 59))), "");
-    EXPECT_EQ(titles(w1.due(fixed, dt(2026, 3, 4, 10, 0))), "a");
-    EXPECT_EQ(titles(w1.due(fixed, dt(2026, 3, 4, 23, 50))), "b");
+    fixed.newsList.append(ev("a", at(2026, 3, 4, 8, 15)));
+    fixed.newsList.append(ev("b", at(2026, 3, 4, 22, 5))); // local 00:05 on the 5th
+    AlertWatch w1(at(2026, 3, 4, 6, 0));
+    EXPECT_EQ(titles(w1.due(fixed, at(2026, 3, 4, 9, 59, 59))), "");
+    EXPECT_EQ(titles(w1.due(fixed, at(2026, 3, 4, 10, 0))), "a");
+    EXPECT_EQ(titles(w1.due(fixed, at(2026, 3, 4, 23, 50))), "b");
 
     // The zone's rules, daylight saving included: 08:15 GMT is 10:15 in Berlin in summer.
     test::ZoneGuard zone("Europe/Berlin");
     AppState zoned = alertState(kAlertsHigh, 15);
     zoned.GMTOffset.reset();
-    zoned.newsList.append(ev("c", dt(2026, 7, 1, 8, 15)));
-    AlertWatch w2(dt(2026, 7, 1, 6, 0));
-    EXPECT_EQ(titles(w2.due(zoned, dt(2026, 7, 1, 9, 59, 59))), "");
-    EXPECT_EQ(titles(w2.due(zoned, dt(2026, 7, 1, 10, 0))), "c");
+    zoned.newsList.append(ev("c", at(2026, 7, 1, 8, 15)));
+    AlertWatch w2(at(2026, 7, 1, 6, 0));
+    EXPECT_EQ(titles(w2.due(zoned, at(2026, 7, 1, 9, 59, 59))), "");
+    EXPECT_EQ(titles(w2.due(zoned, at(2026, 7, 1, 10, 0))), "c");
 }
 
 TEST(Alerts, ManyEventsAroundTheMoment) {
@@ -161,10 +160,10 @@ TEST(Alerts, ManyEventsAroundTheMoment) {
     AppState s = alertState(kAlertsHigh, 1);
     for (int k = 0; k < 6 * 24 * 7; ++k)
         s.newsList.append(
-            ev(std::to_string(k), fromUnixSeconds(toUnixSeconds(dt(2026, 3, 2)) + k * 600)));
-    AlertWatch watch(dt(2026, 3, 4, 9, 5));
-    FixedClock clock(dt(2026, 3, 4, 9, 5));
-    const auto fired = run(watch, s, clock, dt(2026, 3, 4, 11, 0));
+            ev(std::to_string(k), fromUnixSeconds(toUnixSeconds(at(2026, 3, 2)) + k * 600)));
+    AlertWatch watch(at(2026, 3, 4, 9, 5));
+    FixedClock clock(at(2026, 3, 4, 9, 5));
+    const auto fired = run(watch, s, clock, at(2026, 3, 4, 11, 0));
     ASSERT_EQ(fired.size(), 12u); // 09:10 ... 11:00, each a minute before
     for (const auto& [when, title] : fired) {
         const DateTimeParts p = decodeDateTime(when);
@@ -174,8 +173,8 @@ TEST(Alerts, ManyEventsAroundTheMoment) {
 }
 
 TEST(Alerts, TitleAndBody) {
-    const DueAlert a{ev("CPI m/m", dt(2026, 3, 4, 10, 15), impactMedium, "EUR"),
-                     dt(2026, 3, 4, 10, 15)};
+    const DueAlert a{ev("CPI m/m", at(2026, 3, 4, 10, 15), impactMedium, "EUR"),
+                     at(2026, 3, 4, 10, 15)};
     EXPECT_EQ(alertTitle(a, LocaleFormats::germanLike()), "10:15 EUR CPI m/m");
     EXPECT_EQ(alertTitle(a, LocaleFormats::usLike()), "10:15 AM EUR CPI m/m");
 
@@ -185,10 +184,10 @@ TEST(Alerts, TitleAndBody) {
         const char* body;
     };
     const Case cases[] = {
-        {dt(2026, 3, 4, 10, 10), impactMedium, "in 5 minutes \u00b7 Medium impact"},
-        {dt(2026, 3, 4, 10, 10, 1), impactMedium, "in 5 minutes \u00b7 Medium impact"},
-        {dt(2026, 3, 4, 10, 14), impactHigh, "in 1 minute \u00b7 High impact"},
-        {dt(2026, 3, 4, 10, 15), impactHigh, "now \u00b7 High impact"},
+        {at(2026, 3, 4, 10, 10), impactMedium, "in 5 minutes \u00b7 Medium impact"},
+        {at(2026, 3, 4, 10, 10, 1), impactMedium, "in 5 minutes \u00b7 Medium impact"},
+        {at(2026, 3, 4, 10, 14), impactHigh, "in 1 minute \u00b7 High impact"},
+        {at(2026, 3, 4, 10, 15), impactHigh, "now \u00b7 High impact"},
     };
     for (const Case& c : cases) {
         DueAlert x = a;

@@ -1,4 +1,5 @@
 #include "model/datetime.h"
+#include "test_dates.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,7 @@
 namespace pellory {
 namespace {
 
-TDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return *encodeDateTime({y, mo, d, h, mi, s, ms});
-}
+using test::at;
 
 TEST(DateTime, EncodesKnownDayNumbers) {
     struct Case {
@@ -52,7 +51,7 @@ TEST(DateTime, RejectsInvalidDatesAndTimes) {
 TEST(DateTime, NegativeValuesCountTheTimeForwardFromTheirDate) {
     // Before 1899-12-30 the date part is truncated toward zero and the fraction's size is the
     // time of day.
-    EXPECT_EQ(dt(1899, 12, 29, 6), -1.25);
+    EXPECT_EQ(at(1899, 12, 29, 6), -1.25);
     EXPECT_EQ(datePart(-1.25), -1.0);
     DateTimeParts p = decodeDateTime(-1.25);
     EXPECT_EQ(p.day, 29);
@@ -65,7 +64,7 @@ TEST(DateTime, NegativeValuesCountTheTimeForwardFromTheirDate) {
     EXPECT_EQ(p.day, 30);
     EXPECT_EQ(p.hour, 12);
 
-    const TDateTime old = dt(1850, 6, 15, 10, 20, 30, 400);
+    const TDateTime old = at(1850, 6, 15, 10, 20, 30, 400);
     p = decodeDateTime(old);
     EXPECT_EQ(p.year, 1850);
     EXPECT_EQ(p.month, 6);
@@ -215,8 +214,8 @@ TEST(DateTime, IsoWeekAtYearEnds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
-        EXPECT_EQ(isoWeekNumber(dt(c.y, c.m, c.d)), c.week);
-        EXPECT_EQ(isoWeekNumber(dt(c.y, c.m, c.d, 23, 59, 59)), c.week);
+        EXPECT_EQ(isoWeekNumber(at(c.y, c.m, c.d)), c.week);
+        EXPECT_EQ(isoWeekNumber(at(c.y, c.m, c.d, 23, 59, 59)), c.week);
     }
 }
 
@@ -234,8 +233,8 @@ TEST(DateTime, IsoWeekMondayIsTheMondayOnOrBeforeTheDay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
-        EXPECT_EQ(isoWeekMonday(dt(c.y, c.m, c.d)), dt(c.my, c.mm, c.md));
-        EXPECT_EQ(isoWeekMonday(dt(c.y, c.m, c.d, 23, 59, 59)), dt(c.my, c.mm, c.md));
+        EXPECT_EQ(isoWeekMonday(at(c.y, c.m, c.d)), at(c.my, c.mm, c.md));
+        EXPECT_EQ(isoWeekMonday(at(c.y, c.m, c.d, 23, 59, 59)), at(c.my, c.mm, c.md));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "model/day_filter.h"
+#include "test_dates.h"
 
 #include "zone_guard.h"
 
@@ -13,9 +14,7 @@ namespace {
 
 using test::ZoneGuard;
 
-TDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return *encodeDateTime({y, mo, d, h, mi, s, ms});
-}
+using test::at;
 
 TNews ev(std::string title, TDateTime gmt, std::uint8_t impact = impactHigh,
          std::string country = "USD") {
@@ -37,40 +36,40 @@ AppState fixedState(std::int32_t offset) {
 
 TEST(DayFilter, LocalDayDecides) {
     AppState plus2 = fixedState(2);
-    plus2.newsList.append(ev("a", dt(2024, 3, 5, 22))); // local 00:00 on the 6th
-    EXPECT_EQ(shownTitles(plus2, dt(2024, 3, 5)), "");
-    EXPECT_EQ(shownTitles(plus2, dt(2024, 3, 6, 15, 30)), "a"); // time of the date is ignored
+    plus2.newsList.append(ev("a", at(2024, 3, 5, 22))); // local 00:00 on the 6th
+    EXPECT_EQ(shownTitles(plus2, at(2024, 3, 5)), "");
+    EXPECT_EQ(shownTitles(plus2, at(2024, 3, 6, 15, 30)), "a"); // time of the date is ignored
 
     AppState minus5 = fixedState(-5);
-    minus5.newsList.append(ev("b", dt(2024, 3, 5, 3))); // local 22:00 on the 4th
-    EXPECT_TRUE(newsvisible(minus5, 0, dt(2024, 3, 4)));
-    EXPECT_FALSE(newsvisible(minus5, 0, dt(2024, 3, 5)));
+    minus5.newsList.append(ev("b", at(2024, 3, 5, 3))); // local 22:00 on the 4th
+    EXPECT_TRUE(newsvisible(minus5, 0, at(2024, 3, 4)));
+    EXPECT_FALSE(newsvisible(minus5, 0, at(2024, 3, 5)));
 
     AppState zero = fixedState(0);
-    zero.newsList.append(ev("m", dt(2024, 3, 5)));
-    EXPECT_EQ(shownTitles(zero, dt(2024, 3, 5)), "m");
-    EXPECT_EQ(shownTitles(zero, dt(2024, 3, 4)), "");
+    zero.newsList.append(ev("m", at(2024, 3, 5)));
+    EXPECT_EQ(shownTitles(zero, at(2024, 3, 5)), "m");
+    EXPECT_EQ(shownTitles(zero, at(2024, 3, 4)), "");
 }
 
 TEST(DayFilter, ZoneModeFollowsDaylightSaving) {
     ZoneGuard zone("America/New_York");
     AppState s;                                         // no GMTOffset: the zone's rules
-    s.newsList.append(ev("w", dt(2024, 1, 15, 4, 30))); // 23:30 EST on the 14th
-    s.newsList.append(ev("x", dt(2024, 3, 10, 4, 30))); // 23:30 EST on the 9th
-    s.newsList.append(ev("y", dt(2024, 3, 11, 3, 30))); // 23:30 EDT on the 10th
-    s.newsList.append(ev("z", dt(2024, 7, 1, 3)));      // 23:00 EDT on June 30
-    EXPECT_EQ(shownTitles(s, dt(2024, 1, 14)), "w");
-    EXPECT_EQ(shownTitles(s, dt(2024, 3, 9)), "x");
-    EXPECT_EQ(shownTitles(s, dt(2024, 3, 10)), "y");
-    EXPECT_EQ(shownTitles(s, dt(2024, 6, 30)), "z");
-    EXPECT_EQ(shownTitles(s, dt(2024, 7, 1)), "");
+    s.newsList.append(ev("w", at(2024, 1, 15, 4, 30))); // 23:30 EST on the 14th
+    s.newsList.append(ev("x", at(2024, 3, 10, 4, 30))); // 23:30 EST on the 9th
+    s.newsList.append(ev("y", at(2024, 3, 11, 3, 30))); // 23:30 EDT on the 10th
+    s.newsList.append(ev("z", at(2024, 7, 1, 3)));      // 23:00 EDT on June 30
+    EXPECT_EQ(shownTitles(s, at(2024, 1, 14)), "w");
+    EXPECT_EQ(shownTitles(s, at(2024, 3, 9)), "x");
+    EXPECT_EQ(shownTitles(s, at(2024, 3, 10)), "y");
+    EXPECT_EQ(shownTitles(s, at(2024, 6, 30)), "z");
+    EXPECT_EQ(shownTitles(s, at(2024, 7, 1)), "");
 }
 
 TEST(DayFilter, ImpactFlags) {
     AppState s = fixedState(0);
     for (std::uint8_t code = 0; code <= 5; ++code)
-        s.newsList.append(ev(std::to_string(code), dt(2024, 3, 5, 10), code));
-    const TDateTime day = dt(2024, 3, 5);
+        s.newsList.append(ev(std::to_string(code), at(2024, 3, 5, 10), code));
+    const TDateTime day = at(2024, 3, 5);
     EXPECT_EQ(shownTitles(s, day), "012345");
     s.LowNews = s.MediumNews = s.HighNews = s.Holidays = false;
     EXPECT_EQ(shownTitles(s, day), "05"); // 0 and codes above 4 always pass
@@ -89,14 +88,14 @@ TEST(DayFilter, ImpactFlags) {
 
 TEST(DayFilter, CurrencyPiecesMatchExactly) {
     AppState s = fixedState(0);
-    const TDateTime t = dt(2024, 3, 5, 10);
+    const TDateTime t = at(2024, 3, 5, 10);
     s.newsList.append(ev("u", t, impactHigh, "USD"));
     s.newsList.append(ev("e", t, impactHigh, "EUR"));
     s.newsList.append(ev("b", t, impactHigh, " EUR"));
     s.newsList.append(ev("A", t, impactHigh, "ALL"));
     s.newsList.append(ev("l", t, impactHigh, "all"));
     s.newsList.append(ev("x", t, impactHigh, "usd"));
-    const TDateTime day = dt(2024, 3, 5);
+    const TDateTime day = at(2024, 3, 5);
 
     s.Currencies = "USD, EUR"; // the second piece is " EUR"
     EXPECT_EQ(shownTitles(s, day), "ubA");
@@ -111,15 +110,15 @@ class NextEvent : public testing::Test {
 protected:
     void SetUp() override {
         s.GMTOffset = 0;
-        s.newsList.append(ev("a", dt(2024, 3, 5, 8, 30)));
-        s.newsList.append(ev("b", dt(2024, 3, 5, 10)));
-        s.newsList.append(ev("h", dt(2024, 3, 5, 12), impactHigh, "JPY")); // not shown
-        s.newsList.append(ev("c", dt(2024, 3, 5, 14)));
+        s.newsList.append(ev("a", at(2024, 3, 5, 8, 30)));
+        s.newsList.append(ev("b", at(2024, 3, 5, 10)));
+        s.newsList.append(ev("h", at(2024, 3, 5, 12), impactHigh, "JPY")); // not shown
+        s.newsList.append(ev("c", at(2024, 3, 5, 14)));
     }
     std::int32_t runAt(TDateTime now) { return nextEventRule(s, today, now); }
 
     AppState s;
-    const TDateTime today = dt(2024, 3, 5);
+    const TDateTime today = at(2024, 3, 5);
 };
 
 TEST_F(NextEvent, PicksTheFirstEventNotPast) {
@@ -129,11 +128,11 @@ TEST_F(NextEvent, PicksTheFirstEventNotPast) {
         std::int32_t row;
     };
     const std::vector<Case> cases = {
-        {dt(2024, 3, 5, 8), 0},           {dt(2024, 3, 5, 8, 30), 0},
-        {dt(2024, 3, 5, 8, 30, 0, 1), 1}, {dt(2024, 3, 5, 9, 59, 59), 1},
-        {dt(2024, 3, 5, 10), 1},          {dt(2024, 3, 5, 10, 0, 1), 2},
-        {dt(2024, 3, 5, 14), 2},          {dt(2024, 3, 5, 14, 0, 1), 0},
-        {dt(2024, 3, 5, 23, 59, 59), 0},
+        {at(2024, 3, 5, 8), 0},           {at(2024, 3, 5, 8, 30), 0},
+        {at(2024, 3, 5, 8, 30, 0, 1), 1}, {at(2024, 3, 5, 9, 59, 59), 1},
+        {at(2024, 3, 5, 10), 1},          {at(2024, 3, 5, 10, 0, 1), 2},
+        {at(2024, 3, 5, 14), 2},          {at(2024, 3, 5, 14, 0, 1), 0},
+        {at(2024, 3, 5, 23, 59, 59), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(decodeDateTime(c.now).hour);
@@ -142,29 +141,29 @@ TEST_F(NextEvent, PicksTheFirstEventNotPast) {
 }
 
 TEST_F(NextEvent, NoRowOffTodayOrWithoutEvents) {
-    EXPECT_EQ(runAt(dt(2024, 3, 5, 9)), 1);
+    EXPECT_EQ(runAt(at(2024, 3, 5, 9)), 1);
 
     // Another day than today: no row, even though that day shows events.
-    EXPECT_EQ(nextEventRule(s, today, dt(2024, 3, 6, 9)), -1);
+    EXPECT_EQ(nextEventRule(s, today, at(2024, 3, 6, 9)), -1);
 
     s.newsList.clear();
-    EXPECT_EQ(runAt(dt(2024, 3, 5, 9)), -1);
+    EXPECT_EQ(runAt(at(2024, 3, 5, 9)), -1);
 }
 
 TEST_F(NextEvent, FewOrNoShownEvents) {
     s.Currencies = "CHF"; // nothing of today is shown, but the list is not empty
-    EXPECT_EQ(runAt(dt(2024, 3, 5, 9)), 0);
+    EXPECT_EQ(runAt(at(2024, 3, 5, 9)), 0);
 
     s.Currencies = "JPY"; // one event, past
-    EXPECT_EQ(runAt(dt(2024, 3, 5, 13)), 0);
+    EXPECT_EQ(runAt(at(2024, 3, 5, 13)), 0);
 }
 
 TEST_F(NextEvent, EqualTimesGiveTheFirstOfThem) {
     s.newsList.clear();
-    s.newsList.append(ev("a", dt(2024, 3, 5, 8)));
-    s.newsList.append(ev("b", dt(2024, 3, 5, 9)));
-    s.newsList.append(ev("c", dt(2024, 3, 5, 9), impactMedium));
-    EXPECT_EQ(runAt(dt(2024, 3, 5, 8, 30)), 1);
+    s.newsList.append(ev("a", at(2024, 3, 5, 8)));
+    s.newsList.append(ev("b", at(2024, 3, 5, 9)));
+    s.newsList.append(ev("c", at(2024, 3, 5, 9), impactMedium));
+    EXPECT_EQ(runAt(at(2024, 3, 5, 8, 30)), 1);
 }
 
 // On a sorted list the filter looks only near the day; the answer must be that of a full pass.
@@ -172,7 +171,7 @@ TEST(DayFilter, WindowGivesTheFullPassResult) {
     std::mt19937 rng(7);
     const std::vector<std::optional<std::int32_t>> offsets = {std::nullopt, 0,   2,    -5,
                                                               14,           -12, 1000, -1000};
-    const TDateTime base = dt(2024, 3, 8);
+    const TDateTime base = at(2024, 3, 8);
     for (const char* zoneName : {"America/New_York", "Pacific/Auckland"}) {
         ZoneGuard zone(zoneName);
         for (const auto& offset : offsets) {

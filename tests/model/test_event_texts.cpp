@@ -1,18 +1,17 @@
 #include "model/event_tooltip.h"
 #include "model/feed_state.h"
 #include "model/time_to_go.h"
+#include "test_dates.h"
 
 #include <gtest/gtest.h>
 
 namespace pellory {
 namespace {
 
-TDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return *encodeDateTime({y, mo, d, h, mi, s, ms});
-}
+using test::at;
 
 TEST(TimeToGo, WholeUnitsEitherWay) {
-    const TDateTime now = dt(2026, 3, 4, 12, 0);
+    const TDateTime now = at(2026, 3, 4, 12, 0);
     struct Case {
         double seconds;
         const char* text;
@@ -41,18 +40,18 @@ TEST(TimeToGo, WholeUnitsEitherWay) {
 
 TEST(EventToolTip, FullTitleImpactAndTimeToGo) {
     const TNews n{"German Final Manufacturing Purchasing Managers Index", "EUR",
-                  dt(2026, 3, 4, 9, 0), impactMedium};
-    EXPECT_EQ(eventToolTip(n, dt(2026, 3, 4, 10, 0), dt(2026, 3, 4, 8, 35)),
+                  at(2026, 3, 4, 9, 0), impactMedium};
+    EXPECT_EQ(eventToolTip(n, at(2026, 3, 4, 10, 0), at(2026, 3, 4, 8, 35)),
               "German Final Manufacturing Purchasing Managers Index\nMedium impact\n"
               "in 1 h 25 min");
     const TNews holiday{"Bank Holiday", "GBP", 0, impactHoliday};
-    EXPECT_EQ(eventToolTip(holiday, dt(2026, 3, 4), dt(2026, 3, 4, 0, 25)),
+    EXPECT_EQ(eventToolTip(holiday, at(2026, 3, 4), at(2026, 3, 4, 0, 25)),
               "Bank Holiday\nHoliday\n25 min ago");
 }
 
 TEST(FeedState, SaysWhatIsWrong) {
     const LocaleFormats us = LocaleFormats::usLike();
-    const TDateTime now = dt(2026, 3, 4, 12, 0);
+    const TDateTime now = at(2026, 3, 4, 12, 0);
     const std::string url = "http://localhost:8080/ffcal_week_this.xml";
     const std::string head = "Feed: " + url + "\nLast accepted fetch: ";
     struct Case {
@@ -63,7 +62,7 @@ TEST(FeedState, SaysWhatIsWrong) {
     const Case cases[] = {
         {"never fetched", {url, 0, false, "", std::nullopt}, head + "never"},
         {"accepted",
-         {url, dt(2026, 3, 4, 11, 45, 10), false, "", std::nullopt},
+         {url, at(2026, 3, 4, 11, 45, 10), false, "", std::nullopt},
          head + "3/4/2026 11:45:10 AM"},
         {"fetching", {url, 0, true, "", std::nullopt}, head + "never\nFetching now"},
         {"refused",
@@ -72,7 +71,7 @@ TEST(FeedState, SaysWhatIsWrong) {
          head +
              "never\nCould not connect to localhost:8080 (connection refused); next try in 30 s"},
         {"rejected, reason made a sentence",
-         {url, dt(2026, 3, 4), false, "the feed held 5 usable events; at least 6 are needed",
+         {url, at(2026, 3, 4), false, "the feed held 5 usable events; at least 6 are needed",
           now + 90 / kSecondsPerDay},
          head +
              "3/4/2026\nThe feed held 5 usable events; at least 6 are needed; next try in 1 min"},

@@ -1,4 +1,5 @@
 #include "model/local_time.h"
+#include "test_dates.h"
 
 #include "zone_guard.h"
 
@@ -12,9 +13,7 @@ namespace {
 
 using test::ZoneGuard;
 
-TDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return *encodeDateTime({y, mo, d, h, mi, s, ms});
-}
+using test::at;
 
 std::string text(TDateTime t) {
     const DateTimeParts p = decodeDateTime(t);
@@ -25,15 +24,15 @@ std::string text(TDateTime t) {
 }
 
 TEST(LocalTime, FixedOffsetShiftsWholeHours) {
-    EXPECT_EQ(text(localTimeOf(dt(2024, 3, 5, 22), 2)), "2024-03-06 00:00:00.000");
-    EXPECT_EQ(text(localTimeOf(dt(2024, 3, 5, 3), -5)), "2024-03-04 22:00:00.000");
-    const TDateTime gmt = dt(2024, 3, 5, 13, 5, 7, 250);
+    EXPECT_EQ(text(localTimeOf(at(2024, 3, 5, 22), 2)), "2024-03-06 00:00:00.000");
+    EXPECT_EQ(text(localTimeOf(at(2024, 3, 5, 3), -5)), "2024-03-04 22:00:00.000");
+    const TDateTime gmt = at(2024, 3, 5, 13, 5, 7, 250);
     EXPECT_EQ(text(localTimeOf(gmt, 0)), "2024-03-05 13:05:07.250");
     EXPECT_EQ(text(localTimeOf(gmt, 7)), "2024-03-05 20:05:07.250");
     EXPECT_EQ(text(localTimeOf(gmt, 11)), "2024-03-06 00:05:07.250");
     // A fixed offset ignores the zone's daylight saving.
     ZoneGuard zone("America/New_York");
-    EXPECT_EQ(text(localTimeOf(dt(2024, 7, 1, 12), -5)), "2024-07-01 07:00:00.000");
+    EXPECT_EQ(text(localTimeOf(at(2024, 7, 1, 12), -5)), "2024-07-01 07:00:00.000");
 }
 
 TEST(LocalTime, ZoneRulesAcrossThe2024Switches) {
@@ -43,20 +42,20 @@ TEST(LocalTime, ZoneRulesAcrossThe2024Switches) {
         const char* local;
     };
     const std::vector<Case> cases = {
-        {"America/New_York", dt(2024, 3, 10, 6, 30), "2024-03-10 01:30:00.000"},
-        {"America/New_York", dt(2024, 3, 10, 6, 59, 59, 500), "2024-03-10 01:59:59.500"},
-        {"America/New_York", dt(2024, 3, 10, 7), "2024-03-10 03:00:00.000"},
-        {"America/New_York", dt(2024, 3, 10, 7, 30), "2024-03-10 03:30:00.000"},
-        {"America/New_York", dt(2024, 11, 3, 5, 30), "2024-11-03 01:30:00.000"},
-        {"America/New_York", dt(2024, 11, 3, 6, 30), "2024-11-03 01:30:00.000"},
-        {"America/New_York", dt(2024, 7, 1, 3), "2024-06-30 23:00:00.000"},
-        {"America/New_York", dt(2024, 1, 15, 4, 30), "2024-01-14 23:30:00.000"},
-        {"Europe/London", dt(2024, 3, 31, 0, 30), "2024-03-31 00:30:00.000"},
-        {"Europe/London", dt(2024, 3, 31, 1, 30), "2024-03-31 02:30:00.000"},
-        {"Europe/London", dt(2024, 10, 27, 0, 30), "2024-10-27 01:30:00.000"},
-        {"Europe/London", dt(2024, 10, 27, 1, 30), "2024-10-27 01:30:00.000"},
-        {"Europe/London", dt(2024, 6, 30, 23, 15, 0, 1), "2024-07-01 00:15:00.001"},
-        {"Asia/Kolkata", dt(2024, 1, 1, 20), "2024-01-02 01:30:00.000"},
+        {"America/New_York", at(2024, 3, 10, 6, 30), "2024-03-10 01:30:00.000"},
+        {"America/New_York", at(2024, 3, 10, 6, 59, 59, 500), "2024-03-10 01:59:59.500"},
+        {"America/New_York", at(2024, 3, 10, 7), "2024-03-10 03:00:00.000"},
+        {"America/New_York", at(2024, 3, 10, 7, 30), "2024-03-10 03:30:00.000"},
+        {"America/New_York", at(2024, 11, 3, 5, 30), "2024-11-03 01:30:00.000"},
+        {"America/New_York", at(2024, 11, 3, 6, 30), "2024-11-03 01:30:00.000"},
+        {"America/New_York", at(2024, 7, 1, 3), "2024-06-30 23:00:00.000"},
+        {"America/New_York", at(2024, 1, 15, 4, 30), "2024-01-14 23:30:00.000"},
+        {"Europe/London", at(2024, 3, 31, 0, 30), "2024-03-31 00:30:00.000"},
+        {"Europe/London", at(2024, 3, 31, 1, 30), "2024-03-31 02:30:00.000"},
+        {"Europe/London", at(2024, 10, 27, 0, 30), "2024-10-27 01:30:00.000"},
+        {"Europe/London", at(2024, 10, 27, 1, 30), "2024-10-27 01:30:00.000"},
+        {"Europe/London", at(2024, 6, 30, 23, 15, 0, 1), "2024-07-01 00:15:00.001"},
+        {"Asia/Kolkata", at(2024, 1, 1, 20), "2024-01-02 01:30:00.000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.zone << " " << text(c.gmt));
@@ -68,11 +67,11 @@ TEST(LocalTime, ZoneRulesAcrossThe2024Switches) {
 
 TEST(LocalTime, ConverterGivesExactlyTheSameValues) {
     const std::vector<std::pair<const char*, TDateTime>> around = {
-        {"America/New_York", dt(2024, 3, 10, 7)},       {"America/New_York", dt(2024, 11, 3, 6)},
-        {"Europe/London", dt(2024, 3, 31, 1)},          {"Europe/London", dt(2024, 10, 27, 1)},
-        {"Australia/Lord_Howe", dt(2024, 4, 6, 15)},    // a half-hour step
-        {"Australia/Adelaide", dt(2024, 4, 6, 16, 30)}, // inside a UTC hour
-        {"America/St_Johns", dt(2024, 3, 10, 5, 30)},
+        {"America/New_York", at(2024, 3, 10, 7)},       {"America/New_York", at(2024, 11, 3, 6)},
+        {"Europe/London", at(2024, 3, 31, 1)},          {"Europe/London", at(2024, 10, 27, 1)},
+        {"Australia/Lord_Howe", at(2024, 4, 6, 15)},    // a half-hour step
+        {"Australia/Adelaide", at(2024, 4, 6, 16, 30)}, // inside a UTC hour
+        {"America/St_Johns", at(2024, 3, 10, 5, 30)},
     };
     for (const auto& [name, at] : around) {
         SCOPED_TRACE(name);
@@ -111,7 +110,7 @@ TEST(LocalTime, StandardOffsetIgnoresDaylightSavingAndTruncates) {
 TEST(LocalTime, EventLocalTimeFollowsTheSetting) {
     ZoneGuard zone("Europe/London");
     AppState s;
-    const TNews n{"t", "GBP", dt(2024, 7, 1, 12), impactHigh};
+    const TNews n{"t", "GBP", at(2024, 7, 1, 12), impactHigh};
     EXPECT_EQ(text(eventLocalTime(n, s)), "2024-07-01 13:00:00.000");
     s.GMTOffset = 0;
     EXPECT_EQ(text(eventLocalTime(n, s)), "2024-07-01 12:00:00.000");

@@ -1,4 +1,5 @@
 #include "model/locale_formats.h"
+#include "test_dates.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,7 @@
 namespace pellory {
 namespace {
 
-TDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return *encodeDateTime({y, mo, d, h, mi, s, ms});
-}
+using test::at;
 
 struct FormatCase {
     TDateTime t;
@@ -32,23 +31,23 @@ TEST(LocaleFormats, FormatsUsLike) {
     expectFormats(
         LocaleFormats::usLike(),
         {
-            {dt(2024, 3, 5, 13, 5, 7), "3/5/2024", "1:05 PM", "1:05:07 PM", "3/5/2024 1:05:07 PM"},
-            {dt(2024, 12, 31), "12/31/2024", "12:00 AM", "12:00:00 AM", "12/31/2024"},
-            {dt(2024, 12, 31, 12), "12/31/2024", "12:00 PM", "12:00:00 PM",
+            {at(2024, 3, 5, 13, 5, 7), "3/5/2024", "1:05 PM", "1:05:07 PM", "3/5/2024 1:05:07 PM"},
+            {at(2024, 12, 31), "12/31/2024", "12:00 AM", "12:00:00 AM", "12/31/2024"},
+            {at(2024, 12, 31, 12), "12/31/2024", "12:00 PM", "12:00:00 PM",
              "12/31/2024 12:00:00 PM"},
-            {dt(2024, 12, 31, 0, 30), "12/31/2024", "12:30 AM", "12:30:00 AM",
+            {at(2024, 12, 31, 0, 30), "12/31/2024", "12:30 AM", "12:30:00 AM",
              "12/31/2024 12:30:00 AM"},
             // Seconds alone past midnight are a time to write.
-            {dt(2024, 12, 31, 0, 0, 30), "12/31/2024", "12:00 AM", "12:00:30 AM",
+            {at(2024, 12, 31, 0, 0, 30), "12/31/2024", "12:00 AM", "12:00:30 AM",
              "12/31/2024 12:00:30 AM"},
-            {dt(2024, 12, 31, 20, 5), "12/31/2024", "8:05 PM", "8:05:00 PM",
+            {at(2024, 12, 31, 20, 5), "12/31/2024", "8:05 PM", "8:05:00 PM",
              "12/31/2024 8:05:00 PM"},
             // Milliseconds alone do not make a time worth writing.
-            {dt(2024, 12, 31, 0, 0, 0, 600), "12/31/2024", "12:00 AM", "12:00:00 AM", "12/31/2024"},
+            {at(2024, 12, 31, 0, 0, 0, 600), "12/31/2024", "12:00 AM", "12:00:00 AM", "12/31/2024"},
             // Rounded to the millisecond, the last instant of a day is the next day.
             {*encodeDate(2024, 12, 31) + (kMsPerDay - 0.4) / kMsPerDay, "1/1/2025", "12:00 AM",
              "12:00:00 AM", "1/1/2025"},
-            {dt(987, 1, 2, 9, 8, 7), "1/2/0987", "9:08 AM", "9:08:07 AM", "1/2/0987 9:08:07 AM"},
+            {at(987, 1, 2, 9, 8, 7), "1/2/0987", "9:08 AM", "9:08:07 AM", "1/2/0987 9:08:07 AM"},
         });
 }
 
@@ -56,12 +55,12 @@ TEST(LocaleFormats, FormatsGermanLike) {
     expectFormats(
         LocaleFormats::germanLike(),
         {
-            {dt(2024, 3, 5, 13, 5, 7), "05.03.2024", "13:05", "13:05:07", "05.03.2024 13:05:07"},
-            {dt(2024, 12, 31), "31.12.2024", "00:00", "00:00:00", "31.12.2024"},
-            {dt(2024, 12, 31, 12), "31.12.2024", "12:00", "12:00:00", "31.12.2024 12:00:00"},
-            {dt(2024, 12, 31, 0, 30), "31.12.2024", "00:30", "00:30:00", "31.12.2024 00:30:00"},
-            {dt(2024, 12, 31, 0, 0, 30), "31.12.2024", "00:00", "00:00:30", "31.12.2024 00:00:30"},
-            {dt(2024, 1, 2, 8, 5), "02.01.2024", "08:05", "08:05:00", "02.01.2024 08:05:00"},
+            {at(2024, 3, 5, 13, 5, 7), "05.03.2024", "13:05", "13:05:07", "05.03.2024 13:05:07"},
+            {at(2024, 12, 31), "31.12.2024", "00:00", "00:00:00", "31.12.2024"},
+            {at(2024, 12, 31, 12), "31.12.2024", "12:00", "12:00:00", "31.12.2024 12:00:00"},
+            {at(2024, 12, 31, 0, 30), "31.12.2024", "00:30", "00:30:00", "31.12.2024 00:30:00"},
+            {at(2024, 12, 31, 0, 0, 30), "31.12.2024", "00:00", "00:00:30", "31.12.2024 00:00:30"},
+            {at(2024, 1, 2, 8, 5), "02.01.2024", "08:05", "08:05:00", "02.01.2024 08:05:00"},
         });
 }
 
@@ -70,10 +69,10 @@ TEST(LocaleFormats, DesignatorBeforeTheHour) {
     f.designatorFirst = true;
     f.amDesignator = "vorm.";
     f.pmDesignator = "nachm.";
-    EXPECT_EQ(f.formatShortTime(dt(2024, 1, 1, 13, 5)), "nachm. 1:05");
-    EXPECT_EQ(f.parseDateTime("NACHM. 1:05"), dt(1899, 12, 30, 13, 5));
-    EXPECT_EQ(f.parseDateTime("1/2/2024 vorm. 12:30:00"), dt(2024, 1, 2, 0, 30));
-    EXPECT_EQ(f.parseDateTime("1/2/2024 12:30 pm"), dt(2024, 1, 2, 12, 30));
+    EXPECT_EQ(f.formatShortTime(at(2024, 1, 1, 13, 5)), "nachm. 1:05");
+    EXPECT_EQ(f.parseDateTime("NACHM. 1:05"), at(1899, 12, 30, 13, 5));
+    EXPECT_EQ(f.parseDateTime("1/2/2024 vorm. 12:30:00"), at(2024, 1, 2, 0, 30));
+    EXPECT_EQ(f.parseDateTime("1/2/2024 12:30 pm"), at(2024, 1, 2, 12, 30));
 }
 
 struct ParseCase {
@@ -91,20 +90,20 @@ void expectParses(const LocaleFormats& f, const std::vector<ParseCase>& cases) {
 TEST(LocaleFormats, ParsesUsLikeIncludingOriginalPlatformText) {
     const auto us = LocaleFormats::usLike();
     expectParses(us, {
-                         {"3/5/2024", dt(2024, 3, 5)},
-                         {"3/5/2024 1:05:07 PM", dt(2024, 3, 5, 13, 5, 7)},
-                         {"03/05/2024 01:05:07 pm", dt(2024, 3, 5, 13, 5, 7)},
-                         {"12/31/2024 12:00:00 AM", dt(2024, 12, 31)},
-                         {"12/31/2024 12:00:00 PM", dt(2024, 12, 31, 12)},
-                         {"12/31/2024 12:30:00 am", dt(2024, 12, 31, 0, 30)},
-                         {"12/31/2024 12:30:00AM", dt(2024, 12, 31, 0, 30)},
-                         {"3/5/2024 13:05", dt(2024, 3, 5, 13, 5)},
-                         {"  3/5/2024  ", dt(2024, 3, 5)},
-                         {"3/5/24", dt(2024, 3, 5)},
-                         {"3-5-2024", dt(2024, 3, 5)},
-                         {"3.5.2024 8 PM", dt(2024, 3, 5, 20)},
-                         {"1:05 PM", dt(1899, 12, 30, 13, 5)},
-                         {"23:59:59", dt(1899, 12, 30, 23, 59, 59)},
+                         {"3/5/2024", at(2024, 3, 5)},
+                         {"3/5/2024 1:05:07 PM", at(2024, 3, 5, 13, 5, 7)},
+                         {"03/05/2024 01:05:07 pm", at(2024, 3, 5, 13, 5, 7)},
+                         {"12/31/2024 12:00:00 AM", at(2024, 12, 31)},
+                         {"12/31/2024 12:00:00 PM", at(2024, 12, 31, 12)},
+                         {"12/31/2024 12:30:00 am", at(2024, 12, 31, 0, 30)},
+                         {"12/31/2024 12:30:00AM", at(2024, 12, 31, 0, 30)},
+                         {"3/5/2024 13:05", at(2024, 3, 5, 13, 5)},
+                         {"  3/5/2024  ", at(2024, 3, 5)},
+                         {"3/5/24", at(2024, 3, 5)},
+                         {"3-5-2024", at(2024, 3, 5)},
+                         {"3.5.2024 8 PM", at(2024, 3, 5, 20)},
+                         {"1:05 PM", at(1899, 12, 30, 13, 5)},
+                         {"23:59:59", at(1899, 12, 30, 23, 59, 59)},
                          {"", std::nullopt},
                          {"2/30/2024", std::nullopt},
                          {"13/5/2024", std::nullopt},
@@ -118,31 +117,31 @@ TEST(LocaleFormats, ParsesUsLikeIncludingOriginalPlatformText) {
                          {"24:00", std::nullopt},
                          {"2024-03-05", std::nullopt},
                      });
-    EXPECT_EQ(us.parseDate("3/5/2024"), dt(2024, 3, 5));
+    EXPECT_EQ(us.parseDate("3/5/2024"), at(2024, 3, 5));
     EXPECT_EQ(us.parseDate("3/5/2024 1:05 PM"), std::nullopt);
 }
 
 TEST(LocaleFormats, ParsesGermanLike) {
     const auto de = LocaleFormats::germanLike();
     expectParses(de, {
-                         {"05.03.2024", dt(2024, 3, 5)},
-                         {"5.3.2024 13:05:07", dt(2024, 3, 5, 13, 5, 7)},
-                         {"31.12.2024 00:00:00", dt(2024, 12, 31)},
-                         {"31.12.2024 12:00", dt(2024, 12, 31, 12)},
-                         {"31.12.2024 00:30", dt(2024, 12, 31, 0, 30)},
-                         {"05/03/2024", dt(2024, 3, 5)},
-                         {"05.03.2024 1:05 PM", dt(2024, 3, 5, 13, 5)},
-                         {"13:05", dt(1899, 12, 30, 13, 5)},
+                         {"05.03.2024", at(2024, 3, 5)},
+                         {"5.3.2024 13:05:07", at(2024, 3, 5, 13, 5, 7)},
+                         {"31.12.2024 00:00:00", at(2024, 12, 31)},
+                         {"31.12.2024 12:00", at(2024, 12, 31, 12)},
+                         {"31.12.2024 00:30", at(2024, 12, 31, 0, 30)},
+                         {"05/03/2024", at(2024, 3, 5)},
+                         {"05.03.2024 1:05 PM", at(2024, 3, 5, 13, 5)},
+                         {"13:05", at(1899, 12, 30, 13, 5)},
                          {"31.02.2024", std::nullopt},
                          {"12.31.2024", std::nullopt},
                      });
 }
 
 TEST(LocaleFormats, WhatIsWrittenReadsBack) {
-    const std::vector<TDateTime> values = {dt(2024, 3, 5, 13, 5, 7),     dt(2024, 12, 31),
-                                           dt(2024, 12, 31, 12),         dt(2024, 12, 31, 0, 30),
-                                           dt(1850, 6, 15, 10, 20, 30),  dt(1, 1, 1, 23, 59, 59),
-                                           dt(9999, 12, 31, 11, 59, 59), dt(1899, 12, 30, 6)};
+    const std::vector<TDateTime> values = {at(2024, 3, 5, 13, 5, 7),     at(2024, 12, 31),
+                                           at(2024, 12, 31, 12),         at(2024, 12, 31, 0, 30),
+                                           at(1850, 6, 15, 10, 20, 30),  at(1, 1, 1, 23, 59, 59),
+                                           at(9999, 12, 31, 11, 59, 59), at(1899, 12, 30, 6)};
     for (const auto& f : {LocaleFormats::usLike(), LocaleFormats::germanLike(),
                           LocaleFormats::fromPatterns("%Y-%m-%d", "%H.%M.%S", "", "", "", ",")}) {
         for (TDateTime t : values) {
@@ -160,7 +159,7 @@ TEST(LocaleFormats, ReadFromLocalePatterns) {
         const char *name, *date, *time, *ampm, *am, *pm;
         std::string dateText, timeText;
     };
-    const TDateTime t = dt(2024, 3, 5, 13, 5, 7);
+    const TDateTime t = at(2024, 3, 5, 13, 5, 7);
     const std::vector<Case> cases = {
         {"C", "%m/%d/%y", "%H:%M:%S", "%I:%M:%S %p", "AM", "PM", "03/05/2024", "13:05:07"},
         {"en_US", "%m/%d/%Y", "%r", "%I:%M:%S %p", "AM", "PM", "03/05/2024", "01:05:07 PM"},
@@ -183,7 +182,7 @@ TEST(LocaleFormats, ReadFromLocalePatterns) {
     }
     // A two-digit year reads into the century given.
     const auto f = LocaleFormats::fromPatterns("%d/%m/%y", "%T", "", "", "", ".", 2100);
-    EXPECT_EQ(f.parseDate("5/3/24"), dt(2124, 3, 5));
+    EXPECT_EQ(f.parseDate("5/3/24"), at(2124, 3, 5));
 }
 
 TEST(LocaleFormats, DotTimeSeparatorIsNotTakenForADate) {
@@ -191,9 +190,9 @@ TEST(LocaleFormats, DotTimeSeparatorIsNotTakenForADate) {
     auto f = LocaleFormats::germanLike();
     f.dateSeparator = std::string("/"); // (not from a literal: GCC 12 -Wrestrict at -O3)
     f.timeSeparator = std::string(".");
-    EXPECT_EQ(f.parseDateTime("10.30.00"), dt(1899, 12, 30, 10, 30));
-    EXPECT_EQ(f.parseDateTime("10/05/2024 10.30"), dt(2024, 5, 10, 10, 30));
-    EXPECT_EQ(f.parseDateTime("10-05-2024"), dt(2024, 5, 10));
+    EXPECT_EQ(f.parseDateTime("10.30.00"), at(1899, 12, 30, 10, 30));
+    EXPECT_EQ(f.parseDateTime("10/05/2024 10.30"), at(2024, 5, 10, 10, 30));
+    EXPECT_EQ(f.parseDateTime("10-05-2024"), at(2024, 5, 10));
 }
 
 TEST(LocaleFormats, FromTheProcessLocale) {
@@ -203,7 +202,7 @@ TEST(LocaleFormats, FromTheProcessLocale) {
     EXPECT_EQ(f.dateSeparator, "/");
     EXPECT_FALSE(f.twelveHour);
     EXPECT_EQ(f.decimalSeparator, ".");
-    EXPECT_EQ(f.formatDateTime(dt(2024, 3, 5, 13, 5, 7)), "03/05/2024 13:05:07");
+    EXPECT_EQ(f.formatDateTime(at(2024, 3, 5, 13, 5, 7)), "03/05/2024 13:05:07");
     EXPECT_EQ(f.twoDigitYearCentury % 100, 0);
 }
 

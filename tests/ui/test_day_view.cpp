@@ -3,7 +3,7 @@
 #include "frame_support.h"
 #include "window_support.h"
 
-#include "../model/zone_guard.h"
+#include "zone_guard.h"
 
 #include "ui/day_calendar.h"
 #include "ui/day_view.h"

@@ -1,5 +1,7 @@
+#include "feed/download.h"
 #include "feed/feed_reader.h"
 
+#include "fake_transports.h"
 #include "feed_test_support.h"
 #include "http_test_server.h"
 
@@ -16,6 +18,7 @@ namespace pellory {
 namespace {
 
 using test::at;
+using test::BodyTransport;
 using test::fixture;
 using test::titles;
 using ::testing::ElementsAre;
@@ -28,22 +31,6 @@ FeedBatch read(const std::string& document) {
     EXPECT_TRUE(batch.has_value()) << error;
     return batch.value_or(FeedBatch{});
 }
-
-// Hands out a fixed body, as if downloaded.
-class BodyTransport final : public FeedTransport {
-public:
-    explicit BodyTransport(std::string body) : body_(std::move(body)) {}
-    FetchResult fetch(const std::string&, const std::atomic<bool>&) override {
-        FetchResult r;
-        r.ok = true;
-        r.httpStatus = 200;
-        r.body = body_;
-        return r;
-    }
-
-private:
-    std::string body_;
-};
 
 AppState stateWithOneCachedEvent() {
     AppState state;
@@ -368,15 +355,6 @@ TEST(FeedReader, ExternalEntitiesAndDtdsAreNeverFetchedNorExpanded) {
     EXPECT_EQ(batch.skipped, 2);
     EXPECT_EQ(server.requestCount(), 0u);
     std::remove(secretPath.c_str());
-}
-
-TEST(FeedReader, ImpactTexts) {
-    EXPECT_EQ(impactFromText("High"), impactHigh);
-    EXPECT_EQ(impactFromText("Medium"), impactMedium);
-    EXPECT_EQ(impactFromText("Low"), impactLow);
-    EXPECT_EQ(impactFromText("Holiday"), impactHoliday);
-    for (const char* other : {"low", "HIGH", "holiday", "Non-Economic", "High "})
-        EXPECT_EQ(impactFromText(other), impactOther) << other;
 }
 
 } // namespace

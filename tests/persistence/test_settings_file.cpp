@@ -1,5 +1,6 @@
 #include "persistence/settings_file.h"
 
+#include "test_dates.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,7 @@ const LocaleFormats kUs = LocaleFormats::usLike();
 TDateTime day(int y, int m, int d) {
     return *encodeDate(y, m, d);
 }
-TDateTime at(int y, int m, int d, int h, int mi, int s) {
-    return combineDateTime(day(y, m, d), *encodeTime(h, mi, s, 0));
-}
+using test::at;
 
 // A settings file in a scratch directory, loaded and saved as the program does.
 class SettingsFile : public ::testing::Test {

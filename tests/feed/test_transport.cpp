@@ -1,7 +1,8 @@
-#include "feed/feed_reader.h"
+#include "feed/download.h"
 #include "feed/refresh_schedule.h"
 #include "feed/retry_after.h"
 #include "feed/transport.h"
+#include "model/version.h"
 
 #include "feed_test_support.h"
 #include "http_test_server.h"
@@ -46,7 +47,7 @@ protected:
 };
 
 TEST_F(TransportTest, FeedIsFetchedAndMerged) {
-    CurlTransport transport;
+    AddressTransport transport(AddressTransport::Others::network);
     const std::atomic<bool> cancel{false};
     const FetchResult r = transport.fetch(server_.url("/moved"), cancel);
     ASSERT_TRUE(r.ok) << r.error;
@@ -56,7 +57,7 @@ TEST_F(TransportTest, FeedIsFetchedAndMerged) {
     const auto requests = server_.requests();
     ASSERT_EQ(requests.size(), 2u); // the redirect is followed
     EXPECT_EQ(requests[1].path, "/ffcal_week_this.xml");
-    EXPECT_EQ(requests[1].headers.at("user-agent"), "Pellory/0.2b");
+    EXPECT_EQ(requests[1].headers.at("user-agent"), std::string("Pellory/") + kVersionText);
     EXPECT_EQ(requests[1].headers.count("accept-encoding"), 0u);
 
     AppState state = cachedState(server_.url("/ffcal_week_this.xml"));
@@ -97,8 +98,6 @@ TEST_F(TransportTest, FailuresLeaveTheStateUntouched) {
     quick.totalTimeoutMs = 400;
     TransportOptions small;
     small.maxBody = 1000;
-    TransportOptions fileAllowed;
-    fileAllowed.allowFile = true;
 
     struct Case {
         std::string name;
@@ -121,7 +120,7 @@ TEST_F(TransportTest, FailuresLeaveTheStateUntouched) {
         {"over the cap, no length", server_.url("/huge"), small, 200, "larger than 1000", 5},
         {"over the cap, with length", server_.url("/long"), small, 200, "larger than 1000", 5},
         {"redirect loop", server_.url("/loop"), {}, 302, "more than 5 redirects", 5},
-        {"redirect to file:", server_.url("/tofile"), fileAllowed, 302, "refused", 5},
+        {"redirect to file:", server_.url("/tofile"), {}, 302, "refused", 5},
         {"file: not allowed", "file://" + test::fixturePath("six_events.xml"), {}, 0, "refused", 5},
         {"429", server_.url("/busy"), {}, 429, "HTTP 429", 5},
         {"1 MB header line", server_.url("/bigheader"), {}, 200, "header line longer than", 5},
@@ -204,20 +203,49 @@ TEST(TransportTls, CertificateIsVerified) {
     }
 }
 
-TEST_F(TransportTest, FileUrlReadsWhenAllowed) {
-    const std::string url = "file://" + test::fixturePath("six_events.xml");
-    CurlTransport transport(transportOptionsFor(url));
+// The address picks the road: http(s) goes to libcurl, which never reads a file; a file: URL
+// of this machine is read from disk; any other address goes to libcurl in the window (which
+// refuses it) and to the file reader in the companion (a path).
+TEST_F(TransportTest, AddressPicksTheRoad) {
+    using Others = AddressTransport::Others;
+    const std::string path = test::fixturePath("six_events.xml");
     const std::atomic<bool> cancel{false};
-    const FetchResult r = transport.fetch(url, cancel);
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.body, feed_);
+    struct Case {
+        Others others;
+        std::string address;
+        bool read;
+    };
+    const Case cases[] = {
+        {Others::network, "file://" + path, true},
+        {Others::network, "FILE://" + path, true},
+        {Others::network, "file://localhost" + path, true},
+        {Others::network, "file:" + path, true},
+        {Others::network, path, false},
+        {Others::network, "ftp://127.0.0.1" + path, false},
+        {Others::file, "file://" + path, true},
+        {Others::file, path, true},
+        {Others::file, "file://elsewhere/etc/hostname", false},
+        {Others::file, test::fixturePath("missing.xml"), false},
+    };
+    for (const Case& c : cases) {
+        AddressTransport transport(c.others);
+        const FetchResult r = transport.fetch(c.address, cancel);
+        EXPECT_EQ(r.ok, c.read) << c.address << ": " << r.error;
+        if (c.read) {
+            EXPECT_EQ(r.body, feed_) << c.address;
+        }
+    }
+    for (const Others others : {Others::network, Others::file})
+        EXPECT_EQ(AddressTransport(others).fetch(server_.url("/ffcal_week_this.xml"), cancel).body,
+                  feed_);
+    EXPECT_EQ(server_.requestCount(), 2u);
 
-    EXPECT_FALSE(transportOptionsFor("http://example.org/feed.xml").allowFile);
-    EXPECT_EQ(readFeedFile(url).body, feed_);
-    EXPECT_EQ(readFeedFile("file://localhost" + test::fixturePath("six_events.xml")).body, feed_);
-    EXPECT_FALSE(readFeedFile("file://elsewhere/etc/hostname").ok);
-    EXPECT_FALSE(readFeedFile(test::fixturePath("missing.xml")).ok);
-    EXPECT_FALSE(readFeedFile(test::fixturePath("six_events.xml"), 100).ok);
+    TransportOptions small;
+    small.maxBody = 100;
+    EXPECT_FALSE(AddressTransport(Others::file, small).fetch(path, cancel).ok);
+    EXPECT_TRUE(isNetworkAddress("HTTPS://example.org/feed.xml"));
+    EXPECT_FALSE(isNetworkAddress("httpx://example.org/feed.xml"));
+    EXPECT_FALSE(isNetworkAddress("http"));
 }
 
 TEST_F(TransportTest, RetryAfterIsReported) {

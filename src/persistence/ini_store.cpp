@@ -1,5 +1,8 @@
 #include "persistence/ini_store.h"
 
+#include "model/hex.h"
+#include "model/text.h"
+
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -15,54 +18,13 @@ namespace pellory {
 
 namespace {
 
-constexpr unsigned char foldAscii(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? c + 32 : c;
-}
-
-std::string_view trimmed(std::string_view s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32)
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
-        --e;
-    return s.substr(b, e - b);
-}
-
-constexpr auto kHexDigits = [] {
-    std::array<signed char, 256> t{};
-    for (auto& v : t)
-        v = -1;
-    for (int c = '0'; c <= '9'; ++c)
-        t[c] = static_cast<signed char>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c)
-        t[c] = static_cast<signed char>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c)
-        t[c] = static_cast<signed char>(c - 'A' + 10);
-    return t;
-}();
-
-int hexDigit(char c) {
-    return kHexDigits[static_cast<unsigned char>(c)];
-}
-
 std::uint64_t foldHash(std::string_view s) {
     std::uint64_t h = 14695981039346656037u;
     for (const char c : s) {
-        h ^= foldAscii(static_cast<unsigned char>(c));
+        h ^= static_cast<unsigned char>(lowerAsciiChar(c));
         h *= 1099511628211u;
     }
     return h * 0x9E3779B97F4A7C15u;
-}
-
-bool foldEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldAscii(static_cast<unsigned char>(a[i])) !=
-            foldAscii(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // Unsigned magnitude with the sign and the radix prefix taken apart; nullopt when the text is
@@ -211,7 +173,7 @@ std::optional<std::size_t> IniStore::NameIndex::find(std::string_view name,
         return std::nullopt;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = foldHash(name) >> shift_; slots_[i] != 0; i = (i + 1) & mask)
-        if (foldEqual(nameAt(slots_[i] - 1), name))
+        if (equalsIgnoreAsciiCase(nameAt(slots_[i] - 1), name))
             return slots_[i] - 1;
     return std::nullopt;
 }
@@ -223,7 +185,7 @@ void IniStore::NameIndex::set(std::string_view name, std::size_t pos, const Name
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = foldHash(name) >> shift_;
     for (; slots_[i] != 0; i = (i + 1) & mask) {
-        if (foldEqual(nameAt(slots_[i] - 1), name)) {
+        if (equalsIgnoreAsciiCase(nameAt(slots_[i] - 1), name)) {
             slots_[i] = pos + 1;
             return;
         }
@@ -321,13 +283,14 @@ void IniStore::parse(std::string_view text) {
         const char* stop = lf ? lf : end;
         if (const auto* cr = static_cast<const char*>(std::memchr(pos, '\r', stop - pos)))
             stop = cr;
-        const std::string_view line = trimmed(std::string_view(pos, stop - pos));
+        const std::string_view line = trimControl(std::string_view(pos, stop - pos));
         pos = stop + (stop + 1 < end && stop[0] == '\r' && stop[1] == '\n' ? 2 : 1);
 
         if (line.empty() || line.front() == ';')
             continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            sections_.push_back(Section{trimmed(line.substr(1, line.size() - 2)), {}, {}, false});
+            sections_.push_back(
+                Section{trimControl(line.substr(1, line.size() - 2)), {}, {}, false});
             current = &sections_.back();
             sectionIndex_.set(current->name, sections_.size() - 1,
                               [this](std::size_t i) { return sections_[i].name; });
@@ -340,7 +303,8 @@ void IniStore::parse(std::string_view text) {
             current->lines.push_back({line, {}, false});
             continue;
         }
-        current->lines.push_back({trimmed(line.substr(0, eq)), trimmed(line.substr(eq + 1)), true});
+        current->lines.push_back(
+            {trimControl(line.substr(0, eq)), trimControl(line.substr(eq + 1)), true});
     }
 }
 
@@ -416,7 +380,7 @@ const IniStore::Line* IniStore::lastEntry(const Section& s, std::string_view key
     // A few lines are searched faster than indexed.
     if (!s.indexed && s.lines.size() <= 32) {
         for (auto it = s.lines.rbegin(); it != s.lines.rend(); ++it)
-            if (it->entry && foldEqual(it->name, key))
+            if (it->entry && equalsIgnoreAsciiCase(it->name, key))
                 return &*it;
         return nullptr;
     }
@@ -460,22 +424,6 @@ std::int64_t IniStore::readInt64(std::string_view section, std::string_view key,
 
 bool IniStore::readBool(std::string_view section, std::string_view key, bool def) const {
     return readInteger(section, key, def ? 1 : 0) != 0;
-}
-
-TDateTime IniStore::readDate(std::string_view section, std::string_view key, TDateTime def,
-                             const LocaleFormats& formats) const {
-    const auto value = find(section, key);
-    if (!value || value->empty())
-        return def;
-    return formats.parseDate(*value).value_or(def);
-}
-
-TDateTime IniStore::readDateTime(std::string_view section, std::string_view key, TDateTime def,
-                                 const LocaleFormats& formats) const {
-    const auto value = find(section, key);
-    if (!value || value->empty())
-        return def;
-    return formats.parseDateTime(*value).value_or(def);
 }
 
 std::string IniStore::readBytes(std::string_view section, std::string_view key) const {
@@ -536,16 +484,6 @@ void IniStore::writeInt64(std::string_view section, std::string_view key, std::i
 
 void IniStore::writeBool(std::string_view section, std::string_view key, bool value) {
     writeString(section, key, value ? "1" : "0");
-}
-
-void IniStore::writeDate(std::string_view section, std::string_view key, TDateTime value,
-                         const LocaleFormats& formats) {
-    writeString(section, key, formats.formatDate(value));
-}
-
-void IniStore::writeDateTime(std::string_view section, std::string_view key, TDateTime value,
-                             const LocaleFormats& formats) {
-    writeString(section, key, formats.formatDateTime(value));
 }
 
 void IniStore::writeBytes(std::string_view section, std::string_view key, std::string_view bytes) {

@@ -3,9 +3,7 @@
 // written back only on request. The text rules are those of the files the program has always
 // written, so that any such file reads the same.
 
-#include "model/datetime.h"
 #include "model/large_allocation.h"
-#include "model/locale_formats.h"
 #include "persistence/atomic_file.h"
 #include "persistence/large_buffer.h"
 
@@ -77,10 +75,6 @@ public:
                              std::int32_t def) const;
     std::int64_t readInt64(std::string_view section, std::string_view key, std::int64_t def) const;
     bool readBool(std::string_view section, std::string_view key, bool def) const;
-    TDateTime readDate(std::string_view section, std::string_view key, TDateTime def,
-                       const LocaleFormats& formats) const;
-    TDateTime readDateTime(std::string_view section, std::string_view key, TDateTime def,
-                           const LocaleFormats& formats) const;
     // Missing key or empty value: no bytes.
     std::string readBytes(std::string_view section, std::string_view key) const;
 
@@ -91,10 +85,6 @@ public:
     void writeInteger(std::string_view section, std::string_view key, std::int32_t value);
     void writeInt64(std::string_view section, std::string_view key, std::int64_t value);
     void writeBool(std::string_view section, std::string_view key, bool value);
-    void writeDate(std::string_view section, std::string_view key, TDateTime value,
-                   const LocaleFormats& formats);
-    void writeDateTime(std::string_view section, std::string_view key, TDateTime value,
-                       const LocaleFormats& formats);
     void writeBytes(std::string_view section, std::string_view key, std::string_view bytes);
 
     // For a section just erased and written anew: append the entry without looking for the

@@ -2,6 +2,7 @@
 
 #include "model/notes.h"
 #include "model/text.h"
+#include "persistence/ini_dates.h"
 #include "persistence/ini_store.h"
 
 #include <algorithm>
@@ -9,7 +10,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <exception>
+#include <new>
+#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
@@ -103,21 +105,6 @@ std::vector<NumberedItem> numberedItems(const IniStore& ini, std::string_view se
         (h.day ? items.back().day : items.back().value) = h.value;
     }
     return items;
-}
-
-// Plain ASCII is valid UTF-8; checked a word at a time, it spares most texts the full check.
-bool isAscii(std::string_view s) {
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, s.data() + i, 8);
-        if (word & 0x8080808080808080u)
-            return false;
-    }
-    for (; i < s.size(); ++i)
-        if (static_cast<unsigned char>(s[i]) >= 0x80)
-            return false;
-    return true;
 }
 
 // Notes and titles are UTF-8; a file written on the original platform holds Windows-1252.
@@ -307,7 +294,7 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
         state.Holidays = ini.readBool(kConfig, "Holidays", true);
         state.Currencies = ini.readString(kConfig, "Currencies", kDefaultCurrencies);
         state.MinimizeToTray = ini.readBool(kConfig, "MinimizeToTray", false);
-        state.LastUpdate = ini.readDateTime(kConfig, "LastUpdate", 0, formats);
+        state.LastUpdate = readDateTime(ini, kConfig, "LastUpdate", 0, formats);
         state.OnTop = ini.readBool(kConfig, "OnTop", false);
         state.FeedURL = ini.readString(kConfig, "FeedURL", "");
         state.AlertImpacts = ini.readInteger(kConfig, "AlertImpacts", 0);
@@ -315,7 +302,10 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
         readNotes(ini, state.notesList, formats, state.skippedLines);
         readNews(ini, state.newsList, state.skippedLines);
         readDetails(ini, state.newsList, state.skippedLines);
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
+        // The readers skip what they cannot read; only memory can run out (a string or list
+        // that cannot grow), and what was read before it stays.
+    } catch (const std::length_error&) {
     }
 
     state.newsList.sortAll();
@@ -349,7 +339,7 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
         ini.writeBool(kConfig, "MinimizeToTray", state.MinimizeToTray);
         ini.writeBool(kConfig, "OnTop", state.OnTop);
         ini.writeInteger(kConfig, "UpdateInterval", state.UpdateInterval);
-        ini.writeDateTime(kConfig, "LastUpdate", state.LastUpdate, formats);
+        writeDateTime(ini, kConfig, "LastUpdate", state.LastUpdate, formats);
         // A user who never turned alerts on gets the file exactly as without them.
         if (state.AlertImpacts != 0 || ini.valueExists(kConfig, "AlertImpacts") ||
             ini.valueExists(kConfig, "AlertMinutes")) {
@@ -383,7 +373,9 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
                 ini.appendString(kNews, key(++i), newsLine(n));
             writeDetails(ini, state.newsList);
         }
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
+        // Only memory can run out while the store is filled; what it holds still goes out.
+    } catch (const std::length_error&) {
     }
 
     try {

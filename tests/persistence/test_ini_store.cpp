@@ -1,3 +1,4 @@
+#include "persistence/ini_dates.h"
 #include "persistence/ini_store.h"
 
 #include "test_files.h"
@@ -265,27 +266,27 @@ TEST(IniValueForms, DatesThroughTheLocaleFormats) {
     const TDateTime when = combineDateTime(day, *encodeTime(21, 5, 7, 0));
 
     IniStore ini;
-    ini.writeDate("S", "Day", day, us);
-    ini.writeDateTime("S", "When", when, us);
-    ini.writeDateTime("S", "Midnight", day, us);
-    ini.writeDate("S", "DayDe", day, de);
-    ini.writeDateTime("S", "WhenDe", when, de);
+    writeDate(ini, "S", "Day", day, us);
+    writeDateTime(ini, "S", "When", when, us);
+    writeDateTime(ini, "S", "Midnight", day, us);
+    writeDate(ini, "S", "DayDe", day, de);
+    writeDateTime(ini, "S", "WhenDe", when, de);
     EXPECT_EQ(ini.readString("S", "Day", ""), "3/14/2024");
     EXPECT_EQ(ini.readString("S", "When", ""), "3/14/2024 9:05:07 PM");
     EXPECT_EQ(ini.readString("S", "Midnight", ""), "3/14/2024");
     EXPECT_EQ(ini.readString("S", "DayDe", ""), "14.03.2024");
     EXPECT_EQ(ini.readString("S", "WhenDe", ""), "14.03.2024 21:05:07");
 
-    EXPECT_EQ(ini.readDate("S", "Day", 0, us), day);
-    EXPECT_EQ(ini.readDateTime("S", "When", 0, us), when);
-    EXPECT_EQ(ini.readDateTime("S", "Midnight", 0, us), day);
-    EXPECT_EQ(ini.readDate("S", "DayDe", 0, de), day);
-    EXPECT_EQ(ini.readDateTime("S", "WhenDe", 0, de), when);
+    EXPECT_EQ(readDate(ini, "S", "Day", 0, us), day);
+    EXPECT_EQ(readDateTime(ini, "S", "When", 0, us), when);
+    EXPECT_EQ(readDateTime(ini, "S", "Midnight", 0, us), day);
+    EXPECT_EQ(readDate(ini, "S", "DayDe", 0, de), day);
+    EXPECT_EQ(readDateTime(ini, "S", "WhenDe", 0, de), when);
     // Another locale's text, an empty value or a missing key give the default.
-    EXPECT_EQ(ini.readDate("S", "DayDe", 7, us), 7);
+    EXPECT_EQ(readDate(ini, "S", "DayDe", 7, us), 7);
     ini.writeString("S", "Empty", "");
-    EXPECT_EQ(ini.readDateTime("S", "Empty", 7, us), 7);
-    EXPECT_EQ(ini.readDate("S", "Missing", 7, us), 7);
+    EXPECT_EQ(readDateTime(ini, "S", "Empty", 7, us), 7);
+    EXPECT_EQ(readDate(ini, "S", "Missing", 7, us), 7);
 }
 
 TEST(IniStoreFile, MissingUnreadableAndWrittenBack) {

@@ -93,18 +93,6 @@ std::string lowerAscii(std::string_view text) {
     return out;
 }
 
-std::string_view trimControl(std::string_view text) {
-    while (!text.empty() && isControlOrBlank(text.front()))
-        text.remove_prefix(1);
-    return trimControlEnd(text);
-}
-
-std::string_view trimControlEnd(std::string_view text) {
-    while (!text.empty() && isControlOrBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::uint64_t fnv1a(std::string_view bytes) {
     std::uint64_t h = 0xcbf29ce484222325ULL;
     for (const char c : bytes) {

@@ -25,9 +25,18 @@ bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
 constexpr bool isControlOrBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
-// Remove bytes 0..32 at both ends, or at the end only.
-std::string_view trimControl(std::string_view text);
-std::string_view trimControlEnd(std::string_view text);
+// Remove bytes 0..32 at the end only, or at both ends. Inline: the settings file trims every
+// line it reads.
+constexpr std::string_view trimControlEnd(std::string_view text) {
+    while (!text.empty() && isControlOrBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+constexpr std::string_view trimControl(std::string_view text) {
+    while (!text.empty() && isControlOrBlank(text.front()))
+        text.remove_prefix(1);
+    return trimControlEnd(text);
+}
 
 // FNV-1a, 64 bits: the same bytes hash alike on every machine and in every run, so it can name
 // things that must stay stable (calendar UIDs, socket names).

@@ -1,5 +1,6 @@
 #include "window_support.h"
 
+#include "model/version.h"
 #include "ui/day_calendar.h"
 #include "ui/news_grid.h"
 
@@ -50,6 +51,10 @@ std::vector<FeedEvent> feedDay(const std::string& date, int count) {
         events.push_back({date, std::to_string(1 + i % 11) + ":" + (i < 11 ? "00" : "30") + "pm",
                           "Event " + std::to_string(i), "USD", impacts[i % 4]});
     return events;
+}
+
+QString titleWithVersion() {
+    return QStringLiteral("Pellory %1 by Velkor").arg(QString::fromLatin1(kVersionText));
 }
 
 bool waitFor(const std::function<bool()>& done, int ms) {

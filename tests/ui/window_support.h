@@ -63,6 +63,9 @@ std::string feedXml(const std::vector<FeedEvent>& events);
 // Six or more distinct events on `date` (MM-DD-YYYY), so that the fetch is accepted.
 std::vector<FeedEvent> feedDay(const std::string& date, int count);
 
+// "Pellory <version> by Velkor": the window's title and the About box's first line.
+QString titleWithVersion();
+
 // Runs the event loop until `done` holds or `ms` pass; returns whether it held.
 bool waitFor(const std::function<bool()>& done, int ms = 5000);
 // Runs the event loop for `ms` milliseconds.

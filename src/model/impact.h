@@ -22,13 +22,15 @@ struct ImpactLevel {
     std::uint32_t rgb; // 0xRRGGBB
 };
 
+// The light grey of events without a coloured impact.
+inline constexpr std::uint32_t kPlainRgb = 0xDCDCDC; // 220,220,220
+
 // Indexed by Impact.
 inline constexpr ImpactLevel kImpactLevels[] = {
-    {impactOther, "Other", 0xDCDCDC},     // 220,220,220
-    {impactLow, "Low", 0xEFDA03},         // 239,218,3
-    {impactMedium, "Medium", 0xE4871E},   // 228,135,30
-    {impactHigh, "High", 0xDD0000},       // 221,0,0
-    {impactHoliday, "Holiday", 0xDCDCDC}, // holidays look like the rest
+    {impactOther, "Other", kPlainRgb},     {impactLow, "Low", 0xEFDA03}, // 239,218,3
+    {impactMedium, "Medium", 0xE4871E},                                  // 228,135,30
+    {impactHigh, "High", 0xDD0000},                                      // 221,0,0
+    {impactHoliday, "Holiday", kPlainRgb},
 };
 
 // The level of a stored impact; values beyond the table are "Other".

@@ -21,7 +21,7 @@ QImage appIconImage(int size) {
 
     // The header bar in the colour of a high-impact event.
     const QRectF bar(page.left(), page.top(), page.width(), 4.0 * unit);
-    p.fillRect(bar, qcolor(kHighColor));
+    p.fillRect(bar, impactColor(impactHigh));
 
     // A grid of days; one is marked in the medium-impact colour.
     const qreal cell = 3.0 * unit;
@@ -31,7 +31,8 @@ QImage appIconImage(int size) {
             const QPointF at(page.left() + 1.2 * unit + col * cell,
                              bar.bottom() + 1.2 * unit + row * cell);
             const bool marked = row == 1 && col == 2;
-            p.fillRect(QRectF(at, QSizeF(dot, dot)), qcolor(marked ? kMediumColor : kMarkGrey));
+            p.fillRect(QRectF(at, QSizeF(dot, dot)),
+                       marked ? impactColor(impactMedium) : qcolor(kMidGrey));
         }
     }
     return image;

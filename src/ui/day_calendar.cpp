@@ -1,5 +1,7 @@
 #include "ui/day_calendar.h"
 
+#include "ui/theme.h"
+
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
@@ -15,7 +17,6 @@ namespace pellory::ui {
 
 namespace {
 const QColor kTitleText(192, 192, 192);
-const QColor kOtherMonthDays(160, 160, 160);
 } // namespace
 
 QIcon monthArrowIcon(bool left) {
@@ -45,7 +46,7 @@ DayCalendar::DayCalendar(const QColor& face, QWidget* parent) : QCalendarWidget(
     pal.setColor(QPalette::Base, face);
     pal.setColor(QPalette::AlternateBase, face);
     // Days of the neighbouring months are drawn with the disabled text colour.
-    pal.setColor(QPalette::Disabled, QPalette::Text, kOtherMonthDays);
+    pal.setColor(QPalette::Disabled, QPalette::Text, qcolor(kMidGrey));
     setPalette(pal);
 
     // Weekends look like every other day.

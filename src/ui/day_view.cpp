@@ -205,7 +205,7 @@ void DayView::shownews(bool keepTop) {
     int row = 0;
     for (std::size_t index : shown) {
         const TNews& n = state_.newsList[index];
-        rowColors_.push_back(impactColor(n.impact));
+        rowColors_.push_back(impactRgb(n.impact));
         gnews->setCell(1, row, qs(lowerAscii(formats_.formatShortTime(eventLocalTime(n, state_)))));
         gnews->setCell(2, row, qs(n.country));
         gnews->setCell(3, row, qs(n.title));

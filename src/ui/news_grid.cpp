@@ -1,5 +1,7 @@
 #include "ui/news_grid.h"
 
+#include "ui/theme.h"
+
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPaintEvent>
@@ -141,7 +143,7 @@ void NewsGrid::scrollContentsBy(int, int) {
 void NewsGrid::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
     const QRect area = event->rect();
-    p.fillRect(area, Qt::white);
+    p.fillRect(area, qcolor(kWhite));
     p.setFont(font());
     const int height = viewport()->height();
     for (int row = topRow_; row < rowCount(); ++row) {

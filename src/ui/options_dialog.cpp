@@ -180,8 +180,8 @@ void TfrmOptions::build() {
 
     gnews = new FlatGroupBox(QStringLiteral(" Display News "), this);
     gnews->setGeometry(21, 40, 119, 121);
-    const auto impactBox = [this](const char* text, int top, QColor colour) {
-        auto* box = new QCheckBox(QString::fromLatin1(text), gnews);
+    const auto impactBox = [this](const QString& text, int top, QColor colour) {
+        auto* box = new QCheckBox(text, gnews);
         box->setGeometry(21, top, 76, 16);
         // The style paints check boxes without their palette's background; a style sheet fills it.
         box->setStyleSheet(
@@ -191,8 +191,9 @@ void TfrmOptions::build() {
     };
     const int boxTops[] = {24, 46, 70, 92};
     QCheckBox** boxes[] = {&chigh, &cmedium, &clow, &cholidays};
-    for (std::size_t k = 0; k < kImpactLooks.size(); ++k)
-        *boxes[k] = impactBox(kImpactLooks[k].boxText, boxTops[k], qcolor(kImpactLooks[k].color));
+    for (std::size_t k = 0; k < kDialogImpacts.size(); ++k)
+        *boxes[k] =
+            impactBox(impactBoxText(kDialogImpacts[k]), boxTops[k], impactColor(kDialogImpacts[k]));
 
     lcurrencies = new QLabel(QStringLiteral("Currencies"), this);
     lcurrencies->setGeometry(167, 40, 61, 16);

@@ -4,7 +4,7 @@
 // does not know, so it is registered with the application at start. Without it Tahoma falls back
 // to DejaVu Sans.
 
-#include "model/news.h"
+#include "model/impact.h"
 
 #include <QColor>
 #include <QFont>
@@ -19,38 +19,29 @@ namespace pellory::ui {
 inline constexpr std::uint32_t kWhite = 0xFFFFFF;
 // Labels, glyphs, button outlines and the icon's page edge.
 inline constexpr std::uint32_t kGrey = 0x777777; // 119,119,119
-// The icon's day marks.
-inline constexpr std::uint32_t kMarkGrey = 0xA0A0A0;    // 160,160,160
-inline constexpr std::uint32_t kHighColor = 0xDD0000;   // 221,0,0
-inline constexpr std::uint32_t kMediumColor = 0xE4871E; // 228,135,30
-inline constexpr std::uint32_t kLowColor = 0xEFDA03;    // 239,218,3
-// The next event's row and the grid's row lines.
-inline constexpr std::uint32_t kLightGrey = 0xDCDCDC; // 220,220,220
-// Holidays and any other impact.
-inline constexpr std::uint32_t kOtherColor = kLightGrey;
+// The icon's day marks and the calendar's days of other months.
+inline constexpr std::uint32_t kMidGrey = 0xA0A0A0; // 160,160,160
+// The next event's row and the grid's row lines: the grey of plain events.
+inline constexpr std::uint32_t kLightGrey = kPlainRgb;
 
 inline QColor qcolor(std::uint32_t rgb) {
     return QColor::fromRgb(static_cast<QRgb>(rgb));
 }
 
-// The impact levels the options dialog offers, in its order, with their box texts and colours.
-struct ImpactLook {
-    std::uint8_t impact;
-    const char* boxText;
-    std::uint32_t color;
-};
-inline constexpr std::array<ImpactLook, 4> kImpactLooks{{
-    {impactHigh, "High", kHighColor},
-    {impactMedium, "Medium", kMediumColor},
-    {impactLow, "Low", kLowColor},
-    {impactHoliday, "Holidays", kOtherColor},
-}};
+// The colour an impact is shown in (model/impact.h holds the table).
+inline QColor impactColor(std::uint8_t impact) {
+    return qcolor(impactRgb(impact));
+}
 
-inline constexpr std::uint32_t impactColor(std::uint8_t impact) {
-    for (const ImpactLook& look : kImpactLooks)
-        if (look.impact == impact)
-            return look.color;
-    return kOtherColor;
+// The impact levels the options dialog offers, in its order.
+inline constexpr std::array<Impact, 4> kDialogImpacts{impactHigh, impactMedium, impactLow,
+                                                      impactHoliday};
+// A dialog box's text: the impact's word, but "Holidays" in the plural.
+inline QString impactBoxText(std::uint8_t impact) {
+    QString text = QString::fromLatin1(impactWord(impact));
+    if (impact == impactHoliday)
+        text += QLatin1Char('s');
+    return text;
 }
 
 // Where fonts-wine installs its fonts.

@@ -4,29 +4,18 @@
 # Usage: file_feed_url.sh <path to pellory> <path to scripts/sample-feed>   (exit 77: a tool missing)
 set -euo pipefail
 pellory=$(realpath "$1")
-for tool in Xvfb import convert python3; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
-done
+. "$(dirname "$0")/process_support.sh"
+need_tools Xvfb import convert python3
 export LC_ALL=C.UTF-8 LANG=C.UTF-8 TZ=UTC
 unset QT_QPA_PLATFORM
 work=$(mktemp -d)
-. "$(dirname "$0")/process_support.sh"
 clean_up_on_exit
 fail() { echo "FAIL: $*"; cat "$work/out.txt" 2>/dev/null || true; exit 1; }
-colours_painted() {
-    import -window root "$work/shot.png" 2>/dev/null || return 1
-    local hist
-    hist=$(convert "$work/shot.png" -format %c histogram:info:- 2>/dev/null)
-    grep -q '#DD0000' <<<"$hist" && grep -q '#E4871E' <<<"$hist" && grep -q '#EFDA03' <<<"$hist"
-}
 
 python3 "$2" --today --write "$work/feed.xml"
 printf '[Config]\r\nFeedURL=file://%s/feed.xml\r\n' "$work" >"$work/Pellory.ini"
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 
 (cd "$work" && exec "$pellory") >"$work/out.txt" 2>&1 &
 pid=$!

@@ -35,3 +35,32 @@ window_title() {
     version=$("$(dirname "$1")/pellory-cli" --version)
     echo "Pellory ${version#pellory-cli } by Velkor"
 }
+
+# Exits 77 (skipped) unless every tool named is installed.
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
+    done
+}
+
+# Starts a 1280x800 virtual screen on a free display for the rest of the script (listed in
+# `pids`) and exports its DISPLAY; needs `work` and `fail`.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    pids+=($!)
+    wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# How many of the three impact colours (high, medium, low) the image at $1 shows.
+impact_colours() {
+    convert "$1" -format %c histogram:info:- 2>/dev/null |
+        grep -c -e '#DD0000' -e '#E4871E' -e '#EFDA03' || true
+}
+
+# True once the screen shows all three impact colours (the shot is kept in $work/shot.png).
+colours_painted() {
+    import -window root "$work/shot.png" 2>/dev/null || return 1
+    [ "$(impact_colours "$work/shot.png")" = 3 ]
+}

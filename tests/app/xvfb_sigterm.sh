@@ -8,22 +8,15 @@ set -euo pipefail
 pellory=$(realpath "$1")
 shots=${2:-}
 src=$(cd "$(dirname "$0")/../.." && pwd)
-for tool in Xvfb xdotool import convert python3; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
-done
-work=$(mktemp -d /tmp/pellory-xvfb.XXXXXX)
 . "$(dirname "$0")/process_support.sh"
+need_tools Xvfb xdotool import convert python3
+work=$(mktemp -d /tmp/pellory-xvfb.XXXXXX)
 clean_up_on_exit
 title=$(window_title "$pellory")
 fail() { echo "FAIL: $*" >&2; [ -f "$work/pellory.log" ] && cat "$work/pellory.log" >&2; exit 1; }
 shot() {
     import -window root "$work/$1.png"
     [ -z "$shots" ] || cp "$work/$1.png" "$shots/$1.png"
-}
-impact_colours() {
-    local hist
-    hist=$(convert "$work/$1.png" -format %c histogram:info:- 2>/dev/null)
-    grep -c -e '#DD0000' -e '#E4871E' -e '#EFDA03' <<<"$hist" || true
 }
 
 export TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
@@ -34,10 +27,7 @@ pids+=($!)
 wait_for 10 test -s "$work/feed.url" || fail "feed server did not start"
 printf '[Config]\r\nFeedURL=%s\r\n' "$(head -n1 "$work/feed.url")" >"$work/Pellory.ini"
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 
 (cd "$work" && exec "$pellory") >"$work/pellory.log" 2>&1 &
 app=$!
@@ -51,9 +41,8 @@ echo "window ${WIDTH}x${HEIGHT} at $X,$Y (centred on 1280x800)"
 
 sleep 1.5 # the first tick has started the fetch; the server holds the answer
 shot downloading
-[ "$(impact_colours downloading)" = 0 ] || fail "events painted before the feed answered"
-wait_for 20 bash -c "[ \$(convert '$work/shot.png' -format %c histogram:info:- 2>/dev/null | grep -c -e '#DD0000' -e '#E4871E' -e '#EFDA03') = 3 ] || { import -window root '$work/shot.png'; false; }" \
-    || fail "today's impact colours were not painted"
+[ "$(impact_colours "$work/downloading.png")" = 0 ] || fail "events painted before the feed answered"
+wait_for 20 colours_painted || fail "today's impact colours were not painted"
 shot events
 echo "impact colours painted after the feed answered"
 

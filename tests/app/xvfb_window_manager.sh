@@ -8,11 +8,9 @@
 set -euo pipefail
 pellory=$(realpath "$1")
 test_tray=$(realpath "$2")
-for tool in Xvfb openbox xdotool xprop xwininfo python3; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
-done
-work=$(mktemp -d /tmp/pellory-wm.XXXXXX)
 . "$(dirname "$0")/process_support.sh"
+need_tools Xvfb openbox xdotool xprop xwininfo python3
+work=$(mktemp -d /tmp/pellory-wm.XXXXXX)
 clean_up_on_exit
 title=$(window_title "$pellory")
 fail() { echo "FAIL: $*" >&2; [ -f "$work/pellory.log" ] && cat "$work/pellory.log" >&2; exit 1; }
@@ -58,10 +56,7 @@ unset QT_QPA_PLATFORM
 printf '[Config]\r\nOnTop=1\r\nMinimizeToTray=1\r\nFeedURL=file://%s/none.xml\r\n' "$work" \
     >"$work/Pellory.ini"
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wait_for 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||

@@ -95,4 +95,57 @@ private:
     FetchResult answer_;
 };
 
+// Answers every fetch with the body last set; while held, a fetch waits until release() or
+// cancellation.
+class HoldableTransport final : public FeedTransport {
+public:
+    FetchResult fetch(const std::string&, const std::atomic<bool>& cancel) override {
+        std::unique_lock lock(mutex_);
+        ++fetches_;
+        while (held_ && !cancel.load())
+            cv_.wait_for(lock, 20ms);
+        if (cancel.load())
+            return FetchResult{false, 0, {}, "cancelled", {}};
+        return body(body_);
+    }
+    void setBody(std::string document) {
+        std::lock_guard lock(mutex_);
+        body_ = std::move(document);
+    }
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        cv_.notify_all();
+    }
+    int fetches() const {
+        std::lock_guard lock(mutex_);
+        return fetches_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::string body_;
+    bool held_ = false;
+    int fetches_ = 0;
+};
+
+// Forwards to a transport the test keeps, for a window that owns its transport.
+class TransportRef final : public FeedTransport {
+public:
+    explicit TransportRef(FeedTransport& target) : target_(target) {}
+    FetchResult fetch(const std::string& url, const std::atomic<bool>& cancel) override {
+        return target_.fetch(url, cancel);
+    }
+
+private:
+    FeedTransport& target_;
+};
+
 } // namespace pellory::test

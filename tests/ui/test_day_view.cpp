@@ -64,8 +64,8 @@ TEST(DayViewLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors) {
     EXPECT_EQ(w.font().family(), "Tahoma");
     EXPECT_EQ(w.font().pixelSize(), 13);
     EXPECT_EQ(w.palette().color(QPalette::Window), w.palette().color(QPalette::Button));
-    EXPECT_EQ(w.windowTitle(), "Pellory 0.2b by Velkor");
-    EXPECT_EQ(controls(w).linfo->text(), "Pellory 0.2b by Velkor");
+    EXPECT_EQ(w.windowTitle(), titleWithVersion());
+    EXPECT_EQ(controls(w).linfo->text(), titleWithVersion());
     EXPECT_EQ(controls(w).ltoday->text(), "Today: 3/9/2016");
     EXPECT_EQ(controls(w).lnews->text(), "News for Today");
     EXPECT_EQ(controls(w).lnotes->text(), "Notes for Today");

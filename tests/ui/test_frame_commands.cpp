@@ -279,7 +279,7 @@ TEST_F(FrameCommands, AboutTextNamesTheProgramWithAnEmDash) {
     const QString text = ui::WindowChrome::aboutText();
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], "Pellory 0.2b by Velkor");
+    EXPECT_EQ(lines[0], titleWithVersion());
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" ") + QChar(0x2014) + " News and Notes"));
     EXPECT_GT(lines[1].size(), 20);
     EXPECT_EQ(lines[2], "");

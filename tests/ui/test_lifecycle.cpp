@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 const TDateTime kNow = at(2016, 3, 9, 12, 0);
-const char* const kTitle = "Pellory 0.2b by Velkor";
+const QString kTitle = titleWithVersion();
 
 void showDay(ui::TfrmMain& w, TDateTime day) {
     static_cast<ui::DayCalendar*>(controls(w).cal)->setDate(day);

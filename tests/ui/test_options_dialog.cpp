@@ -248,7 +248,7 @@ TEST_F(OptionsDialog, EveryOpeningCentresOnTheOwnerAfterADrag) {
     dialog.bcancelClick();
 }
 
-TEST_F(OptionsDialog, ImpactBoxesShowTheirColoursAndTheShapesFrameTheButtons) {
+TEST_F(OptionsDialog, ImpactBoxesShowTheirTextsAndColoursAndTheShapesFrameTheButtons) {
     open();
     const QImage image = dialog.grab().toImage();
     const auto boxColour = [&](QWidget* box) {
@@ -256,10 +256,20 @@ TEST_F(OptionsDialog, ImpactBoxesShowTheirColoursAndTheShapesFrameTheButtons) {
         return image.pixelColor(dialog.gnews->x() + box->x() + box->width() - 3,
                                 dialog.gnews->y() + box->y() + box->height() / 2);
     };
-    EXPECT_EQ(boxColour(dialog.chigh), QColor(221, 0, 0));
-    EXPECT_EQ(boxColour(dialog.cmedium), QColor(228, 135, 30));
-    EXPECT_EQ(boxColour(dialog.clow), QColor(239, 218, 3));
-    EXPECT_EQ(boxColour(dialog.cholidays), QColor(220, 220, 220));
+    const struct {
+        QCheckBox* box;
+        const char* text;
+        QColor colour;
+    } boxes[] = {
+        {dialog.chigh, "High", QColor(221, 0, 0)},
+        {dialog.cmedium, "Medium", QColor(228, 135, 30)},
+        {dialog.clow, "Low", QColor(239, 218, 3)},
+        {dialog.cholidays, "Holidays", QColor(220, 220, 220)},
+    };
+    for (const auto& b : boxes) {
+        EXPECT_EQ(b.box->text().toStdString(), b.text);
+        EXPECT_EQ(boxColour(b.box), b.colour) << b.text;
+    }
     // The grey outlines behind the flat buttons, and the frame around the drop-down's inner part.
     const QColor grey(119, 119, 119);
     EXPECT_EQ(image.pixelColor(TfrmOptions::sok.left(), TfrmOptions::sok.center().y()), grey);

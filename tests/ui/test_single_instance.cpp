@@ -1,7 +1,8 @@
+#include "temp_dir.h"
+
 #include "ui/single_instance.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,8 +25,8 @@ bool laterStartRuns(const std::string& ini) {
 }
 
 TEST(SingleInstance, ALaterStartRaisesTheRunningWindowAndAFreedFileIsTakenAtOnce) {
-    QTemporaryDir dir;
-    const std::string base = dir.path().toStdString();
+    test::TempDir dir;
+    const std::string& base = dir.path();
     std::filesystem::create_directory(base + "/other");
     std::filesystem::create_directory_symlink(base, base + "/link");
     const std::string ini = base + "/Pellory.ini";

@@ -1,6 +1,6 @@
 #include "window_support.h"
 
-#include "model/datetime.h"
+#include "model/version.h"
 #include "ui/day_calendar.h"
 #include "ui/news_grid.h"
 
@@ -53,47 +53,8 @@ std::vector<FeedEvent> feedDay(const std::string& date, int count) {
     return events;
 }
 
-FetchResult FakeTransport::fetch(const std::string&, const std::atomic<bool>& cancel) {
-    std::unique_lock lock(mutex_);
-    ++fetches_;
-    while (held_ && !cancel.load())
-        cv_.wait_for(lock, std::chrono::milliseconds(20));
-    FetchResult r;
-    if (cancel.load()) {
-        r.error = "cancelled";
-        return r;
-    }
-    r.ok = true;
-    r.httpStatus = 200;
-    r.body = body_;
-    return r;
-}
-
-void FakeTransport::setBody(std::string body) {
-    std::lock_guard lock(mutex_);
-    body_ = std::move(body);
-}
-
-void FakeTransport::hold() {
-    std::lock_guard lock(mutex_);
-    held_ = true;
-}
-
-void FakeTransport::release() {
-    {
-        std::lock_guard lock(mutex_);
-        held_ = false;
-    }
-    cv_.notify_all();
-}
-
-int FakeTransport::fetches() const {
-    std::lock_guard lock(mutex_);
-    return fetches_;
-}
-
-TDateTime at(int year, int month, int day, int hour, int minute, int second) {
-    return *encodeDateTime({year, month, day, hour, minute, second, 0});
+QString titleWithVersion() {
+    return QStringLiteral("Pellory %1 by Velkor").arg(QString::fromLatin1(kVersionText));
 }
 
 bool waitFor(const std::function<bool()>& done, int ms) {

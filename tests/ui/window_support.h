@@ -2,7 +2,10 @@
 // A main window under test: a temporary directory as the start directory, a fixed clock, US
 // formats, a feed transport that answers from memory and a prompter that records its boxes.
 
-#include "feed/transport.h"
+#include "fake_transports.h"
+#include "temp_dir.h"
+#include "test_dates.h"
+
 #include "model/app_state.h"
 #include "model/clock.h"
 #include "model/locale_formats.h"
@@ -12,12 +15,10 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <array>
-#include <condition_variable>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,24 +63,8 @@ std::string feedXml(const std::vector<FeedEvent>& events);
 // Six or more distinct events on `date` (MM-DD-YYYY), so that the fetch is accepted.
 std::vector<FeedEvent> feedDay(const std::string& date, int count);
 
-// Answers every fetch with `body`; while held, a fetch waits until release() or cancellation.
-class FakeTransport : public FeedTransport {
-public:
-    FetchResult fetch(const std::string& url, const std::atomic<bool>& cancel) override;
-    void setBody(std::string body);
-    void hold();
-    void release();
-    int fetches() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    std::string body_;
-    bool held_ = false;
-    int fetches_ = 0;
-};
-
-TDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+// "Pellory <version> by Velkor": the window's title and the About box's first line.
+QString titleWithVersion();
 
 // Runs the event loop until `done` holds or `ms` pass; returns whether it held.
 bool waitFor(const std::function<bool()>& done, int ms = 5000);
@@ -117,19 +102,6 @@ struct MainControls {
 };
 MainControls controls(const QWidget& window);
 
-// A forwarding transport, so that a window that owns its transport can fetch through one a
-// test keeps.
-class TransportRef : public FeedTransport {
-public:
-    explicit TransportRef(FeedTransport& target) : target_(target) {}
-    FetchResult fetch(const std::string& url, const std::atomic<bool>& cancel) override {
-        return target_.fetch(url, cancel);
-    }
-
-private:
-    FeedTransport& target_;
-};
-
 class WindowHarness {
 public:
     // Boxes and dialogs go to the harness's own prompter, or to `prompter`.
@@ -137,7 +109,7 @@ public:
     WindowHarness(TDateTime now, RecordingPrompter& prompter);
     ~WindowHarness();
 
-    std::string dir() const { return dir_.path().toStdString(); }
+    std::string dir() const { return dir_.path(); }
     std::string iniPath() const { return dir() + "/Pellory.ini"; }
     void writeIni(const std::string& text) const;
     std::string readIni() const;
@@ -160,7 +132,7 @@ public:
     AppState state;
     FixedClock clock;
     LocaleFormats formats = LocaleFormats::usLike();
-    FakeTransport transport;
+    HoldableTransport transport;
     // When set, the window fetches through this one instead of `transport`.
     FeedTransport* realTransport = nullptr;
     // Unless set, GMTOffset is 0 after the settings file is read, so that events added by
@@ -170,7 +142,7 @@ public:
 
 private:
     RecordingPrompter ownPrompter_;
-    QTemporaryDir dir_;
+    TempDir dir_;
     std::unique_ptr<ui::TfrmMain> window_;
 };
 

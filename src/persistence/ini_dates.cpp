@@ -1,21 +1,29 @@
 #include "persistence/ini_dates.h"
 
+#include <optional>
+
 namespace pellory {
 
-TDateTime readDate(const IniStore& ini, std::string_view section, std::string_view key,
-                   TDateTime def, const LocaleFormats& formats) {
+namespace {
+using Parse = std::optional<TDateTime> (LocaleFormats::*)(std::string_view) const;
+
+TDateTime readWith(const IniStore& ini, std::string_view section, std::string_view key,
+                   TDateTime def, const LocaleFormats& formats, Parse parse) {
     const auto value = ini.find(section, key);
     if (!value || value->empty())
         return def;
-    return formats.parseDate(*value).value_or(def);
+    return (formats.*parse)(*value).value_or(def);
+}
+} // namespace
+
+TDateTime readDate(const IniStore& ini, std::string_view section, std::string_view key,
+                   TDateTime def, const LocaleFormats& formats) {
+    return readWith(ini, section, key, def, formats, &LocaleFormats::parseDate);
 }
 
 TDateTime readDateTime(const IniStore& ini, std::string_view section, std::string_view key,
                        TDateTime def, const LocaleFormats& formats) {
-    const auto value = ini.find(section, key);
-    if (!value || value->empty())
-        return def;
-    return formats.parseDateTime(*value).value_or(def);
+    return readWith(ini, section, key, def, formats, &LocaleFormats::parseDateTime);
 }
 
 void writeDate(IniStore& ini, std::string_view section, std::string_view key, TDateTime value,

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -179,6 +180,16 @@ bool pairedSaves(double& saveMs, double& referenceMs) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // The two processors of a virtual machine can differ by half in speed: ours and the
+    // reference (configparser runs in a child, which inherits this) run on the same one.
+    const int cpu = ::sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    if (cpu >= 0) {
+        CPU_SET(cpu, &one);
+        if (::sched_setaffinity(0, sizeof one, &one) == 0)
+            std::printf("pinned to processor %d, the configparser reference too\n", cpu);
+    }
     std::string pattern =
         (std::filesystem::temp_directory_path() / "pellory-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))

@@ -35,7 +35,7 @@ class TfrmMain : public QWidget {
 
 public:
     using SettingsLoad = std::future<std::optional<std::string>>;
-    // Makes the feed transport once the settings are read (the feed's address is known then).
+    // Makes the feed transport once, after the settings are read; tests hand in their stand-ins.
     using TransportFactory = std::function<std::unique_ptr<FeedTransport>(const AppState&)>;
 
     // Runs FormCreate before it returns: waits for `settingsLoad` (startSettingsLoad) and makes

@@ -14,11 +14,6 @@ work=$(mktemp -d /tmp/pellory-wm.XXXXXX)
 clean_up_on_exit
 title=$(window_title "$pellory")
 fail() { echo "FAIL: $*" >&2; [ -f "$work/pellory.log" ] && cat "$work/pellory.log" >&2; exit 1; }
-# Holds for the whole of `seconds`: for what must not happen after an input.
-holds_for() {
-    local seconds=$1; shift
-    ! wait_for "$seconds" bash -c "! { $*; }"
-}
 # Moves the pointer to $1,$2 in steps, as a hand would, giving a window manager that took the
 # press time to grab the pointer on the way.
 glide() {
@@ -31,7 +26,11 @@ glide() {
     done
 }
 visible() { xdotool search --onlyvisible --name "^$title\$"; }
+hidden() { ! visible; }
 geometry() { xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' '; }
+moved_from() { [ "$(geometry)" != "$1" ]; }
+# The window keeps the geometry $1 for two whole seconds: what must not happen after an input.
+stays_at() { ! wait_for 2 moved_from "$1"; }
 on_top() { xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
 named_exactly() { # a visible window whose whole title is $1
     local w
@@ -49,6 +48,17 @@ tray_icon() { # the centre of the icon docked after the first $1 docks, once it 
         /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
         /Width:/ { w = $NF } /Height:/ { h = $NF } /Map State: IsViewable/ { v = 1 }
         END { if (!v || w < 2) exit 1; print x + int(w / 2), y + int(h / 2) }'
+}
+# Minimises with the button, waits for the window to go and its icon to dock; the icon's
+# centre goes to ix, iy.
+minimise_to_tray() {
+    local before
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    before=$(docks)
+    xdotool mousemove $((X + 546)) $((Y + 13)) click 1
+    wait_for 10 hidden || fail "minimise did not hide"
+    wait_for 30 tray_icon "$before" || fail "no icon in the notification area: $(cat "$work/tray.log")"
+    read -r ix iy < <(tray_icon "$before")
 }
 
 export TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
@@ -81,7 +91,7 @@ start=$(geometry)
 bx=$((X + 250)) by=$((Y + 203))
 xdotool mousemove "$bx" "$by" click 3
 glide $((bx + 120)) $((by + 90))
-holds_for 2 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$start' ]" ||
+stays_at "$start" ||
     fail "a right click left the window following the pointer: $(geometry)"
 # A right drag moves the window and ends at the right button's release.
 xdotool mousemove "$bx" "$by" mousedown 3
@@ -91,18 +101,18 @@ wait_for 5 bash -c "xdotool getwindowgeometry --shell $wid | grep -qx 'X=$((X + 
 xdotool mouseup 3
 moved=$(geometry)
 glide $((bx + 200)) $((by + 150))
-holds_for 2 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$moved' ]" ||
+stays_at "$moved" ||
     fail "the window went on following after the right button's release: $(geometry)"
 # A middle click in the bottom-right resize zone, then a move: the size stays.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove $((X + WIDTH - 2)) $((Y + HEIGHT - 2)) click 2
 glide $((X + WIDTH + 100)) $((Y + HEIGHT + 60))
-holds_for 2 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$moved' ]" ||
+stays_at "$moved" ||
     fail "a middle click in the resize zone left the window resizing: $(geometry)"
 # A synthetic left click (released before the program sees the press), then a move.
 xdotool mousemove $((X + 250)) $((Y + 203)) click 1
 glide $((X + 400)) $((Y + 320))
-holds_for 2 "[ \"\$(xdotool getwindowgeometry --shell $wid | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')\" = '$moved' ]" ||
+stays_at "$moved" ||
     fail "a synthetic left click left the window following the pointer: $(geometry)"
 echo "right, middle and synthetic left clicks leave the window in place; a right drag ends at release"
 
@@ -119,12 +129,7 @@ wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Pellory Options'" |
 echo "About box and options dialog carry their exact titles"
 
 # On top survives the notification area.
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-before=$(docks)
-xdotool mousemove $((X + 546)) $((Y + 13)) click 1
-wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$title\$'" || fail "minimise did not hide"
-wait_for 30 tray_icon "$before" || fail "no icon in the notification area: $(cat "$work/tray.log")"
-read -r ix iy < <(tray_icon "$before")
+minimise_to_tray
 xdotool mousemove "$ix" "$iy" click 1
 wait_for 10 visible || fail "a click on the icon did not bring the window back"
 wid=$(visible | head -n1) # the toolkit may have made a new X window for it
@@ -132,11 +137,7 @@ wait_for 5 on_top || fail "the window came back from the notification area witho
 echo "on-top kept through the notification area"
 
 # The notification area goes away while the window is hidden in it: the window comes back.
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-before=$(docks)
-xdotool mousemove $((X + 546)) $((Y + 13)) click 1
-wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$title\$'" || fail "minimise did not hide"
-wait_for 30 tray_icon "$before" || fail "no icon in the notification area: $(cat "$work/tray.log")"
+minimise_to_tray
 kill "$tray"
 wait_for 10 visible || fail "the window stayed hidden after the notification area went away"
 wid=$(visible | head -n1)

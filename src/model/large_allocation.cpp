@@ -25,18 +25,16 @@ void* allocateLarge(std::size_t bytes) {
                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (map == MAP_FAILED)
             throw std::bad_alloc();
-        {
-            const auto at = reinterpret_cast<std::uintptr_t>(map);
-            const std::uintptr_t aligned = (at + kHugePage - 1) & ~(kHugePage - 1);
-            if (aligned > at)
-                ::munmap(map, aligned - at);
-            if (const std::size_t tail = at + kHugePage - aligned)
-                ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-            void* block = reinterpret_cast<void*>(aligned);
-            // Only a hint: without huge pages the block works the same.
-            ::madvise(block, size, MADV_HUGEPAGE);
-            return block;
-        }
+        const auto at = reinterpret_cast<std::uintptr_t>(map);
+        const std::uintptr_t aligned = (at + kHugePage - 1) & ~(kHugePage - 1);
+        if (aligned > at)
+            ::munmap(map, aligned - at);
+        if (const std::size_t tail = at + kHugePage - aligned)
+            ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+        void* block = reinterpret_cast<void*>(aligned);
+        // Only a hint: without huge pages the block works the same.
+        ::madvise(block, size, MADV_HUGEPAGE);
+        return block;
     }
     if (void* p = std::malloc(bytes == 0 ? 1 : bytes))
         return p;

@@ -454,8 +454,10 @@ void IniStore::appendOwned(std::string_view section, std::string_view key, std::
     Section& s = sectionForWrite(section);
     s.lines.push_back({ownSanitized(key), text, true});
     // The next lookup indexes the section afresh.
-    s.index.clear();
-    s.indexed = false;
+    if (s.indexed) {
+        s.index.clear();
+        s.indexed = false;
+    }
 }
 
 void IniStore::appendString(std::string_view section, std::string_view key,

@@ -3,6 +3,7 @@
 #include "model/text.h"
 
 #include <array>
+#include <charconv>
 #include <ctime>
 #include <langinfo.h>
 #include <vector>
@@ -206,10 +207,13 @@ void appendNumber(std::string& out, long long value, int minDigits) {
         out += '-';
         value = -value;
     }
-    const std::string digits = std::to_string(value);
-    for (int k = static_cast<int>(digits.size()); k < minDigits; ++k)
-        out += '0';
-    out += digits;
+    char digits[24];
+    const auto size = static_cast<int>(
+        std::to_chars(digits, digits + sizeof digits, static_cast<unsigned long long>(value)).ptr -
+        digits);
+    if (size < minDigits)
+        out.append(static_cast<std::size_t>(minDigits - size), '0');
+    out.append(digits, static_cast<std::size_t>(size));
 }
 
 // ---- Reading --------------------------------------------------------------------------------
@@ -335,21 +339,33 @@ LocaleFormats LocaleFormats::germanLike() {
 
 std::string LocaleFormats::formatDate(TDateTime t) const {
     const DateTimeParts p = decodeDateTime(t);
-    std::string day;
-    std::string month;
-    std::string year;
-    appendNumber(day, p.day, dayLeadingZero ? 2 : 1);
-    appendNumber(month, p.month, monthLeadingZero ? 2 : 1);
-    appendNumber(year, p.year, 4);
+    // Built in one string: a save formats thousands of note days.
+    const auto day = [&](std::string& out) { appendNumber(out, p.day, dayLeadingZero ? 2 : 1); };
+    const auto month = [&](std::string& out) {
+        appendNumber(out, p.month, monthLeadingZero ? 2 : 1);
+    };
+    const auto year = [&](std::string& out) { appendNumber(out, p.year, 4); };
+    std::string out;
+    out.reserve(10 + 2 * dateSeparator.size());
+    const auto put = [&](const auto& first, const auto& second, const auto& third) {
+        first(out);
+        out += dateSeparator;
+        second(out);
+        out += dateSeparator;
+        third(out);
+    };
     switch (dateOrder) {
     case DateOrder::DMY:
-        return day + dateSeparator + month + dateSeparator + year;
+        put(day, month, year);
+        return out;
     case DateOrder::YMD:
-        return year + dateSeparator + month + dateSeparator + day;
+        put(year, month, day);
+        return out;
     case DateOrder::MDY:
         break;
     }
-    return month + dateSeparator + day + dateSeparator + year;
+    put(month, day, year);
+    return out;
 }
 
 namespace {

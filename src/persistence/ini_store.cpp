@@ -3,6 +3,7 @@
 #include "model/hex.h"
 #include "model/text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -13,6 +14,10 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace pellory {
 
@@ -115,13 +120,41 @@ std::optional<std::int64_t> parseIniInteger64(std::string_view text) {
 }
 
 namespace {
+// The two digits of every byte, so that a byte costs one lookup: notes are megabytes of them.
+constexpr auto kHexOfByte = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> t{};
+    for (std::size_t b = 0; b < 256; ++b)
+        t[b] = {digits[b >> 4], digits[b & 15]};
+    return t;
+}();
+
 // Writes 2 * bytes.size() characters at `out`.
 void encodeHexInto(std::string_view bytes, char* out) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        out[2 * i] = digits[b >> 4];
-        out[2 * i + 1] = digits[b & 15];
+#ifdef __SSE2__
+    // Sixteen bytes at a time: each nibble becomes '0' + nibble, plus 7 from 10 on ('A' - '9'
+    // - 1), and the high and low digits are interleaved.
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i seven = _mm_set1_epi8(7);
+    const auto digits = [&](__m128i nibbles) {
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, nine), seven);
+        return _mm_add_epi8(_mm_add_epi8(nibbles, zero), letters);
+    };
+    while (bytes.size() >= 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+        const __m128i high = digits(_mm_and_si128(_mm_srli_epi16(in, 4), low4));
+        const __m128i low = digits(_mm_and_si128(in, low4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(high, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(high, low));
+        bytes.remove_prefix(16);
+        out += 32;
+    }
+#endif
+    for (const char c : bytes) {
+        std::memcpy(out, kHexOfByte[static_cast<unsigned char>(c)].data(), 2);
+        out += 2;
     }
 }
 } // namespace
@@ -215,7 +248,10 @@ void IniStore::NameIndex::clear() {
     shift_ = 64;
 }
 
-IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
+IniStore::IniStore(std::string fileName) : IniStore(std::move(fileName), {}) {}
+
+IniStore::IniStore(std::string fileName, std::initializer_list<std::string_view> leaveOut)
+    : fileName_(std::move(fileName)) {
     const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -252,20 +288,41 @@ IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
     }
     ::close(fd);
     source_ = std::move(data);
-    parse({source_.data(), size});
+    parse({source_.data(), size}, leaveOut);
 }
 
-IniStore IniStore::fromText(std::string_view text, std::string fileName) {
+IniStore IniStore::fromText(std::string_view text, std::string fileName,
+                            std::initializer_list<std::string_view> leaveOut) {
     IniStore store;
     store.fileName_ = std::move(fileName);
     store.source_ = LargeBuffer(text.size());
     if (!text.empty())
         std::memcpy(store.source_.data(), text.data(), text.size());
-    store.parse({store.source_.data(), text.size()});
+    store.parse({store.source_.data(), text.size()}, leaveOut);
     return store;
 }
 
-void IniStore::parse(std::string_view text) {
+namespace {
+// The start of the first line from `pos` (itself a line's start) whose first byte after bytes
+// 0..32 is "[": no other line can be a section header, so a section left out is passed over at
+// the speed of memchr.
+const char* nextBracketLine(const char* pos, const char* end) {
+    for (const char* from = pos; from < end;) {
+        const auto* bracket = static_cast<const char*>(std::memchr(from, '[', end - from));
+        if (!bracket)
+            return end;
+        const char* start = bracket;
+        while (start > pos && start[-1] != '\n' && start[-1] != '\r' && isControlOrBlank(start[-1]))
+            --start;
+        if (start == pos || start[-1] == '\n' || start[-1] == '\r')
+            return start;
+        from = bracket + 1;
+    }
+    return end;
+}
+} // namespace
+
+void IniStore::parse(std::string_view text, std::initializer_list<std::string_view> leaveOut) {
     // An editor's byte-order mark would otherwise hide the first section header.
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
@@ -274,10 +331,13 @@ void IniStore::parse(std::string_view text) {
             text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
 
     Section* current = nullptr;
+    bool skipping = false;
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* pos = begin;
     while (pos < end) {
+        if (skipping && (pos = nextBracketLine(pos, end)) == end)
+            break;
         // A line ends at LF, CR LF or a CR alone.
         const auto* lf = static_cast<const char*>(std::memchr(pos, '\n', end - pos));
         const char* stop = lf ? lf : end;
@@ -289,8 +349,15 @@ void IniStore::parse(std::string_view text) {
         if (line.empty() || line.front() == ';')
             continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            sections_.push_back(
-                Section{trimControl(line.substr(1, line.size() - 2)), {}, {}, false});
+            const std::string_view name = trimControl(line.substr(1, line.size() - 2));
+            skipping = std::any_of(leaveOut.begin(), leaveOut.end(), [name](std::string_view out) {
+                return equalsIgnoreAsciiCase(name, out);
+            });
+            if (skipping) {
+                current = nullptr;
+                continue;
+            }
+            sections_.push_back(Section{name, {}, {}, false});
             current = &sections_.back();
             sectionIndex_.set(current->name, sections_.size() - 1,
                               [this](std::size_t i) { return sections_[i].name; });
@@ -450,32 +517,6 @@ void IniStore::writeOwned(std::string_view section, std::string_view key, std::s
     s.index.set(name, s.lines.size() - 1, nameAt);
 }
 
-void IniStore::appendOwned(std::string_view section, std::string_view key, std::string_view text) {
-    Section& s = sectionForWrite(section);
-    s.lines.push_back({ownSanitized(key), text, true});
-    // The next lookup indexes the section afresh.
-    if (s.indexed) {
-        s.index.clear();
-        s.indexed = false;
-    }
-}
-
-void IniStore::appendString(std::string_view section, std::string_view key,
-                            std::string_view value) {
-    appendOwned(section, key, ownSanitized(value));
-}
-
-void IniStore::appendBytes(std::string_view section, std::string_view key, std::string_view bytes) {
-    char* const hex = ownedSpace(bytes.size() * 2);
-    encodeHexInto(bytes, hex);
-    appendOwned(section, key, {hex, bytes.size() * 2});
-}
-
-void IniStore::reserveEntries(std::string_view section, std::size_t count) {
-    Section& s = sectionForWrite(section);
-    s.lines.reserve(s.lines.size() + count);
-}
-
 void IniStore::writeInteger(std::string_view section, std::string_view key, std::int32_t value) {
     writeString(section, key, Decimal(value).view());
 }
@@ -549,11 +590,100 @@ void IniStore::updateFile() const {
 }
 
 void IniStore::updateFile(FileOps& ops) const {
-    LargeBuffer out(textSize());
-    writeText(out.data());
-    if (const std::error_code ec =
-            replaceFileAtomically(fileName_, std::string_view(out.data(), out.size()), ops))
+    updateFile(0, nullptr, ops);
+}
+
+void IniStore::updateFile(std::size_t moreSize, const MoreSections& more) const {
+    FileOps ops;
+    updateFile(moreSize, more, ops);
+}
+
+void IniStore::updateFile(std::size_t moreSize, const MoreSections& more, FileOps& ops) const {
+    std::error_code ec;
+    try {
+        const std::size_t size = textSize();
+        SectionWriter out(size + moreSize);
+        writeText(out.room(size));
+        if (more)
+            more(out);
+        ec = replaceFileAtomically(fileName_, out.finish(), ops);
+    } catch (const std::bad_alloc&) {
+        ec = std::make_error_code(std::errc::not_enough_memory);
+    } catch (const std::length_error&) {
+        ec = std::make_error_code(std::errc::not_enough_memory);
+    }
+    if (ec)
         throw IniFileError("Cannot create file \"" + fullPath() + "\". " + ec.message());
+}
+
+SectionWriter::SectionWriter(std::size_t capacity) : buffer_(std::max<std::size_t>(capacity, 1)) {}
+
+void SectionWriter::grow(std::size_t size) {
+    if (size > static_cast<std::size_t>(-1) / 4 - used_)
+        throw std::length_error("settings text too long");
+    LargeBuffer grown(std::max(buffer_.size() * 2, used_ + size));
+    std::memcpy(grown.data(), buffer_.data(), used_);
+    buffer_ = std::move(grown);
+}
+
+void SectionWriter::section(std::string_view name) {
+    if (inSection_)
+        put("\r\n");
+    put("[");
+    value(name);
+    put("]\r\n");
+    inSection_ = true;
+}
+
+void SectionWriter::key(std::string_view name) {
+    value(name);
+    put("=");
+}
+
+namespace {
+constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+// Whether any of the eight bytes of `word` is `c`.
+constexpr bool hasByte(std::uint64_t word, char c) {
+    const std::uint64_t x = word ^ (kEveryByte * static_cast<unsigned char>(c));
+    return ((x - kEveryByte) & ~x & (kEveryByte << 7)) != 0;
+}
+} // namespace
+
+void SectionWriter::value(std::string_view text, char alsoBlank) {
+    if (text.empty())
+        return;
+    char* const out = room(text.size());
+    std::memcpy(out, text.data(), text.size());
+    // Such bytes are rare: eight at a time are looked at, and only a word with one is mended.
+    const auto mend = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            if (out[i] == '\r' || out[i] == '\n' || out[i] == '\0' || out[i] == alsoBlank)
+                out[i] = ' ';
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, out + i, 8);
+        if (hasByte(word, '\r') || hasByte(word, '\n') || hasByte(word, '\0') ||
+            hasByte(word, alsoBlank))
+            mend(i, i + 8);
+    }
+    mend(i, text.size());
+}
+
+void SectionWriter::valueHex(std::string_view bytes) {
+    encodeHexInto(bytes, room(bytes.size() * 2));
+}
+
+void SectionWriter::endEntry() {
+    put("\r\n");
+}
+
+std::string_view SectionWriter::finish() {
+    if (inSection_)
+        put("\r\n");
+    inSection_ = false;
+    return {buffer_.data(), used_};
 }
 
 std::string IniStore::fullPath() const {

@@ -9,6 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -37,6 +40,49 @@ std::string encodeHexBytes(std::string_view bytes);
 // the first pair that is not two hexadecimal digits, keeping the bytes before it.
 std::string decodeHexBytes(std::string_view hex);
 
+// Sections written straight into the text of a file being saved, after the store's own: a save
+// that rewrites thousands of entries need not hold each of them in the store first. The text is
+// what the store's writes would give: "[name]" and every entry on lines of their own, an empty
+// line after each section, CR LF after every line, CR, LF and NUL in names and values as blanks.
+class SectionWriter {
+public:
+    void section(std::string_view name);
+    // An entry is its key(), its value added in pieces, then endEntry().
+    void key(std::string_view name);
+    // `alsoBlank` becomes a blank as well.
+    void value(std::string_view text, char alsoBlank = '\0');
+    // Two upper-case hexadecimal digits per byte.
+    void valueHex(std::string_view bytes);
+    void endEntry();
+    void entry(std::string_view name, std::string_view text) {
+        key(name);
+        value(text);
+        endEntry();
+    }
+
+private:
+    friend class IniStore;
+    explicit SectionWriter(std::size_t capacity);
+    char* room(std::size_t size) {
+        if (size > buffer_.size() - used_)
+            grow(size);
+        char* const at = buffer_.data() + used_;
+        used_ += size;
+        return at;
+    }
+    void grow(std::size_t size);
+    void put(std::string_view text) {
+        if (!text.empty())
+            std::memcpy(room(text.size()), text.data(), text.size());
+    }
+    // The empty line that closes the last section.
+    std::string_view finish();
+
+    LargeBuffer buffer_;
+    std::size_t used_ = 0;
+    bool inSection_ = false;
+};
+
 // Not for use from several threads at once, reads included: a lookup may build an index.
 class IniStore {
 public:
@@ -48,8 +94,13 @@ public:
     // Reads the whole file. A missing file gives an empty store; a file that exists but cannot
     // be read throws IniFileError: Cannot open file "<full path>". <reason>
     explicit IniStore(std::string fileName);
+    // The same, as if every copy of the sections named in `leaveOut` were erased right after the
+    // read; their lines are skipped without being split, which a save that rewrites its large
+    // sections wants.
+    IniStore(std::string fileName, std::initializer_list<std::string_view> leaveOut);
     // A store parsed from text, written back (if ever) to `fileName`.
-    static IniStore fromText(std::string_view text, std::string fileName = {});
+    static IniStore fromText(std::string_view text, std::string fileName = {},
+                             std::initializer_list<std::string_view> leaveOut = {});
 
     const std::string& fileName() const { return fileName_; }
 
@@ -87,15 +138,6 @@ public:
     void writeBool(std::string_view section, std::string_view key, bool value);
     void writeBytes(std::string_view section, std::string_view key, std::string_view bytes);
 
-    // For a section just erased and written anew: append the entry without looking for the
-    // key, which the caller knows to be new in the section. The file reads as after
-    // writeString/writeBytes; only the search is saved.
-    void appendString(std::string_view section, std::string_view key, std::string_view value);
-    void appendBytes(std::string_view section, std::string_view key, std::string_view bytes);
-    // Room for `count` more lines in the section (made when missing), so that a long run of
-    // appends grows it once.
-    void reserveEntries(std::string_view section, std::size_t count);
-
     void eraseSection(std::string_view section);
 
     // The file as written back: every section in order as "[name]", its lines, an empty line;
@@ -105,6 +147,12 @@ public:
     // Cannot create file "<full path>". <reason>
     void updateFile() const;
     void updateFile(FileOps& ops) const;
+    // The same with the sections `more` writes after text(); none of them may be in the store.
+    // `moreSize` is a guess of their length, which saves the buffer from growing. Running out of
+    // memory while the text is made leaves the file as it was and throws IniFileError too.
+    using MoreSections = std::function<void(SectionWriter&)>;
+    void updateFile(std::size_t moreSize, const MoreSections& more) const;
+    void updateFile(std::size_t moreSize, const MoreSections& more, FileOps& ops) const;
 
 private:
     // Positions of names in a list, found by name without regard to ASCII case; a name set
@@ -142,19 +190,17 @@ private:
     static const Line* lastEntry(const Section& s, std::string_view key);
     static void buildIndex(const Section& s);
 
-    void parse(std::string_view text);
+    void parse(std::string_view text, std::initializer_list<std::string_view> leaveOut = {});
     // The length of text(), and text() written at `out`.
     std::size_t textSize() const;
     void writeText(char* out) const;
     // writeString with the value already held by the store.
-    void appendOwned(std::string_view section, std::string_view key, std::string_view text);
     void writeOwned(std::string_view section, std::string_view key, std::string_view text);
     std::optional<std::size_t> sectionPos(std::string_view name) const;
     const Section* findSection(std::string_view name) const;
     Section& sectionForWrite(std::string_view name);
     void reindexSections();
-    // Room for `size` bytes of text written into the store, in blocks that never move: a save
-    // that writes thousands of lines makes a few allocations, not two per line.
+    // Room for `size` bytes of text written into the store, in blocks that never move.
     char* ownedSpace(std::size_t size);
     // A copy of `text` with CR, LF and NUL made blanks.
     std::string_view ownSanitized(std::string_view text);

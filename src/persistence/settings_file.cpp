@@ -212,56 +212,114 @@ void readDetails(const IniStore& ini, NewsList& news, std::size_t& skipped) {
     news.applyDetails(byEvent);
 }
 
-void eraseAll(IniStore& ini, std::string_view section) {
-    while (ini.sectionExists(section))
-        ini.eraseSection(section);
+// The pieces of an event's "News" line, given to put(text, blank) in order, where `blank` is a
+// byte of the text to be written as a blank: a "|" inside a field would split it in two.
+template <typename Put> void newsLinePieces(const TNews& n, Put&& put) {
+    char buf[24];
+    put(n.title, '|');
+    put("|", '\0');
+    put(n.country, '|');
+    put("|", '\0');
+    put({buf, std::to_chars(buf, buf + sizeof buf, toUnixSeconds(n.datetime)).ptr}, '\0');
+    put("|", '\0');
+    put({buf, std::to_chars(buf, buf + sizeof buf, unsigned{n.impact}).ptr}, '\0');
 }
 
-// A "|" would split the line into other fields.
-std::string newsField(const std::string& s) {
-    std::string out = s;
-    std::replace(out.begin(), out.end(), '|', ' ');
-    return out;
+// ... and of its "Details" line: the "News" line, then |forecast|previous.
+template <typename Put> void detailsLinePieces(const TNews& n, Put&& put) {
+    newsLinePieces(n, put);
+    put("|", '\0');
+    put(n.details.forecast, '|');
+    put("|", '\0');
+    put(n.details.previous, '|');
 }
 
-// Written after "News", and only when some event has details, so that a file without them
-// stays as it was.
-void writeDetails(IniStore& ini, const NewsList& news) {
-    eraseAll(ini, kDetails);
-    std::vector<const TNews*> withDetails;
-    for (const TNews& n : news)
-        if (!n.details.empty())
-            withDetails.push_back(&n);
-    if (withDetails.empty())
+struct StringPut {
+    std::string& out;
+    void operator()(std::string_view text, char blank) const {
+        const std::size_t at = out.size();
+        out += text;
+        if (blank != '\0')
+            std::replace(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), blank, ' ');
+    }
+};
+
+// A numbered section written anew: its count under its own name, then one entry per item.
+void numberedSection(SectionWriter& out, std::string_view name, std::size_t count) {
+    char buf[24];
+    out.section(name);
+    out.entry(name,
+              {buf, std::to_chars(buf, buf + sizeof buf, static_cast<std::int32_t>(count)).ptr});
+}
+
+void writeNotes(SectionWriter& out, const NotesList& notes, const LocaleFormats& formats) {
+    if (notes.empty())
         return;
+    numberedSection(out, kNotes, notes.size());
     NumberedKey key;
-    ini.writeInteger(kDetails, kDetails, static_cast<std::int32_t>(withDetails.size()));
-    ini.reserveEntries(kDetails, withDetails.size());
     std::int64_t i = 0;
-    for (const TNews* n : withDetails)
-        ini.appendString(kDetails, key(++i), detailsLine(*n));
+    for (const TNote& note : notes) {
+        ++i;
+        out.entry(key(i, true), formats.formatDate(note.date));
+        out.key(key(i));
+        out.valueHex(note.text);
+        out.endEntry();
+    }
+}
+
+// "Details" only when some event has details, so that a file without them stays as it was.
+void writeNews(SectionWriter& out, const NewsList& news) {
+    numberedSection(out, kNews, news.size());
+    NumberedKey key;
+    std::int64_t i = 0;
+    std::size_t withDetails = 0;
+    const auto put = [&out](std::string_view text, char blank) { out.value(text, blank); };
+    for (const TNews& n : news) {
+        out.key(key(++i));
+        newsLinePieces(n, put);
+        out.endEntry();
+        withDetails += n.details.empty() ? 0 : 1;
+    }
+    if (withDetails == 0)
+        return;
+    numberedSection(out, kDetails, withDetails);
+    i = 0;
+    for (const TNews& n : news) {
+        if (n.details.empty())
+            continue;
+        out.key(key(++i));
+        detailsLinePieces(n, put);
+        out.endEntry();
+    }
+}
+
+// Room for the sections written anew, so that the buffer is made once: dates are short, and
+// the rest is known.
+std::size_t rewrittenSize(const AppState& state, bool news) {
+    std::size_t size = 64;
+    for (const TNote& note : state.notesList)
+        size += 2 * note.text.size() + 64;
+    if (news)
+        for (const TNews& n : state.newsList)
+            size += n.title.size() + n.country.size() + 64 +
+                    (n.details.empty()
+                         ? 0
+                         : 2 * (n.title.size() + n.country.size()) + n.details.forecast.size() +
+                               n.details.previous.size() + 96);
+    return size;
 }
 
 } // namespace
 
-std::string detailsLine(const TNews& n) {
-    std::string line = newsLine(n);
-    line += '|';
-    line += newsField(n.details.forecast);
-    line += '|';
-    line += newsField(n.details.previous);
+std::string newsLine(const TNews& n) {
+    std::string line;
+    newsLinePieces(n, StringPut{line});
     return line;
 }
 
-std::string newsLine(const TNews& n) {
-    std::string line = newsField(n.title);
-    line += '|';
-    line += newsField(n.country);
-    line += '|';
-    char buf[24];
-    line.append(buf, std::to_chars(buf, buf + sizeof buf, toUnixSeconds(n.datetime)).ptr);
-    line += '|';
-    line.append(buf, std::to_chars(buf, buf + sizeof buf, unsigned{n.impact}).ptr);
+std::string detailsLine(const TNews& n) {
+    std::string line;
+    detailsLinePieces(n, StringPut{line});
     return line;
 }
 
@@ -321,10 +379,14 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
                "\" could not be read at start, so it was left untouched; the changes of this "
                "session are not saved.";
 
+    // Without events the "News" and "Details" read stay exactly as they were; "Notes" is always
+    // written anew, and an earlier copy the load never saw must not come back next time.
+    const bool news = !state.newsList.empty();
     IniStore ini;
     try {
         // Reread as it is now, so that keys the program does not write survive.
-        ini = IniStore(state.IniFileName);
+        ini = news ? IniStore(state.IniFileName, {kNotes, kNews, kDetails})
+                   : IniStore(state.IniFileName, {kNotes});
     } catch (const IniFileError& e) {
         return e.what();
     }
@@ -346,40 +408,18 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
             ini.writeInteger(kConfig, "AlertImpacts", state.AlertImpacts);
             ini.writeInteger(kConfig, "AlertMinutes", state.AlertMinutes);
         }
-
-        NumberedKey key;
-        // Every copy: an earlier "Notes" that the load never saw would otherwise become the
-        // section read next time, bringing back notes that are gone.
-        eraseAll(ini, kNotes);
-        if (!state.notesList.empty()) {
-            ini.writeInteger(kNotes, kNotes, static_cast<std::int32_t>(state.notesList.size()));
-            // The section was just erased: every numbered key is new in it.
-            ini.reserveEntries(kNotes, 2 * state.notesList.size());
-            std::int64_t i = 0;
-            for (const TNote& note : state.notesList) {
-                ++i;
-                ini.appendString(kNotes, key(i, true), formats.formatDate(note.date));
-                ini.appendBytes(kNotes, key(i), note.text);
-            }
-        }
-
-        // Without events the section read stays exactly as it was.
-        if (!state.newsList.empty()) {
-            eraseAll(ini, kNews);
-            ini.writeInteger(kNews, kNews, static_cast<std::int32_t>(state.newsList.size()));
-            ini.reserveEntries(kNews, state.newsList.size());
-            std::int64_t i = 0;
-            for (const TNews& n : state.newsList)
-                ini.appendString(kNews, key(++i), newsLine(n));
-            writeDetails(ini, state.newsList);
-        }
     } catch (const std::bad_alloc&) {
         // Only memory can run out while the store is filled; what it holds still goes out.
     } catch (const std::length_error&) {
     }
 
+    // The sections written anew go straight into the file's text, after the store's own.
     try {
-        ini.updateFile();
+        ini.updateFile(rewrittenSize(state, news), [&](SectionWriter& out) {
+            writeNotes(out, state.notesList, formats);
+            if (news)
+                writeNews(out, state.newsList);
+        });
     } catch (const IniFileError& e) {
         return e.what();
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -109,27 +111,79 @@ TEST(IniStoreWrite, ReplaceAppendEraseAndWriteBackForm) {
     EXPECT_EQ(IniStore().text(), "");
 }
 
-TEST(IniStoreWrite, AppendedEntriesReadAndWriteLikeWrittenOnes) {
-    // The same entries through writeString/writeBytes and through the appends: the same text,
-    // and lookups and replacements afterwards find the appended keys (past the size from which
-    // a section is indexed).
-    IniStore written = IniStore::fromText("[A]\r\nx=1\r\n");
-    IniStore appended = IniStore::fromText("[A]\r\nx=1\r\n");
-    appended.reserveEntries("S", 80);
-    for (int k = 1; k <= 40; ++k) {
-        const std::string key = "n" + std::to_string(k);
-        written.writeString("S", key + "d", "v\r" + key);
-        written.writeBytes("S", key, key + "\n");
-        appended.appendString("S", key + "d", "v\r" + key);
-        appended.appendBytes("S", key, key + "\n");
+TEST(IniStoreRead, LeftOutSectionsReadAsIfErased) {
+    // Every copy of a left-out section goes, in any letter case, and nothing else: headers
+    // hidden behind blanks, control bytes or a lone CR still end it; a "[" that starts no
+    // header, or that starts a line which is no header, does not.
+    const std::string_view texts[] = {
+        "[Config]\nA=1\n[Notes]\nn1=x[y]\n[News]\nn1=a\n[Other]\nB=2\n",
+        "[notes]\r\n [a\r\n\t[Keep] \r\nK=1\r\n[NOTES]\rN=1\r \x01[Keep2]\rx=[z]\r\n",
+        "[Notes]\n[x\n=[y]\n[Config]\nC=1\n[Notes\n[News]\n[Last]\nL=[1]\n",
+        "[Notes]",
+        "[Notes]\n[",
+        "x=1\n[ Notes ]\n[Details]\nd=1\n[Tail]",
+        "\xEF\xBB\xBF[Notes]\na=1\n[Config]\nb=2\0[Hidden]\nc=3\n"};
+    for (const std::string_view text : texts) {
+        SCOPED_TRACE(std::string(text));
+        IniStore erased = IniStore::fromText(text);
+        for (const char* name : {"Notes", "News", "Details"})
+            while (erased.sectionExists(name))
+                erased.eraseSection(name);
+        const IniStore leftOut = IniStore::fromText(text, {}, {"Notes", "News", "Details"});
+        EXPECT_EQ(leftOut.text(), erased.text());
+        EXPECT_EQ(IniStore::fromText(text, {}, {}).text(), IniStore::fromText(text).text());
     }
-    EXPECT_EQ(appended.text(), written.text());
-    for (IniStore* ini : {&written, &appended}) {
-        ini->writeString("S", "N5", "again");
-        EXPECT_EQ(ini->readString("S", "n40d", "-"), "v n40");
-        EXPECT_EQ(ini->lineCount("S"), 80u);
-    }
-    EXPECT_EQ(appended.text(), written.text());
+}
+
+TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
+    // The same sections through the store's writes and through the writer after the store's
+    // own text: the same file, past the writer's first guess of its size.
+    TempDir dir;
+    const std::string viaStore = dir.path() + "/store.ini";
+    const std::string viaWriter = dir.path() + "/writer.ini";
+    IniStore stored = IniStore::fromText("[A]\r\nx=1\r\n", viaStore);
+    IniStore written = IniStore::fromText("[A]\r\nx=1\r\n", viaWriter);
+    for (const char* section : {"S", "T"})
+        for (int k = 1; k <= 40; ++k) {
+            const std::string key = "n" + std::to_string(k);
+            stored.writeString(section, key + "d", "v\r " + key);
+            stored.writeBytes(section, key, key + "\n\xFF");
+        }
+    stored.writeString("Empty", "", "");
+    // Bytes to blank at every place of a word and past the last whole word.
+    const std::string mixed("0123456\r89ab|def\0hijklmn\nopqrstuvwxyz|", 41);
+    std::string pipeless = mixed;
+    std::replace(pipeless.begin(), pipeless.end(), '|', ' ');
+    for (std::size_t cut = 0; cut < mixed.size(); cut += 5)
+        stored.writeString("Empty", "k" + std::to_string(cut), pipeless.substr(cut));
+    stored.updateFile();
+    written.updateFile(16, [&mixed](SectionWriter& out) {
+        for (const char* section : {"S", "T"}) {
+            out.section(section);
+            for (int k = 1; k <= 40; ++k) {
+                const std::string key = "n" + std::to_string(k);
+                out.key(key + "d");
+                out.value("v\r");
+                out.value("|", '|');
+                out.value(key);
+                out.endEntry();
+                out.key(key);
+                out.valueHex(key + "\n\xFF");
+                out.endEntry();
+            }
+        }
+        out.section("Empty");
+        out.entry("", "");
+        for (std::size_t cut = 0; cut < mixed.size(); cut += 5) {
+            out.key("k" + std::to_string(cut));
+            out.value(mixed.substr(cut), '|');
+            out.endEntry();
+        }
+    });
+    EXPECT_EQ(readFile(viaWriter), readFile(viaStore));
+    EXPECT_EQ(IniStore(viaWriter).readBytes("T", "n40"), "n40\n\xFF");
+    written.updateFile(0, nullptr);
+    EXPECT_EQ(readFile(viaWriter), "[A]\r\nx=1\r\n\r\n");
 }
 
 TEST(IniStoreWrite, EveryWrittenValueStaysWhateverItsSizeAndAfterAMove) {
@@ -247,9 +301,16 @@ TEST(IniValueForms, Bytes) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(decodeHexBytes(c.hex), c.bytes) << c.hex;
+    // Every byte, upper-case digits, in the long runs and in the tail after them.
     std::string every;
-    for (int b = 0; b < 256; ++b)
+    std::string everyHex;
+    for (int b = 0; b < 256; ++b) {
         every += static_cast<char>(b);
+        everyHex += "0123456789ABCDEF"[b >> 4];
+        everyHex += "0123456789ABCDEF"[b & 15];
+    }
+    for (const std::size_t size : {256u, 255u, 17u, 15u})
+        EXPECT_EQ(encodeHexBytes(every.substr(256 - size)), everyHex.substr(512 - 2 * size));
     EXPECT_EQ(decodeHexBytes(encodeHexBytes(every)), every);
 
     IniStore ini;

@@ -154,15 +154,19 @@ std::int64_t toUnixSeconds(TDateTime t) {
         return std::numeric_limits<std::int64_t>::max();
     if (x < -kLimit)
         return std::numeric_limits<std::int64_t>::min();
-    // Half to even, independent of the floating-point environment's rounding mode.
-    const double lower = std::floor(x);
-    const double rest = x - lower; // exact: both are within one unit of each other
-    double r = lower;
-    if (rest > 0.5 || (rest == 0.5 && std::fmod(lower, 2.0) != 0.0))
-        r = lower + 1.0;
-    if (r >= kLimit)
-        return std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(r);
+    // Half to even, independent of the floating-point environment's rounding mode. x is within
+    // the range of int64 here, so the conversion truncates it exactly; floor and the parity
+    // follow from that (a save converts thousands of times).
+    std::int64_t lower = static_cast<std::int64_t>(x);
+    if (static_cast<double>(lower) > x)
+        --lower;
+    const double rest = x - static_cast<double>(lower); // exact: within one unit of each other
+    if (rest > 0.5 || (rest == 0.5 && (lower & 1) != 0)) {
+        if (lower == std::numeric_limits<std::int64_t>::max())
+            return lower;
+        ++lower;
+    }
+    return lower;
 }
 
 TDateTime fromUnixSeconds(std::int64_t seconds) {

@@ -51,6 +51,8 @@ public:
     void key(std::string_view name);
     // `alsoBlank` becomes a blank as well.
     void value(std::string_view text, char alsoBlank = '\0');
+    // Text the program made itself (digits, separators), which holds none of those bytes.
+    void valueVerbatim(std::string_view text) { put(text); }
     // Two upper-case hexadecimal digits per byte.
     void valueHex(std::string_view bytes);
     void endEntry();

@@ -212,36 +212,45 @@ void readDetails(const IniStore& ini, NewsList& news, std::size_t& skipped) {
     news.applyDetails(byEvent);
 }
 
-// The pieces of an event's "News" line, given to put(text, blank) in order, where `blank` is a
-// byte of the text to be written as a blank: a "|" inside a field would split it in two.
-template <typename Put> void newsLinePieces(const TNews& n, Put&& put) {
-    char buf[24];
-    put(n.title, '|');
-    put("|", '\0');
-    put(n.country, '|');
-    put("|", '\0');
-    put({buf, std::to_chars(buf, buf + sizeof buf, toUnixSeconds(n.datetime)).ptr}, '\0');
-    put("|", '\0');
-    put({buf, std::to_chars(buf, buf + sizeof buf, unsigned{n.impact}).ptr}, '\0');
+// The pieces of an event's "News" line in order: its fields, in which a "|" would split the line
+// and is written as a blank (out.field), and the program's own separators and digits, written
+// as they are (out.own).
+template <typename Out> void newsLinePieces(const TNews& n, Out& out) {
+    out.field(n.title);
+    out.own("|");
+    out.field(n.country);
+    // "|" seconds (at most 20 characters) "|" impact (at most 3).
+    char tail[32] = {'|'};
+    char* const pipe = std::to_chars(tail + 1, tail + 21, toUnixSeconds(n.datetime)).ptr;
+    *pipe = '|';
+    const char* const end = std::to_chars(pipe + 1, tail + sizeof tail, unsigned{n.impact}).ptr;
+    out.own({tail, static_cast<std::size_t>(end - tail)});
 }
 
 // ... and of its "Details" line: the "News" line, then |forecast|previous.
-template <typename Put> void detailsLinePieces(const TNews& n, Put&& put) {
-    newsLinePieces(n, put);
-    put("|", '\0');
-    put(n.details.forecast, '|');
-    put("|", '\0');
-    put(n.details.previous, '|');
+template <typename Out> void detailsLinePieces(const TNews& n, Out& out) {
+    newsLinePieces(n, out);
+    out.own("|");
+    out.field(n.details.forecast);
+    out.own("|");
+    out.field(n.details.previous);
 }
 
-struct StringPut {
-    std::string& out;
-    void operator()(std::string_view text, char blank) const {
-        const std::size_t at = out.size();
-        out += text;
-        if (blank != '\0')
-            std::replace(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), blank, ' ');
+struct StringLine {
+    std::string text;
+    void field(std::string_view piece) {
+        const std::size_t at = text.size();
+        text += piece;
+        std::replace(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), '|', ' ');
     }
+    void own(std::string_view piece) { text += piece; }
+};
+
+// The same into the file's text, which also blanks CR, LF and NUL in the fields.
+struct EntryLine {
+    SectionWriter& out;
+    void field(std::string_view piece) { out.value(piece, '|'); }
+    void own(std::string_view piece) { out.valueVerbatim(piece); }
 };
 
 // A numbered section written anew: its count under its own name, then one entry per item.
@@ -273,10 +282,10 @@ void writeNews(SectionWriter& out, const NewsList& news) {
     NumberedKey key;
     std::int64_t i = 0;
     std::size_t withDetails = 0;
-    const auto put = [&out](std::string_view text, char blank) { out.value(text, blank); };
+    EntryLine line{out};
     for (const TNews& n : news) {
         out.key(key(++i));
-        newsLinePieces(n, put);
+        newsLinePieces(n, line);
         out.endEntry();
         withDetails += n.details.empty() ? 0 : 1;
     }
@@ -288,7 +297,7 @@ void writeNews(SectionWriter& out, const NewsList& news) {
         if (n.details.empty())
             continue;
         out.key(key(++i));
-        detailsLinePieces(n, put);
+        detailsLinePieces(n, line);
         out.endEntry();
     }
 }
@@ -312,15 +321,15 @@ std::size_t rewrittenSize(const AppState& state, bool news) {
 } // namespace
 
 std::string newsLine(const TNews& n) {
-    std::string line;
-    newsLinePieces(n, StringPut{line});
-    return line;
+    StringLine line;
+    newsLinePieces(n, line);
+    return std::move(line.text);
 }
 
 std::string detailsLine(const TNews& n) {
-    std::string line;
-    detailsLinePieces(n, StringPut{line});
-    return line;
+    StringLine line;
+    detailsLinePieces(n, line);
+    return std::move(line.text);
 }
 
 void applyPathRule(AppState& state, const std::string& currentDir) {

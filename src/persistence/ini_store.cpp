@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -330,7 +331,22 @@ void IniStore::parse(std::string_view text, std::initializer_list<std::string_vi
         text =
             text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
 
-    Section* current = nullptr;
+    // Room for every line: no more than there are line ends, plus the last line.
+    const std::size_t lineEnds = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }));
+    readLines_ = LargeBuffer((lineEnds + 1) * sizeof(Line));
+    Line* const lines = reinterpret_cast<Line*>(readLines_.data());
+    std::size_t lineCount = 0;
+
+    // Each section's lines are one run in `lines`, handed to it when the next header comes.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t current = kNone;
+    std::size_t firstLine = 0;
+    const auto closeSection = [&] {
+        if (current != kNone)
+            sections_[current].lines = LineList(lines + firstLine, lineCount - firstLine);
+        current = kNone;
+    };
     bool skipping = false;
     const char* const begin = text.data();
     const char* const end = begin + text.size();
@@ -349,30 +365,55 @@ void IniStore::parse(std::string_view text, std::initializer_list<std::string_vi
         if (line.empty() || line.front() == ';')
             continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            closeSection();
             const std::string_view name = trimControl(line.substr(1, line.size() - 2));
             skipping = std::any_of(leaveOut.begin(), leaveOut.end(), [name](std::string_view out) {
                 return equalsIgnoreAsciiCase(name, out);
             });
-            if (skipping) {
-                current = nullptr;
+            if (skipping)
                 continue;
-            }
             sections_.push_back(Section{name, {}, {}, false});
-            current = &sections_.back();
-            sectionIndex_.set(current->name, sections_.size() - 1,
-                              [this](std::size_t i) { return sections_[i].name; });
+            current = sections_.size() - 1;
+            firstLine = lineCount;
+            sectionIndex_.set(name, current, [this](std::size_t i) { return sections_[i].name; });
             continue;
         }
-        if (!current)
+        if (current == kNone)
             continue;
         const auto eq = line.find('=');
-        if (eq == std::string_view::npos) {
-            current->lines.push_back({line, {}, false});
-            continue;
-        }
-        current->lines.push_back(
-            {trimControl(line.substr(0, eq)), trimControl(line.substr(eq + 1)), true});
+        if (eq == std::string_view::npos)
+            new (lines + lineCount++) Line{line, {}, false};
+        else
+            new (lines + lineCount++)
+                Line{trimControl(line.substr(0, eq)), trimControl(line.substr(eq + 1)), true};
     }
+    closeSection();
+}
+
+IniStore::LineList& IniStore::LineList::operator=(LineList&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        owned_ = std::exchange(other.owned_, false);
+    }
+    return *this;
+}
+
+void IniStore::LineList::grow(std::size_t capacity) {
+    Line* const grown = LargeAllocator<Line>().allocate(capacity);
+    std::copy(data_, data_ + size_, grown);
+    release();
+    data_ = grown;
+    capacity_ = capacity;
+    owned_ = true;
+}
+
+void IniStore::LineList::release() noexcept {
+    if (owned_)
+        LargeAllocator<Line>().deallocate(data_, capacity_);
+    owned_ = false;
 }
 
 std::optional<std::size_t> IniStore::sectionPos(std::string_view name) const {
@@ -446,9 +487,9 @@ void IniStore::buildIndex(const Section& s) {
 const IniStore::Line* IniStore::lastEntry(const Section& s, std::string_view key) {
     // A few lines are searched faster than indexed.
     if (!s.indexed && s.lines.size() <= 32) {
-        for (auto it = s.lines.rbegin(); it != s.lines.rend(); ++it)
-            if (it->entry && equalsIgnoreAsciiCase(it->name, key))
-                return &*it;
+        for (std::size_t i = s.lines.size(); i-- > 0;)
+            if (s.lines[i].entry && equalsIgnoreAsciiCase(s.lines[i].name, key))
+                return &s.lines[i];
         return nullptr;
     }
     if (!s.indexed)

@@ -7,6 +7,7 @@
 #include "persistence/atomic_file.h"
 #include "persistence/large_buffer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -181,11 +182,43 @@ private:
         std::string_view value;
         bool entry = true;
     };
+    // A section's lines. Those read stay where the read put them, in one array for the whole
+    // file, until the section grows; then they move to a block of the section's own. A fresh
+    // block costs a page fault per 4 KiB, and a read must not make one per growing section.
+    class LineList {
+    public:
+        LineList() = default;
+        LineList(Line* first, std::size_t count) : data_(first), size_(count), capacity_(count) {}
+        LineList(LineList&& other) noexcept { *this = std::move(other); }
+        LineList& operator=(LineList&& other) noexcept;
+        ~LineList() { release(); }
+
+        std::size_t size() const { return size_; }
+        Line& operator[](std::size_t i) { return data_[i]; }
+        const Line& operator[](std::size_t i) const { return data_[i]; }
+        Line* begin() { return data_; }
+        Line* end() { return data_ + size_; }
+        const Line* begin() const { return data_; }
+        const Line* end() const { return data_ + size_; }
+        void push_back(const Line& line) {
+            if (size_ == capacity_)
+                grow(std::max<std::size_t>(16, 2 * capacity_));
+            data_[size_++] = line;
+        }
+
+    private:
+        void grow(std::size_t capacity);
+        void release() noexcept;
+        Line* data_ = nullptr;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+        bool owned_ = false;
+    };
     // A section's index is built on its first lookup once it is large, so that a load that
     // walks its big sections line by line never pays for one.
     struct Section {
         std::string_view name;
-        std::vector<Line, LargeAllocator<Line>> lines;
+        LineList lines;
         mutable NameIndex index;
         mutable bool indexed = false;
     };
@@ -212,6 +245,8 @@ private:
     // The text read. A plain allocation: a program that reads again and again reuses the heap,
     // where a mapping of its own would be faulted in anew every time.
     LargeBuffer source_;
+    // The lines read, every section's in one run (see LineList).
+    LargeBuffer readLines_;
     std::vector<LargeBuffer> owned_;
     char* ownedNext_ = nullptr;
     std::size_t ownedLeft_ = 0;

@@ -55,14 +55,17 @@ struct NumberedItem {
 };
 
 // `beyondCount` gets the number of numbered entries past the count, which no loop reaches.
-std::vector<NumberedItem> numberedItems(const IniStore& ini, std::string_view section,
-                                        bool withDays, std::size_t& beyondCount) {
+// Both lists are as long as the section: large blocks (see model/large_allocation.h).
+using NumberedItems = std::vector<NumberedItem, LargeAllocator<NumberedItem>>;
+
+NumberedItems numberedItems(const IniStore& ini, std::string_view section, bool withDays,
+                            std::size_t& beyondCount) {
     struct Hit {
         std::int64_t index;
         bool day;
         std::string_view value;
     };
-    std::vector<Hit> hits;
+    std::vector<Hit, LargeAllocator<Hit>> hits;
     hits.reserve(ini.lineCount(section));
     std::optional<std::string_view> countText;
     ini.forEachEntry(section, [&](std::string_view name, std::string_view value) {
@@ -93,7 +96,7 @@ std::vector<NumberedItem> numberedItems(const IniStore& ini, std::string_view se
     const auto byIndex = [](const Hit& a, const Hit& b) { return a.index < b.index; };
     if (!std::is_sorted(hits.begin(), hits.end(), byIndex))
         std::stable_sort(hits.begin(), hits.end(), byIndex);
-    std::vector<NumberedItem> items;
+    NumberedItems items;
     items.reserve(hits.size());
     for (const Hit& h : hits) {
         if (h.index > count) {

@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // A huge page costs about as much as a dozen 4 KiB faults here; below this it would also hold
 // mostly nothing.
-constexpr std::size_t kMapFrom = std::size_t{256} << 10;
+constexpr std::size_t kMapFrom = std::size_t{512} << 10;
 
 std::size_t mappedSize(std::size_t bytes) {
     return (bytes + kHugePage - 1) / kHugePage * kHugePage;

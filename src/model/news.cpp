@@ -184,7 +184,7 @@ void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
         TDateTime datetime;
         std::ptrdiff_t from;
     };
-    std::vector<Key> keys(static_cast<std::size_t>(hi - lo + 1));
+    std::vector<Key, LargeAllocator<Key>> keys(static_cast<std::size_t>(hi - lo + 1));
     for (std::ptrdiff_t k = lo; k <= hi; ++k)
         keys[static_cast<std::size_t>(k - lo)] = {items[k].datetime, k};
     const auto key = [&](std::ptrdiff_t k) -> Key& {

@@ -2,6 +2,7 @@
 // One plain-text note per day.
 
 #include "model/datetime.h"
+#include "model/large_allocation.h"
 
 #include <string>
 #include <string_view>
@@ -25,8 +26,9 @@ struct TNote {
     std::string text;   // never empty while stored
 };
 
-// In order of creation; never sorted.
-using NotesList = std::vector<TNote>;
+// In order of creation; never sorted. Years of daily notes make a large block (see
+// model/large_allocation.h).
+using NotesList = std::vector<TNote, LargeAllocator<TNote>>;
 
 // Stores (or removes) the note of `day`: from `source` when given, else from the editor.
 // An empty source, or no source and an empty editor, removes the day's entry.

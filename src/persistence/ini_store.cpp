@@ -189,7 +189,33 @@ std::string decodeHexBytes(std::string_view hex) {
     std::string out(hex.size() / 2, '\0');
     const auto& pairs = hexPairs();
     const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
-    for (std::size_t i = 0; i < out.size(); ++i) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen digits at a time while all are digits; a block with anything else is left to the
+    // pair by pair loop below, which stops at the right place.
+    const auto inRange = [](__m128i v, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(high + 1)), v));
+    };
+    for (; i + 8 <= out.size(); i += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+        const __m128i lower = _mm_or_si128(chars, _mm_set1_epi8(0x20));
+        const __m128i digit = inRange(chars, '0', '9');
+        const __m128i letter = inRange(lower, 'a', 'f');
+        if (_mm_movemask_epi8(_mm_or_si128(digit, letter)) != 0xFFFF)
+            break;
+        const __m128i values =
+            _mm_or_si128(_mm_and_si128(digit, _mm_sub_epi8(chars, _mm_set1_epi8('0'))),
+                         _mm_and_si128(letter, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+        // Each 16-bit lane holds a pair: the high digit in its low byte.
+        const __m128i bytes =
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x0F)), 4),
+                         _mm_srli_epi16(values, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data() + i),
+                         _mm_packus_epi16(bytes, _mm_setzero_si128()));
+    }
+#endif
+    for (; i < out.size(); ++i) {
         const std::int16_t byte = pairs[static_cast<std::size_t>(in[2 * i] | in[2 * i + 1] << 8)];
         if (byte < 0) {
             out.resize(i);
@@ -304,6 +330,72 @@ IniStore IniStore::fromText(std::string_view text, std::string fileName,
 }
 
 namespace {
+// Where the line that starts at `pos` ends (its CR or LF, or `end`) and its first "=" (null when
+// it has none): one pass, sixteen bytes at a time, where a line costs a call per search.
+struct LineScan {
+    const char* stop;
+    const char* equals;
+};
+
+LineScan scanLine(const char* pos, const char* end) {
+    const char* equals = nullptr;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i eq = _mm_set1_epi8('=');
+    for (; end - pos >= 16; pos += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pos));
+        const unsigned breaks = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+        unsigned equalSigns =
+            equals ? 0u : static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, eq)));
+        if (breaks != 0) {
+            const int at = std::countr_zero(breaks);
+            // Only a "=" before the line's end is its own.
+            equalSigns &= (1u << at) - 1;
+            if (equalSigns != 0)
+                equals = pos + std::countr_zero(equalSigns);
+            return {pos + at, equals};
+        }
+        if (equalSigns != 0)
+            equals = pos + std::countr_zero(equalSigns);
+    }
+#endif
+    for (; pos < end; ++pos) {
+        if (*pos == '\n' || *pos == '\r')
+            return {pos, equals};
+        if (*pos == '=' && !equals)
+            equals = pos;
+    }
+    return {end, equals};
+}
+
+// CR and LF bytes in the text, sixteen at a time.
+std::size_t countLineEnds(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    // Per-byte counters (a match is -1, so subtracting counts up), summed before they can wrap.
+    while (i + 16 <= text.size()) {
+        __m128i counters = _mm_setzero_si128();
+        for (int round = 0; round < 255 && i + 16 <= text.size(); ++round, i += 16) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            counters = _mm_sub_epi8(
+                counters, _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; i < text.size(); ++i)
+        count += text[i] == '\n' || text[i] == '\r' ? 1 : 0;
+    return count;
+}
+
 // The start of the first line from `pos` (itself a line's start) whose first byte after bytes
 // 0..32 is "[": no other line can be a section header, so a section left out is passed over at
 // the speed of memchr.
@@ -331,22 +423,15 @@ void IniStore::parse(std::string_view text, std::initializer_list<std::string_vi
         text =
             text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
 
-    // Room for every line: no more than there are line ends, plus the last line.
-    const std::size_t lineEnds = static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }));
-    readLines_ = LargeBuffer((lineEnds + 1) * sizeof(Line));
-    Line* const lines = reinterpret_cast<Line*>(readLines_.data());
-    std::size_t lineCount = 0;
+    // Room for every line at once: no more than there are line ends, plus the last line. A read
+    // that leaves sections out keeps few of them, so it grows the list instead.
+    readLines_.clear();
+    readLines_.reserve(leaveOut.size() == 0 ? countLineEnds(text) + 1 : 64);
 
-    // Each section's lines are one run in `lines`, handed to it when the next header comes.
+    // Each section's lines are one run of readLines_, handed to it once the list stops moving.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::size_t current = kNone;
-    std::size_t firstLine = 0;
-    const auto closeSection = [&] {
-        if (current != kNone)
-            sections_[current].lines = LineList(lines + firstLine, lineCount - firstLine);
-        current = kNone;
-    };
+    std::vector<std::size_t> firstLines;
     bool skipping = false;
     const char* const begin = text.data();
     const char* const end = begin + text.size();
@@ -355,17 +440,15 @@ void IniStore::parse(std::string_view text, std::initializer_list<std::string_vi
         if (skipping && (pos = nextBracketLine(pos, end)) == end)
             break;
         // A line ends at LF, CR LF or a CR alone.
-        const auto* lf = static_cast<const char*>(std::memchr(pos, '\n', end - pos));
-        const char* stop = lf ? lf : end;
-        if (const auto* cr = static_cast<const char*>(std::memchr(pos, '\r', stop - pos)))
-            stop = cr;
+        const LineScan scan = scanLine(pos, end);
+        const char* const stop = scan.stop;
         const std::string_view line = trimControl(std::string_view(pos, stop - pos));
         pos = stop + (stop + 1 < end && stop[0] == '\r' && stop[1] == '\n' ? 2 : 1);
 
         if (line.empty() || line.front() == ';')
             continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            closeSection();
+            current = kNone;
             const std::string_view name = trimControl(line.substr(1, line.size() - 2));
             skipping = std::any_of(leaveOut.begin(), leaveOut.end(), [name](std::string_view out) {
                 return equalsIgnoreAsciiCase(name, out);
@@ -374,20 +457,24 @@ void IniStore::parse(std::string_view text, std::initializer_list<std::string_vi
                 continue;
             sections_.push_back(Section{name, {}, {}, false});
             current = sections_.size() - 1;
-            firstLine = lineCount;
+            firstLines.push_back(readLines_.size());
             sectionIndex_.set(name, current, [this](std::size_t i) { return sections_[i].name; });
             continue;
         }
         if (current == kNone)
             continue;
-        const auto eq = line.find('=');
-        if (eq == std::string_view::npos)
-            new (lines + lineCount++) Line{line, {}, false};
+        // Trimming takes no "=" away, so the first one of the raw line is the line's.
+        if (!scan.equals)
+            readLines_.push_back(Line{line, {}, false});
         else
-            new (lines + lineCount++)
-                Line{trimControl(line.substr(0, eq)), trimControl(line.substr(eq + 1)), true};
+            readLines_.push_back(
+                Line{trimControlEnd(std::string_view(line.data(), scan.equals - line.data())),
+                     trimControl(std::string_view(scan.equals + 1, stop - scan.equals - 1)), true});
     }
-    closeSection();
+    firstLines.push_back(readLines_.size());
+    for (std::size_t k = 0; k < sections_.size(); ++k)
+        sections_[k].lines =
+            LineList(readLines_.data() + firstLines[k], firstLines[k + 1] - firstLines[k]);
 }
 
 IniStore::LineList& IniStore::LineList::operator=(LineList&& other) noexcept {
@@ -694,7 +781,7 @@ void SectionWriter::value(std::string_view text, char alsoBlank) {
     if (text.empty())
         return;
     char* const out = room(text.size());
-    std::memcpy(out, text.data(), text.size());
+    copyText(out, text);
     // Such bytes are rare: eight at a time are looked at, and only a word with one is mended.
     const auto mend = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)

@@ -74,9 +74,30 @@ private:
         return at;
     }
     void grow(std::size_t size);
-    void put(std::string_view text) {
-        if (!text.empty())
-            std::memcpy(room(text.size()), text.data(), text.size());
+    void put(std::string_view text) { copyText(room(text.size()), text); }
+    // Most pieces are a few bytes: copied with fixed-size moves rather than a call.
+    static void copyText(char* out, std::string_view text) {
+        const char* in = text.data();
+        const std::size_t n = text.size();
+        if (n > 16) {
+            std::memcpy(out, in, n);
+        } else if (n >= 8) {
+            char head[8], tail[8];
+            std::memcpy(head, in, 8);
+            std::memcpy(tail, in + n - 8, 8);
+            std::memcpy(out, head, 8);
+            std::memcpy(out + n - 8, tail, 8);
+        } else if (n >= 4) {
+            char head[4], tail[4];
+            std::memcpy(head, in, 4);
+            std::memcpy(tail, in + n - 4, 4);
+            std::memcpy(out, head, 4);
+            std::memcpy(out + n - 4, tail, 4);
+        } else if (n > 0) {
+            out[0] = in[0];
+            out[n / 2] = in[n / 2];
+            out[n - 1] = in[n - 1];
+        }
     }
     // The empty line that closes the last section.
     std::string_view finish();
@@ -246,7 +267,7 @@ private:
     // where a mapping of its own would be faulted in anew every time.
     LargeBuffer source_;
     // The lines read, every section's in one run (see LineList).
-    LargeBuffer readLines_;
+    std::vector<Line, LargeAllocator<Line>> readLines_;
     std::vector<LargeBuffer> owned_;
     char* ownedNext_ = nullptr;
     std::size_t ownedLeft_ = 0;

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory_resource>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
@@ -54,18 +55,48 @@ struct NumberedItem {
     std::optional<std::string_view> day;   // n<i>d
 };
 
+struct NumberedHit {
+    std::int64_t index;
+    bool day;
+    std::string_view value;
+};
+
+// The load's passing lists (each numbered section's entries, twice) in one block for the whole
+// load, sized from the sections' lengths: one large block (see model/large_allocation.h)
+// instead of one per list.
+class LoadScratch {
+public:
+    explicit LoadScratch(const IniStore& ini)
+        : block_(std::max<std::size_t>(1, bytesFor(ini))), resource_(block_.data, block_.size) {}
+    std::pmr::memory_resource* resource() { return &resource_; }
+
+private:
+    static std::size_t bytesFor(const IniStore& ini) {
+        std::size_t bytes = 0;
+        for (const char* section : {kNotes, kNews, kDetails})
+            bytes += ini.lineCount(section) * (sizeof(NumberedHit) + sizeof(NumberedItem)) + 64;
+        return bytes;
+    }
+    struct Block {
+        explicit Block(std::size_t bytes) : data(allocateLarge(bytes)), size(bytes) {}
+        ~Block() { releaseLarge(data, size); }
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        void* data;
+        std::size_t size;
+    };
+    Block block_;
+    // What does not fit goes to the heap.
+    std::pmr::monotonic_buffer_resource resource_;
+};
+
 // `beyondCount` gets the number of numbered entries past the count, which no loop reaches.
-// Both lists are as long as the section: large blocks (see model/large_allocation.h).
-using NumberedItems = std::vector<NumberedItem, LargeAllocator<NumberedItem>>;
+using NumberedItems = std::pmr::vector<NumberedItem>;
 
 NumberedItems numberedItems(const IniStore& ini, std::string_view section, bool withDays,
-                            std::size_t& beyondCount) {
-    struct Hit {
-        std::int64_t index;
-        bool day;
-        std::string_view value;
-    };
-    std::vector<Hit, LargeAllocator<Hit>> hits;
+                            std::size_t& beyondCount, LoadScratch& scratch) {
+    using Hit = NumberedHit;
+    std::pmr::vector<Hit> hits(scratch.resource());
     hits.reserve(ini.lineCount(section));
     std::optional<std::string_view> countText;
     ini.forEachEntry(section, [&](std::string_view name, std::string_view value) {
@@ -96,7 +127,7 @@ NumberedItems numberedItems(const IniStore& ini, std::string_view section, bool 
     const auto byIndex = [](const Hit& a, const Hit& b) { return a.index < b.index; };
     if (!std::is_sorted(hits.begin(), hits.end(), byIndex))
         std::stable_sort(hits.begin(), hits.end(), byIndex);
-    NumberedItems items;
+    NumberedItems items(scratch.resource());
     items.reserve(hits.size());
     for (const Hit& h : hits) {
         if (h.index > count) {
@@ -132,8 +163,8 @@ std::optional<std::array<std::string_view, 4>> eventFields(std::string_view line
 }
 
 void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& formats,
-               std::size_t& skipped) {
-    const auto items = numberedItems(ini, kNotes, true, skipped);
+               std::size_t& skipped, LoadScratch& scratch) {
+    const auto items = numberedItems(ini, kNotes, true, skipped, scratch);
     if (items.empty())
         return;
 
@@ -165,8 +196,8 @@ void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& forma
 }
 
 // A line whose time or impact is not an integer ends the load there, keeping what came before.
-void readNews(const IniStore& ini, NewsList& news, std::size_t& skipped) {
-    const auto items = numberedItems(ini, kNews, false, skipped);
+void readNews(const IniStore& ini, NewsList& news, std::size_t& skipped, LoadScratch& scratch) {
+    const auto items = numberedItems(ini, kNews, false, skipped, scratch);
     news.reserve(news.size() + items.size());
     for (auto item = items.begin(); item != items.end(); ++item) {
         const auto fields = item->value ? eventFields(*item->value)
@@ -195,9 +226,9 @@ void readNews(const IniStore& ini, NewsList& news, std::size_t& skipped) {
 // "Details" lines, title|currency|seconds|impact|forecast|previous, matched to the cached
 // events by the first four fields. A line of another shape, or one that matches no event, is
 // left out; the next save drops it. Lines of another shape count as skipped.
-void readDetails(const IniStore& ini, NewsList& news, std::size_t& skipped) {
+void readDetails(const IniStore& ini, NewsList& news, std::size_t& skipped, LoadScratch& scratch) {
     DetailsByEvent byEvent;
-    for (const NumberedItem& item : numberedItems(ini, kDetails, false, skipped)) {
+    for (const NumberedItem& item : numberedItems(ini, kDetails, false, skipped, scratch)) {
         if (!item.value)
             continue;
         const TStringArray pieces = splitstr("|", *item.value);
@@ -369,9 +400,10 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
         state.FeedURL = ini.readString(kConfig, "FeedURL", "");
         state.AlertImpacts = ini.readInteger(kConfig, "AlertImpacts", 0);
         state.AlertMinutes = ini.readInteger(kConfig, "AlertMinutes", 5);
-        readNotes(ini, state.notesList, formats, state.skippedLines);
-        readNews(ini, state.newsList, state.skippedLines);
-        readDetails(ini, state.newsList, state.skippedLines);
+        LoadScratch scratch(ini);
+        readNotes(ini, state.notesList, formats, state.skippedLines, scratch);
+        readNews(ini, state.newsList, state.skippedLines, scratch);
+        readDetails(ini, state.newsList, state.skippedLines, scratch);
     } catch (const std::bad_alloc&) {
         // The readers skip what they cannot read; only memory can run out (a string or list
         // that cannot grow), and what was read before it stays.

@@ -47,6 +47,30 @@ TEST(IniStoreRead, TextRules) {
                           "\r\n[Other]\r\nx=1\r\n\r\n");
 }
 
+TEST(IniStoreRead, LinesOfEveryLengthSplitAtTheirFirstEqualsSign) {
+    // Lines are scanned in blocks: the end and the first "=" must be found wherever they fall,
+    // a "=" past the line's end must not count, and the last line may end the text.
+    for (std::size_t nameSize = 1; nameSize < 40; nameSize += 3)
+        for (std::size_t valueSize = 0; valueSize < 40; valueSize += 5)
+            for (const char* eol : {"\r\n", "\r", "\n", ""}) {
+                const std::string name(nameSize, 'k');
+                const std::string value = std::string(valueSize, 'v') + "=x";
+                const bool last = *eol == '\0';
+                const std::string text =
+                    "[S]\n" + name + "=" + value + eol +
+                    (last ? "" : "plain" + std::string(nameSize, 'p') + "\n=z");
+                SCOPED_TRACE(text);
+                const IniStore ini = IniStore::fromText(text);
+                EXPECT_EQ(ini.readString("S", name, "-"), value);
+                EXPECT_EQ(ini.lineCount("S"), last ? 1u : 3u);
+                EXPECT_EQ(ini.readString("S", "", "-"), last ? "-" : "z");
+                EXPECT_EQ(ini.text(),
+                          "[S]\r\n" + name + "=" + value + "\r\n" +
+                              (last ? "" : "plain" + std::string(nameSize, 'p') + "\r\n=z\r\n") +
+                              "\r\n");
+            }
+}
+
 TEST(IniStoreRead, LastOccurrenceAndLetterCase) {
     const IniStore ini = IniStore::fromText("[Config]\nKey=first\nkey=second\nOnly=a\n"
                                             "[other]\nz=1\n"

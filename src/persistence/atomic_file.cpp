@@ -36,6 +36,34 @@ int FileOps::rename(const char* from, const char* to) {
 int FileOps::unlink(const char* path) {
     return ::unlink(path);
 }
+int FileOps::startWriteback(int fd, off_t offset, off_t size) {
+    return ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
+}
+
+void FileSink::write(std::string_view bytes) {
+    if (error_)
+        return;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ops_.write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error_ = {errno, std::generic_category()};
+            return;
+        }
+        if (n == 0) {
+            error_ = std::make_error_code(std::errc::io_error);
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
+    written_ += static_cast<off_t>(done);
+    if (written_ - startedTo_ >= kWritebackStep) {
+        ops_.startWriteback(fd_, startedTo_, written_ - startedTo_);
+        startedTo_ = written_;
+    }
+}
 
 namespace {
 
@@ -108,6 +136,11 @@ std::string resolveSymlinks(const std::string& path) {
 
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
                                       FileOps& ops) {
+    return replaceFileAtomically(path, [bytes](FileSink& sink) { sink.write(bytes); }, ops);
+}
+
+std::error_code replaceFileAtomically(const std::string& path,
+                                      const std::function<void(FileSink&)>& produce, FileOps& ops) {
     const std::string target = resolveSymlinks(path);
     const std::string dir = directoryOf(target);
 
@@ -146,18 +179,15 @@ std::error_code replaceFileAtomically(const std::string& path, std::string_view 
             return fail(lastError());
     }
 
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(lastError());
-        }
-        if (n == 0)
-            return fail(std::make_error_code(std::errc::io_error));
-        done += static_cast<size_t>(n);
+    FileSink sink(ops, fd);
+    try {
+        produce(sink);
+    } catch (...) {
+        fail({});
+        throw;
     }
+    if (sink.error())
+        return fail(sink.error());
     if (ops.fsync(fd) != 0)
         return fail(lastError());
     const int closing = fd;

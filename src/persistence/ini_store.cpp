@@ -718,23 +718,32 @@ void IniStore::updateFile() const {
 }
 
 void IniStore::updateFile(FileOps& ops) const {
-    updateFile(0, nullptr, ops);
+    updateFile(nullptr, ops);
 }
 
-void IniStore::updateFile(std::size_t moreSize, const MoreSections& more) const {
+void IniStore::updateFile(const MoreSections& more) const {
     FileOps ops;
-    updateFile(moreSize, more, ops);
+    updateFile(more, ops);
 }
 
-void IniStore::updateFile(std::size_t moreSize, const MoreSections& more, FileOps& ops) const {
+void IniStore::updateFile(const MoreSections& more, FileOps& ops) const {
     std::error_code ec;
     try {
-        const std::size_t size = textSize();
-        SectionWriter out(size + moreSize);
-        writeText(out.room(size));
-        if (more)
-            more(out);
-        ec = replaceFileAtomically(fileName_, out.finish(), ops);
+        ec = replaceFileAtomically(
+            fileName_,
+            [&](FileSink& sink) {
+                {
+                    LargeBuffer own(textSize());
+                    writeText(own.data());
+                    sink.write({own.data(), own.size()});
+                }
+                if (more) {
+                    SectionWriter out(sink);
+                    more(out);
+                    out.finish();
+                }
+            },
+            ops);
     } catch (const std::bad_alloc&) {
         ec = std::make_error_code(std::errc::not_enough_memory);
     } catch (const std::length_error&) {
@@ -744,14 +753,17 @@ void IniStore::updateFile(std::size_t moreSize, const MoreSections& more, FileOp
         throw IniFileError("Cannot create file \"" + fullPath() + "\". " + ec.message());
 }
 
-SectionWriter::SectionWriter(std::size_t capacity) : buffer_(std::max<std::size_t>(capacity, 1)) {}
+void SectionWriter::flush() {
+    sink_.write({buffer_, used_});
+    used_ = 0;
+}
 
-void SectionWriter::grow(std::size_t size) {
-    if (size > static_cast<std::size_t>(-1) / 4 - used_)
-        throw std::length_error("settings text too long");
-    LargeBuffer grown(std::max(buffer_.size() * 2, used_ + size));
-    std::memcpy(grown.data(), buffer_.data(), used_);
-    buffer_ = std::move(grown);
+void SectionWriter::put(std::string_view text) {
+    while (text.size() > kBlock) {
+        put(text.substr(0, kBlock));
+        text.remove_prefix(kBlock);
+    }
+    copyText(room(text.size()), text);
 }
 
 void SectionWriter::section(std::string_view name) {
@@ -778,6 +790,10 @@ constexpr bool hasByte(std::uint64_t word, char c) {
 } // namespace
 
 void SectionWriter::value(std::string_view text, char alsoBlank) {
+    while (text.size() > kBlock) {
+        value(text.substr(0, kBlock), alsoBlank);
+        text.remove_prefix(kBlock);
+    }
     if (text.empty())
         return;
     char* const out = room(text.size());
@@ -800,6 +816,10 @@ void SectionWriter::value(std::string_view text, char alsoBlank) {
 }
 
 void SectionWriter::valueHex(std::string_view bytes) {
+    while (bytes.size() > kBlock / 2) {
+        valueHex(bytes.substr(0, kBlock / 2));
+        bytes.remove_prefix(kBlock / 2);
+    }
     encodeHexInto(bytes, room(bytes.size() * 2));
 }
 
@@ -807,11 +827,11 @@ void SectionWriter::endEntry() {
     put("\r\n");
 }
 
-std::string_view SectionWriter::finish() {
+void SectionWriter::finish() {
     if (inSection_)
         put("\r\n");
     inSection_ = false;
-    return {buffer_.data(), used_};
+    flush();
 }
 
 std::string IniStore::fullPath() const {

@@ -65,16 +65,19 @@ public:
 
 private:
     friend class IniStore;
-    explicit SectionWriter(std::size_t capacity);
+    explicit SectionWriter(FileSink& sink) : sink_(sink) {}
+    // The text goes to the file a block at a time, as soon as the block is full.
+    static constexpr std::size_t kBlock = 64 * 1024;
+    // Room for `size` bytes (at most kBlock), after handing the file what the block holds.
     char* room(std::size_t size) {
-        if (size > buffer_.size() - used_)
-            grow(size);
-        char* const at = buffer_.data() + used_;
+        if (size > kBlock - used_)
+            flush();
+        char* const at = buffer_ + used_;
         used_ += size;
         return at;
     }
-    void grow(std::size_t size);
-    void put(std::string_view text) { copyText(room(text.size()), text); }
+    void flush();
+    void put(std::string_view text);
     // Most pieces are a few bytes: copied with fixed-size moves rather than a call.
     static void copyText(char* out, std::string_view text) {
         const char* in = text.data();
@@ -99,12 +102,13 @@ private:
             out[n - 1] = in[n - 1];
         }
     }
-    // The empty line that closes the last section.
-    std::string_view finish();
+    // The empty line that closes the last section, and the last block.
+    void finish();
 
-    LargeBuffer buffer_;
+    FileSink& sink_;
     std::size_t used_ = 0;
     bool inSection_ = false;
+    char buffer_[kBlock];
 };
 
 // Not for use from several threads at once, reads included: a lookup may build an index.
@@ -172,11 +176,11 @@ public:
     void updateFile() const;
     void updateFile(FileOps& ops) const;
     // The same with the sections `more` writes after text(); none of them may be in the store.
-    // `moreSize` is a guess of their length, which saves the buffer from growing. Running out of
-    // memory while the text is made leaves the file as it was and throws IniFileError too.
+    // Running out of memory while the text is made leaves the file as it was and throws
+    // IniFileError too.
     using MoreSections = std::function<void(SectionWriter&)>;
-    void updateFile(std::size_t moreSize, const MoreSections& more) const;
-    void updateFile(std::size_t moreSize, const MoreSections& more, FileOps& ops) const;
+    void updateFile(const MoreSections& more) const;
+    void updateFile(const MoreSections& more, FileOps& ops) const;
 
 private:
     // Positions of names in a list, found by name without regard to ASCII case; a name set

@@ -317,7 +317,13 @@ void writeNews(SectionWriter& out, const NewsList& news) {
     std::int64_t i = 0;
     std::size_t withDetails = 0;
     EntryLine line{out};
-    for (const TNews& n : news) {
+    // Each title lives in a block of its own: asked for a few events ahead, it is in the cache
+    // by the time its line is written.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < news.size(); ++k) {
+        if (k + kAhead < news.size())
+            __builtin_prefetch(news[k + kAhead].title.data());
+        const TNews& n = news[k];
         out.key(key(++i));
         newsLinePieces(n, line);
         out.endEntry();
@@ -334,22 +340,6 @@ void writeNews(SectionWriter& out, const NewsList& news) {
         detailsLinePieces(n, line);
         out.endEntry();
     }
-}
-
-// Room for the sections written anew, so that the buffer is made once: dates are short, and
-// the rest is known.
-std::size_t rewrittenSize(const AppState& state, bool news) {
-    std::size_t size = 64;
-    for (const TNote& note : state.notesList)
-        size += 2 * note.text.size() + 64;
-    if (news)
-        for (const TNews& n : state.newsList)
-            size += n.title.size() + n.country.size() + 64 +
-                    (n.details.empty()
-                         ? 0
-                         : 2 * (n.title.size() + n.country.size()) + n.details.forecast.size() +
-                               n.details.previous.size() + 96);
-    return size;
 }
 
 } // namespace
@@ -459,7 +449,7 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
 
     // The sections written anew go straight into the file's text, after the store's own.
     try {
-        ini.updateFile(rewrittenSize(state, news), [&](SectionWriter& out) {
+        ini.updateFile([&](SectionWriter& out) {
             writeNotes(out, state.notesList, formats);
             if (news)
                 writeNews(out, state.newsList);

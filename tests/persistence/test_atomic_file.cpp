@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <new>
 #include <fcntl.h>
 #include <map>
 #include <string>
@@ -117,6 +120,58 @@ TEST(AtomicFile, WritesSyncsRenamesThenSyncsTheDirectory) {
         // The directory is closed last, after its sync.
         EXPECT_EQ(ops.calls.back(), "close " + realDir);
     }
+}
+
+} // namespace
+} // namespace pellory
+
+namespace pellory {
+namespace {
+
+// Refuses to start any write-back: a hint the save does without.
+class NoWritebackOps final : public FileOps {
+public:
+    int startWriteback(int, off_t, off_t) override {
+        ++asked;
+        errno = ENOSYS;
+        return -1;
+    }
+    int asked = 0;
+};
+
+TEST(AtomicFile, MadePieceByPieceOrStoppedByAnExceptionMidway) {
+    TempDir dir;
+    const std::string target = dir.path() + "/Pellory.ini";
+    writeFile(target, "old");
+    const std::string piece(300 * 1024, 'x');
+
+    // Pieces past the write-back step: every byte arrives though no write-back could start.
+    NoWritebackOps ops;
+    const auto ok = replaceFileAtomically(
+        target,
+        [&](FileSink& sink) {
+            for (int k = 0; k < 4; ++k)
+                sink.write(piece);
+        },
+        ops);
+    EXPECT_FALSE(ok);
+    EXPECT_GE(ops.asked, 1);
+    EXPECT_EQ(readFile(target).size(), 4 * piece.size());
+
+    // A producer that throws after writing: the old file stays, no temporary file is left.
+    writeFile(target, "old");
+    EXPECT_THROW(replaceFileAtomically(
+                     target,
+                     [&](FileSink& sink) {
+                         sink.write(piece);
+                         throw std::bad_alloc();
+                     },
+                     ops),
+                 std::bad_alloc);
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 } // namespace

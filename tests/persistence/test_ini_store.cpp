@@ -173,6 +173,11 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
             stored.writeString(section, key + "d", "v\r " + key);
             stored.writeBytes(section, key, key + "\n\xFF");
         }
+    // Texts longer than the block the writer hands the file at a time.
+    const std::string longNote(100000, '\x9C');
+    const std::string longValue = "a\rb" + std::string(150000, 'c') + "\nd";
+    stored.writeBytes("Long", "note", longNote);
+    stored.writeString("Long", "value", longValue);
     stored.writeString("Empty", "", "");
     // Bytes to blank at every place of a word and past the last whole word.
     const std::string mixed("0123456\r89ab|def\0hijklmn\nopqrstuvwxyz|", 41);
@@ -181,7 +186,7 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
     for (std::size_t cut = 0; cut < mixed.size(); cut += 5)
         stored.writeString("Empty", "k" + std::to_string(cut), pipeless.substr(cut));
     stored.updateFile();
-    written.updateFile(16, [&mixed](SectionWriter& out) {
+    written.updateFile([&](SectionWriter& out) {
         for (const char* section : {"S", "T"}) {
             out.section(section);
             for (int k = 1; k <= 40; ++k) {
@@ -196,6 +201,11 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
                 out.endEntry();
             }
         }
+        out.section("Long");
+        out.key("note");
+        out.valueHex(longNote);
+        out.endEntry();
+        out.entry("value", longValue);
         out.section("Empty");
         out.entry("", "");
         for (std::size_t cut = 0; cut < mixed.size(); cut += 5) {
@@ -206,7 +216,7 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
     });
     EXPECT_EQ(readFile(viaWriter), readFile(viaStore));
     EXPECT_EQ(IniStore(viaWriter).readBytes("T", "n40"), "n40\n\xFF");
-    written.updateFile(0, nullptr);
+    written.updateFile(nullptr);
     EXPECT_EQ(readFile(viaWriter), "[A]\r\nx=1\r\n\r\n");
 }
 

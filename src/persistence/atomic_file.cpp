@@ -136,7 +136,8 @@ std::string resolveSymlinks(const std::string& path) {
 
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
                                       FileOps& ops) {
-    return replaceFileAtomically(path, [bytes](FileSink& sink) { sink.write(bytes); }, ops);
+    return replaceFileAtomically(
+        path, [bytes](FileSink& sink) { sink.write(bytes); }, ops);
 }
 
 std::error_code replaceFileAtomically(const std::string& path,

@@ -82,25 +82,25 @@ private:
     static void copyText(char* out, std::string_view text) {
         const char* in = text.data();
         const std::size_t n = text.size();
-        if (n > 16) {
+        if (n > 16)
             std::memcpy(out, in, n);
-        } else if (n >= 8) {
-            char head[8], tail[8];
-            std::memcpy(head, in, 8);
-            std::memcpy(tail, in + n - 8, 8);
-            std::memcpy(out, head, 8);
-            std::memcpy(out + n - 8, tail, 8);
-        } else if (n >= 4) {
-            char head[4], tail[4];
-            std::memcpy(head, in, 4);
-            std::memcpy(tail, in + n - 4, 4);
-            std::memcpy(out, head, 4);
-            std::memcpy(out + n - 4, tail, 4);
-        } else if (n > 0) {
+        else if (n >= 8)
+            copyEnds<8>(out, in, n);
+        else if (n >= 4)
+            copyEnds<4>(out, in, n);
+        else if (n > 0) {
             out[0] = in[0];
             out[n / 2] = in[n / 2];
             out[n - 1] = in[n - 1];
         }
+    }
+    // The first and the last N of n bytes (N <= n <= 2N), which between them cover all.
+    template <std::size_t N> static void copyEnds(char* out, const char* in, std::size_t n) {
+        char head[N], tail[N];
+        std::memcpy(head, in, N);
+        std::memcpy(tail, in + n - N, N);
+        std::memcpy(out, head, N);
+        std::memcpy(out + n - N, tail, N);
     }
     // The empty line that closes the last section, and the last block.
     void finish();

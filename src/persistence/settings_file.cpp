@@ -61,9 +61,9 @@ struct NumberedHit {
     std::string_view value;
 };
 
-// The load's passing lists (each numbered section's entries, twice) in one block for the whole
-// load, sized from the sections' lengths: one large block (see model/large_allocation.h)
-// instead of one per list.
+// The load's passing lists (each numbered section's entries, twice, and the notes' days) in one
+// block for the whole load, sized from the sections' lengths: one large block (see
+// model/large_allocation.h) instead of one per list.
 class LoadScratch {
 public:
     explicit LoadScratch(const IniStore& ini)
@@ -75,8 +75,10 @@ private:
         std::size_t bytes = 0;
         for (const char* section : {kNotes, kNews, kDetails})
             bytes += ini.lineCount(section) * (sizeof(NumberedHit) + sizeof(NumberedItem)) + 64;
-        return bytes;
+        // The notes' days: a node and a bucket or two per note.
+        return bytes + ini.lineCount(kNotes) * kDayEntryBytes;
     }
+    static constexpr std::size_t kDayEntryBytes = 64;
     struct Block {
         explicit Block(std::size_t bytes) : data(allocateLarge(bytes)), size(bytes) {}
         ~Block() { releaseLarge(data, size); }
@@ -170,7 +172,7 @@ void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& forma
 
     // savenote's rule (the first entry of the same day is replaced in place, else the note is
     // appended) without its scan of the whole list for every note read.
-    std::unordered_map<TDateTime, std::size_t> byDay;
+    std::pmr::unordered_map<TDateTime, std::size_t> byDay(scratch.resource());
     byDay.reserve(notes.size() + items.size());
     for (std::size_t k = 0; k < notes.size(); ++k)
         byDay.emplace(datePart(notes[k].date), k);

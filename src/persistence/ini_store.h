@@ -267,8 +267,8 @@ private:
     std::string fullPath() const;
 
     std::string fileName_;
-    // The text read. A plain allocation: a program that reads again and again reuses the heap,
-    // where a mapping of its own would be faulted in anew every time.
+    // The text read; a file of settings is large enough for a block of its own (see
+    // model/large_allocation.h).
     LargeBuffer source_;
     // The lines read, every section's in one run (see LineList).
     std::vector<Line, LargeAllocator<Line>> readLines_;

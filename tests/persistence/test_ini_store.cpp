@@ -180,7 +180,7 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
     stored.writeString("Long", "value", longValue);
     stored.writeString("Empty", "", "");
     // Bytes to blank at every place of a word and past the last whole word.
-    const std::string mixed("0123456\r89ab|def\0hijklmn\nopqrstuvwxyz|", 41);
+    const std::string mixed("0123456\r89ab|def\0hijklmn\nopqrstuvwxyz|", 38);
     std::string pipeless = mixed;
     std::replace(pipeless.begin(), pipeless.end(), '|', ' ');
     for (std::size_t cut = 0; cut < mixed.size(); cut += 5)

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,9 @@
 #include <memory>
 #include <sched.h>
 #include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -176,9 +180,59 @@ bool pairedSaves(double& saveMs, double& referenceMs) {
     return true;
 }
 
+// The load as a window's start meets it: once, in a fresh process, on a thread of its own.
+// Prints "<CPU ms> <page faults>" of that load.
+int coldLoad(const char* dir) {
+    const auto cpuMs = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    };
+    const auto faults = [] {
+        rusage r{};
+        ::getrusage(RUSAGE_SELF, &r);
+        return r.ru_minflt;
+    };
+    const double cpu0 = cpuMs();
+    const long faults0 = faults();
+    AppState s;
+    applyPathRule(s, dir);
+    bool ok = false;
+    std::thread([&] { ok = !loadconfig(s, kFormats) && s.newsList.size() == 10000; }).join();
+    std::printf("%.3f %ld\n", cpuMs() - cpu0, faults() - faults0);
+    return ok ? 0 : 1;
+}
+
+// Medians of the cold load over `runs` fresh processes of this program.
+bool coldLoads(const char* self, int runs, double& cpuMs, double& faults) {
+    std::vector<double> cpu, faulted;
+    for (int k = 0; k < runs; ++k) {
+        std::string command = "'";
+        command += self;
+        command += "' --cold-load '";
+        command += gDir;
+        command += "'";
+        FILE* p = ::popen(command.c_str(), "r");
+        if (!p)
+            return false;
+        double c = 0;
+        double f = 0;
+        const int got = std::fscanf(p, "%lf %lf", &c, &f);
+        if (::pclose(p) != 0 || got != 2)
+            return false;
+        cpu.push_back(c);
+        faulted.push_back(f);
+    }
+    cpuMs = median(cpu);
+    faults = median(faulted);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--cold-load")
+        return coldLoad(argv[2]);
     benchmark::Initialize(&argc, argv);
     // The two processors of a virtual machine can differ by half in speed: ours and the
     // reference (configparser runs in a child, which inherits this) run on the same one.
@@ -207,6 +261,9 @@ int main(int argc, char** argv) {
 
     Figures py;
     const bool python = pythonRead(file, py);
+    double coldCpuMs = 0;
+    double coldFaults = 0;
+    const bool cold = coldLoads(argv[0], 9, coldCpuMs, coldFaults);
     double pairedSaveMs = 0;
     double pairedReferenceMs = 0;
     const bool paired = pairedSaves(pairedSaveMs, pairedReferenceMs);
@@ -225,6 +282,13 @@ int main(int argc, char** argv) {
     std::printf("%-34s %9.3f %9.3f\n", "saveconfig (fsync included)", sv.wallMs, sv.cpuMs);
     std::printf("%-34s %9.3f %9.3f (best wall %.3f)\n", "configparser.RawConfigParser read",
                 py.wallMs, py.cpuMs, py.bestWallMs);
+    // The loop above reuses memory a start finds fresh; this is what a start pays.
+    if (cold)
+        std::printf("loadconfig once, in a fresh process on a thread of its own (as a window "
+                    "starts): %.3f ms CPU, %.0f page faults (medians of 9 processes)\n",
+                    coldCpuMs, coldFaults);
+    else
+        std::printf("loadconfig in a fresh process: failed\n");
     const double wallRatio = py.wallMs / ld.wallMs;
     const double cpuRatio = py.cpuMs / ld.cpuMs;
     // CPU time decides: on a shared machine the wall clock also counts other programs' turns.

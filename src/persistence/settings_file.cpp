@@ -4,6 +4,7 @@
 #include "model/text.h"
 #include "persistence/ini_dates.h"
 #include "persistence/ini_store.h"
+#include "persistence/large_buffer.h"
 
 #include <algorithm>
 #include <array>
@@ -67,7 +68,8 @@ struct NumberedHit {
 class LoadScratch {
 public:
     explicit LoadScratch(const IniStore& ini)
-        : block_(std::max<std::size_t>(1, bytesFor(ini))), resource_(block_.data, block_.size) {}
+        : block_(std::max<std::size_t>(1, bytesFor(ini))), resource_(block_.data(), block_.size()) {
+    }
     std::pmr::memory_resource* resource() { return &resource_; }
 
 private:
@@ -79,15 +81,7 @@ private:
         return bytes + ini.lineCount(kNotes) * kDayEntryBytes;
     }
     static constexpr std::size_t kDayEntryBytes = 64;
-    struct Block {
-        explicit Block(std::size_t bytes) : data(allocateLarge(bytes)), size(bytes) {}
-        ~Block() { releaseLarge(data, size); }
-        Block(const Block&) = delete;
-        Block& operator=(const Block&) = delete;
-        void* data;
-        std::size_t size;
-    };
-    Block block_;
+    LargeBuffer block_;
     // What does not fit goes to the heap.
     std::pmr::monotonic_buffer_resource resource_;
 };

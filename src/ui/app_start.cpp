@@ -6,7 +6,6 @@
 #include "model/locale_formats.h"
 #include "ui/after_first_paint.h"
 #include "ui/centring.h"
-#include "ui/day_calendar.h"
 #include "ui/main_window.h"
 #include "ui/prompter.h"
 #include "ui/session_end.h"
@@ -16,7 +15,6 @@
 
 #include <QApplication>
 #include <QScreen>
-#include <QStyleFactory>
 
 #include <clocale>
 #include <cstdio>
@@ -72,8 +70,6 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     // Lets the desktop match the window to its entry and icon (the Wayland app id).
     QGuiApplication::setDesktopFileName(QStringLiteral(PELLORY_APP_ID));
     registerTypefaces();
-    QApplication::setStyle(
-        new MonthArrowStyle(QStyleFactory::create(QApplication::style()->name())));
 
     const auto makeTransport = [](const AppState&) -> std::unique_ptr<FeedTransport> {
         return std::make_unique<AddressTransport>(AddressTransport::Others::network);

@@ -2,14 +2,18 @@
 
 #include "ui/theme.h"
 
-#include <QHeaderView>
+#include <QFocusEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
-#include <QTableView>
-#include <QTextCharFormat>
-#include <QToolButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QWheelEvent>
 
 #include <cstdlib>
 
@@ -17,6 +21,20 @@ namespace pellory::ui {
 
 namespace {
 const QColor kTitleText(192, 192, 192);
+// The layout the window was drawn with: a title bar, then a row of day names and six weeks.
+constexpr int kTitleHeight = 23;
+constexpr int kRowHeight = 13;
+constexpr int kArrowWidth = 24;
+constexpr int kColumnWidth = 27;
+// Between the month and the year of the title.
+constexpr int kTitleGap = 10;
+// The month's list marker: a small triangle after the month's name.
+constexpr int kMarkerWidth = 7;
+constexpr int kWheelStep = 120;
+
+int gridTop() {
+    return kTitleHeight + kRowHeight;
+}
 } // namespace
 
 QIcon monthArrowIcon(bool left) {
@@ -29,106 +47,355 @@ QIcon monthArrowIcon(bool left) {
     return QIcon(QPixmap::fromImage(image));
 }
 
-QIcon MonthArrowStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
-                                    const QWidget* widget) const {
-    if ((icon == SP_ArrowLeft || icon == SP_ArrowRight) &&
-        qobject_cast<const QCalendarWidget*>(widget))
-        return monthArrowIcon(icon == SP_ArrowLeft);
-    return QProxyStyle::standardIcon(icon, option, widget);
+DayCalendar::DayCalendar(const QColor& face, QWidget* parent)
+    : QWidget(parent), face_(face), previousIcon_(monthArrowIcon(true)),
+      nextIcon_(monthArrowIcon(false)), selected_(QDate::currentDate()), year_(selected_.year()),
+      month_(selected_.month()) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-DayCalendar::DayCalendar(const QColor& face, QWidget* parent) : QCalendarWidget(parent) {
-    setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
-    setGridVisible(false);
-
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, face);
-    pal.setColor(QPalette::AlternateBase, face);
-    // Days of the neighbouring months are drawn with the disabled text colour.
-    pal.setColor(QPalette::Disabled, QPalette::Text, qcolor(kMidGrey));
-    setPalette(pal);
-
-    // Weekends look like every other day.
-    QTextCharFormat plain;
-    plain.setForeground(palette().brush(QPalette::Text));
-    setWeekdayTextFormat(Qt::Saturday, plain);
-    setWeekdayTextFormat(Qt::Sunday, plain);
-
-    // The title bar paints with the highlight roles; give it the workspace grey and silver text.
-    if (auto* bar = findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
-        QPalette barPal = bar->palette();
-        const QColor workspace = barPal.color(QPalette::Dark);
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            barPal.setColor(group, QPalette::Highlight, workspace);
-            barPal.setColor(group, QPalette::HighlightedText, kTitleText);
-            barPal.setColor(group, QPalette::ButtonText, kTitleText);
-        }
-        bar->setPalette(barPal);
-    }
-    // The same arrows whatever the application's style.
-    const bool rightToLeft = isRightToLeft();
-    if (auto* previous = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
-        previous->setIcon(monthArrowIcon(!rightToLeft));
-    if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
-        next->setIcon(monthArrowIcon(rightToLeft));
-
-    // The header's minimum section is the font's widest glyph plus margins, which made seven
-    // columns wider than the panel: the edge column was cut and selecting it scrolled the whole
-    // month sideways. With no minimum the columns share the width and the table never scrolls.
-    if (auto* view = findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"))) {
-        view->horizontalHeader()->setMinimumSectionSize(0);
-        view->verticalHeader()->setMinimumSectionSize(0);
-    }
-    watchClicks();
-}
-
-void DayCalendar::watchClicks() {
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
-    installEventFilter(this);
-    // The title's month menu takes the release of a click on the title.
-    if (auto* month = findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"))) {
-        if (QMenu* menu = month->menu()) {
-            connect(menu, &QMenu::aboutToHide, this, [this] {
-                if (!pressed_)
-                    return;
-                pressed_ = false;
-                QMetaObject::invokeMethod(this, &DayCalendar::calendarClicked,
-                                          Qt::QueuedConnection);
-            });
-        }
-    }
-}
-
-bool DayCalendar::eventFilter(QObject* watched, QEvent* event) {
-    // A press or release a child ignores reaches its parents too; the flag counts it once.
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            pressed_ = true;
-        break;
-    case QEvent::MouseButtonRelease: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton || !pressed_)
-            break;
-        pressed_ = false;
-        const QPoint at = mapFromGlobal(mouse->globalPosition().toPoint());
-        if (rect().contains(at))
-            QMetaObject::invokeMethod(this, &DayCalendar::calendarClicked, Qt::QueuedConnection);
-        break;
-    }
-    default:
-        break;
-    }
-    return QCalendarWidget::eventFilter(watched, event);
-}
+DayCalendar::~DayCalendar() = default;
 
 void DayCalendar::setDate(TDateTime t) {
-    const QDate d = toQDate(t);
-    setSelectedDate(d);
-    setCurrentPage(d.year(), d.month());
+    setSelectedDate(toQDate(t));
+}
+
+void DayCalendar::setSelectedDate(QDate date) {
+    if (!date.isValid())
+        return;
+    selected_ = date;
+    year_ = date.year();
+    month_ = date.month();
+    update();
+}
+
+void DayCalendar::setCurrentPage(int year, int month) {
+    if (!QDate(year, month, 1).isValid())
+        return;
+    year_ = year;
+    month_ = month;
+    update();
+}
+
+QDate DayCalendar::firstShownDate() const {
+    const QDate first(year_, month_, 1);
+    const int firstDay = locale().firstDayOfWeek();
+    int column = (first.dayOfWeek() - firstDay + kDays) % kDays;
+    // Like the toolkit's calendars: at least one day of the month before is always shown.
+    if (column < 1)
+        column += kDays;
+    return first.addDays(-column);
+}
+
+QRect DayCalendar::cellRect(int week, int column) const {
+    // The columns share the width, so no column is cut and none moves when another is selected.
+    const int left = column * width() / kDays;
+    const int right = (column + 1) * width() / kDays;
+    return QRect(left, gridTop() + week * kRowHeight, right - left, kRowHeight);
+}
+
+QDate DayCalendar::dateInCell(int week, int column) const {
+    return firstShownDate().addDays(week * kDays + column);
+}
+
+QRect DayCalendar::dayRect(QDate date) const {
+    const qint64 offset = firstShownDate().daysTo(date);
+    if (offset < 0 || offset >= kWeeks * kDays)
+        return {};
+    return cellRect(static_cast<int>(offset / kDays), static_cast<int>(offset % kDays));
+}
+
+QDate DayCalendar::dateAt(QPoint at) const {
+    if (at.y() < gridTop() || at.y() >= gridTop() + kWeeks * kRowHeight || at.x() < 0 ||
+        at.x() >= width())
+        return {};
+    const int week = (at.y() - gridTop()) / kRowHeight;
+    for (int column = 0; column < kDays; ++column)
+        if (cellRect(week, column).contains(at))
+            return dateInCell(week, column);
+    return {};
+}
+
+QString DayCalendar::monthText() const {
+    return locale().standaloneMonthName(month_, QLocale::LongFormat);
+}
+
+QString DayCalendar::yearText() const {
+    return QString::number(year_);
+}
+
+QFont DayCalendar::titleFont() const {
+    QFont bold = font();
+    bold.setBold(true);
+    return bold;
+}
+
+QRect DayCalendar::zoneRect(Zone zone) const {
+    switch (zone) {
+    case Zone::PreviousMonth:
+        return QRect(0, 0, kArrowWidth, kTitleHeight);
+    case Zone::NextMonth:
+        return QRect(width() - kArrowWidth, 0, kArrowWidth, kTitleHeight);
+    case Zone::Month:
+    case Zone::Year:
+        break;
+    }
+    const QFontMetrics fm(titleFont());
+    const int monthWidth = fm.horizontalAdvance(monthText()) + kMarkerWidth;
+    const int yearWidth = fm.horizontalAdvance(yearText());
+    const int left = (width() - (monthWidth + kTitleGap + yearWidth)) / 2;
+    if (zone == Zone::Month)
+        return QRect(left - 2, 0, monthWidth + 4, kTitleHeight);
+    return QRect(left + monthWidth + kTitleGap - 2, 0, yearWidth + 4, kTitleHeight);
+}
+
+QSize DayCalendar::sizeHint() const {
+    return QSize(kDays * kColumnWidth, kTitleHeight + (kWeeks + 1) * kRowHeight);
+}
+
+void DayCalendar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), face_);
+
+    // The title bar in the workspace grey with silver text.
+    p.fillRect(0, 0, width(), kTitleHeight, palette().color(QPalette::Dark));
+    const auto drawArrow = [&](const QIcon& icon, Zone zone) {
+        const QRect zoneAt = zoneRect(zone);
+        icon.paint(&p, QRect(zoneAt.center() - QPoint(7, 7), QSize(16, 16)));
+    };
+    drawArrow(previousIcon_, Zone::PreviousMonth);
+    drawArrow(nextIcon_, Zone::NextMonth);
+    p.setFont(titleFont());
+    p.setPen(kTitleText);
+    const QRect month = zoneRect(Zone::Month).adjusted(2, 0, -2 - kMarkerWidth, 0);
+    p.drawText(month, Qt::AlignLeft | Qt::AlignVCenter, monthText());
+    const QRect year = zoneRect(Zone::Year).adjusted(2, 0, -2, 0);
+    p.drawText(year, Qt::AlignLeft | Qt::AlignVCenter, yearText());
+    // The marker that says the month opens a list: 5 wide, 3 high, at the text's foot.
+    const int markerX = month.right() + 2;
+    const int markerY = month.center().y() + QFontMetrics(titleFont()).ascent() / 2;
+    for (int row = 0; row < 3; ++row)
+        p.fillRect(markerX + row, markerY + row, 5 - 2 * row, 1, kTitleText);
+
+    // Single-letter day names, in the locale's order.
+    p.setFont(font());
+    const QColor text = palette().color(QPalette::Text);
+    p.setPen(text);
+    const int firstDay = locale().firstDayOfWeek();
+    for (int column = 0; column < kDays; ++column) {
+        const int day = (firstDay - 1 + column) % kDays + 1;
+        const QString name = locale().standaloneDayName(day, QLocale::NarrowFormat);
+        QRect cell = cellRect(0, column);
+        cell.translate(0, -kRowHeight);
+        p.drawText(cell, Qt::AlignCenter, name.left(1));
+    }
+
+    // Six weeks; the days of the neighbouring months in grey, the date highlighted.
+    const QColor otherMonth = qcolor(kMidGrey);
+    const QColor highlight = palette().color(QPalette::Highlight);
+    const QColor highlightedText = palette().color(QPalette::HighlightedText);
+    QDate day = firstShownDate();
+    for (int week = 0; week < kWeeks; ++week) {
+        for (int column = 0; column < kDays; ++column, day = day.addDays(1)) {
+            const QRect cell = cellRect(week, column);
+            if (day == selected_) {
+                p.fillRect(cell, highlight);
+                p.setPen(highlightedText);
+            } else {
+                p.setPen(day.month() == month_ ? text : otherMonth);
+            }
+            p.drawText(cell, Qt::AlignCenter, QString::number(day.day()));
+        }
+    }
+    if (hasFocus()) {
+        const QRect cell = dayRect(selected_);
+        if (!cell.isEmpty()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = cell;
+            focus.backgroundColor = highlight;
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        }
+    }
+}
+
+void DayCalendar::emitClickedLater() {
+    QMetaObject::invokeMethod(this, &DayCalendar::calendarClicked, Qt::QueuedConnection);
+}
+
+void DayCalendar::selectFromPointer(QPoint at) {
+    const QDate date = dateAt(at);
+    if (date.isValid() && date != selected_)
+        setSelectedDate(date);
+}
+
+void DayCalendar::mousePressEvent(QMouseEvent* event) {
+    // Other buttons do nothing here, and do not move the window either.
+    if (event->button() != Qt::LeftButton)
+        return;
+    pressed_ = true;
+    pressedZone_ = -1;
+    const QPoint at = event->position().toPoint();
+    for (Zone zone : {Zone::PreviousMonth, Zone::NextMonth, Zone::Month, Zone::Year})
+        if (zoneRect(zone).contains(at))
+            pressedZone_ = static_cast<int>(zone);
+    if (pressedZone_ == static_cast<int>(Zone::Month)) {
+        // The list takes the release; its closing ends the click.
+        openMonthList();
+        return;
+    }
+    selectingDays_ = pressedZone_ < 0 && dateAt(at).isValid();
+    if (selectingDays_)
+        selectFromPointer(at);
+}
+
+void DayCalendar::mouseMoveEvent(QMouseEvent* event) {
+    if (selectingDays_ && (event->buttons() & Qt::LeftButton))
+        selectFromPointer(event->position().toPoint());
+}
+
+void DayCalendar::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second click of a double click is a click like the first.
+    mousePressEvent(event);
+}
+
+void DayCalendar::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_)
+        return;
+    pressed_ = false;
+    selectingDays_ = false;
+    const QPoint at = event->position().toPoint();
+    const int zone = pressedZone_;
+    pressedZone_ = -1;
+    if (zone >= 0 && zoneRect(static_cast<Zone>(zone)).contains(at)) {
+        switch (static_cast<Zone>(zone)) {
+        case Zone::PreviousMonth:
+        case Zone::NextMonth: {
+            const QDate page =
+                QDate(year_, month_, 1).addMonths(zone == int(Zone::NextMonth) ? 1 : -1);
+            setCurrentPage(page.year(), page.month());
+            break;
+        }
+        case Zone::Year:
+            openYearEditor();
+            break;
+        case Zone::Month:
+            break;
+        }
+    }
+    if (rect().contains(at))
+        emitClickedLater();
+}
+
+void DayCalendar::openMonthList() {
+    if (!monthList_) {
+        monthList_ = new QMenu(this);
+        monthList_->setObjectName(QStringLiteral("monthList"));
+        for (int month = 1; month <= 12; ++month) {
+            QAction* action =
+                monthList_->addAction(locale().standaloneMonthName(month, QLocale::LongFormat));
+            connect(action, &QAction::triggered, this,
+                    [this, month] { setCurrentPage(year_, month); });
+        }
+        connect(monthList_, &QMenu::aboutToHide, this, [this] {
+            if (!pressed_)
+                return;
+            pressed_ = false;
+            emitClickedLater();
+        });
+    }
+    const QList<QAction*> months = monthList_->actions();
+    monthList_->setActiveAction(months.value(month_ - 1));
+    monthList_->popup(mapToGlobal(zoneRect(Zone::Month).bottomLeft()));
+}
+
+void DayCalendar::openYearEditor() {
+    if (!yearEditor_) {
+        yearEditor_ = new QSpinBox(this);
+        yearEditor_->setObjectName(QStringLiteral("yearEditor"));
+        yearEditor_->setRange(1, 9999);
+        yearEditor_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        yearEditor_->setFont(titleFont());
+        connect(yearEditor_, &QSpinBox::editingFinished, this, [this] {
+            if (!yearEditor_->isVisible())
+                return;
+            yearEditor_->hide();
+            setCurrentPage(yearEditor_->value(), month_);
+            setFocus(Qt::OtherFocusReason);
+        });
+    }
+    yearEditor_->setValue(year_);
+    const QRect year = zoneRect(Zone::Year);
+    yearEditor_->setGeometry(year.x() - 4, 1, year.width() + 8, kTitleHeight - 2);
+    yearEditor_->show();
+    yearEditor_->setFocus(Qt::OtherFocusReason);
+    yearEditor_->selectAll();
+}
+
+void DayCalendar::keyPressEvent(QKeyEvent* event) {
+    // Control combinations belong to the window's shortcuts.
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    QDate to;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        to = selected_.addDays(-1);
+        break;
+    case Qt::Key_Right:
+        to = selected_.addDays(1);
+        break;
+    case Qt::Key_Up:
+        to = selected_.addDays(-kDays);
+        break;
+    case Qt::Key_Down:
+        to = selected_.addDays(kDays);
+        break;
+    case Qt::Key_PageUp:
+        to = selected_.addMonths(-1);
+        break;
+    case Qt::Key_PageDown:
+        to = selected_.addMonths(1);
+        break;
+    case Qt::Key_Home:
+        to = QDate(selected_.year(), selected_.month(), 1);
+        break;
+    case Qt::Key_End:
+        to = QDate(selected_.year(), selected_.month(), selected_.daysInMonth());
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit activated();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    setSelectedDate(to);
+}
+
+void DayCalendar::wheelEvent(QWheelEvent* event) {
+    // One notch turns one page; a fine-grained wheel adds up to a notch.
+    wheelDelta_ += event->angleDelta().y();
+    const int steps = wheelDelta_ / kWheelStep;
+    wheelDelta_ -= steps * kWheelStep;
+    if (steps != 0) {
+        const QDate page = QDate(year_, month_, 1).addMonths(-steps);
+        setCurrentPage(page.year(), page.month());
+    }
+    event->accept();
+}
+
+void DayCalendar::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void DayCalendar::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 } // namespace pellory::ui

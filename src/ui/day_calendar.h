@@ -1,13 +1,19 @@
 #pragma once
-// The month calendar of the day view: no today marker, single-letter day names, seven columns
-// that share the panel's width, and the window's flat colours.
+// The month calendar of the day view, drawn by itself: a title bar with the month arrows and the
+// month and year (a click on the month opens a list of months, on the year an editor), a row of
+// single-letter day names and six weeks whose seven columns share the panel's width. No today
+// marker, no week numbers; days of the neighbouring months in grey. It builds no child widget
+// until the month list or the year editor is first wanted, so the window's first frame does not
+// wait for them.
 
 #include "model/datetime.h"
 
-#include <QCalendarWidget>
 #include <QDate>
 #include <QIcon>
-#include <QProxyStyle>
+#include <QWidget>
+
+class QMenu;
+class QSpinBox;
 
 namespace pellory::ui {
 
@@ -25,40 +31,87 @@ inline TDateTime fromQDate(QDate d) {
 // centred on 16 x 16, pointing left or right.
 QIcon monthArrowIcon(bool left);
 
-// Gives calendars their month arrows while they are built, where the toolkit's own would be
-// looked up in the icon theme and decoded through the image plugins, a cost the first frame
-// pays for nothing: the calendar replaces them anyway. The entry point sets it as the
-// application's style, over the style the application would have had.
-class MonthArrowStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
-                       const QWidget* widget) const override;
-};
-
-class DayCalendar : public QCalendarWidget {
+class DayCalendar : public QWidget {
     Q_OBJECT
 
 public:
+    // The parts of the title bar a click acts on.
+    enum class Zone { PreviousMonth, NextMonth, Month, Year };
+    static constexpr int kWeeks = 6;
+    static constexpr int kDays = 7;
+
     // `face` is the window's background, on which the month is drawn.
-    DayCalendar(const QColor& face, QWidget* parent = nullptr);
+    explicit DayCalendar(const QColor& face, QWidget* parent = nullptr);
+    ~DayCalendar() override;
 
     // The calendar's date as a whole day.
-    TDateTime date() const { return fromQDate(selectedDate()); }
+    TDateTime date() const { return fromQDate(selected_); }
     // Sets the date and brings its month into view; runs no click handler.
     void setDate(TDateTime t);
+
+    QDate selectedDate() const { return selected_; }
+    // Selects the date and shows its month; an invalid date changes nothing.
+    void setSelectedDate(QDate date);
+    int yearShown() const { return year_; }
+    int monthShown() const { return month_; }
+    // Shows a month without changing the date.
+    void setCurrentPage(int year, int month);
+
+    // Where things are drawn, in the calendar's coordinates: a cell of the grid (week 0 to 5,
+    // column 0 to 6), the cell of a date (empty when the page does not show it), a part of the
+    // title bar.
+    QRect cellRect(int week, int column) const;
+    QDate dateInCell(int week, int column) const;
+    QRect dayRect(QDate date) const;
+    QRect zoneRect(Zone zone) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 signals:
     // The left button went down inside the calendar and came up there again: on a day, a
     // month arrow or the title. Queued, so it runs after the calendar has handled the click.
     void calendarClicked();
+    // Enter or Return on the calendar.
+    void activated();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void watchClicks();
+    QDate firstShownDate() const;
+    QDate dateAt(QPoint at) const;
+    // The title's month and year texts and where they stand.
+    QString monthText() const;
+    QString yearText() const;
+    QFont titleFont() const;
+    void emitClickedLater();
+    void openMonthList();
+    void openYearEditor();
+    void selectFromPointer(QPoint at);
+
+    QColor face_;
+    QIcon previousIcon_;
+    QIcon nextIcon_;
+    QDate selected_;
+    int year_;
+    int month_;
+    // A left press inside the calendar that its release has not yet ended.
     bool pressed_ = false;
+    // The title zone the left press went down on, if any.
+    int pressedZone_ = -1;
+    bool selectingDays_ = false;
+    int wheelDelta_ = 0;
+    QMenu* monthList_ = nullptr;
+    QSpinBox* yearEditor_ = nullptr;
 };
 
 } // namespace pellory::ui

@@ -73,7 +73,7 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     cal->setObjectName(QStringLiteral("cal"));
     cal->setGeometry(0, 0, calp->width(), cal->sizeHint().height());
     connect(cal, &DayCalendar::calendarClicked, this, [this] { calClick(); });
-    connect(cal, &QCalendarWidget::activated, this, [this] { calClick(); });
+    connect(cal, &DayCalendar::activated, this, [this] { calClick(); });
 
     gnews = new NewsGrid(&window_);
     gnews->setObjectName(QStringLiteral("gnews"));

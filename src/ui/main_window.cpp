@@ -114,10 +114,17 @@ void TfrmMain::FormActivate() {
         return;
     activated_ = true;
     dayView_->showToday();
-    if (deferRefreshStart)
-        deferRefreshStart([this] { startRefresh(); });
-    else
+    const auto afterFirstFrame = [this] {
         startRefresh();
+        // Making the notification-area icon asks the session bus for a notification host,
+        // which the first frame need not wait for.
+        if (!closed_)
+            chrome_->trayIcon();
+    };
+    if (deferRefreshStart)
+        deferRefreshStart(afterFirstFrame);
+    else
+        afterFirstFrame();
 }
 
 void TfrmMain::startRefresh() {

@@ -145,16 +145,6 @@ WindowChrome::WindowChrome(QWidget& window, AppState& state, Prompter& prompter,
     connect(pabout, &QAction::triggered, this, [this] { paboutClick(); });
     connect(pexit, &QAction::triggered, this, [this] { pexitClick(); });
 
-    ti = new QSystemTrayIcon(appIcon(), this);
-    ti->setObjectName(QStringLiteral("ti"));
-    ti->setToolTip(QStringLiteral("Pellory"));
-    connect(ti, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger)
-            tiClick();
-        else if (why == QSystemTrayIcon::Context)
-            pm->popup(QCursor::pos());
-    });
-
     frame_ = std::make_unique<WindowFrame>(&window_, true);
     for (QWidget* button : {bminimize, bontop, bmenu})
         frame_->addSurface(button, nullptr);
@@ -165,6 +155,22 @@ WindowChrome::WindowChrome(QWidget& window, AppState& state, Prompter& prompter,
 }
 
 WindowChrome::~WindowChrome() = default;
+
+QSystemTrayIcon& WindowChrome::trayIcon() {
+    if (!ti) {
+        ti = new QSystemTrayIcon(appIcon(), this);
+        ti->setObjectName(QStringLiteral("ti"));
+        ti->setToolTip(QStringLiteral("Pellory"));
+        connect(ti, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason why) {
+                    if (why == QSystemTrayIcon::Trigger)
+                        tiClick();
+                    else if (why == QSystemTrayIcon::Context)
+                        pm->popup(QCursor::pos());
+                });
+    }
+    return *ti;
+}
 
 void WindowChrome::placeButtons() {
     const int width = window_.width();
@@ -186,7 +192,7 @@ void WindowChrome::windowShown() {
 }
 
 void WindowChrome::checkTray() {
-    if (ti->isVisible() && window_.isHidden() && trayAvailable && !trayAvailable())
+    if (ti && ti->isVisible() && window_.isHidden() && trayAvailable && !trayAvailable())
         tiClick();
 }
 
@@ -195,14 +201,15 @@ void WindowChrome::showTrayMessage(const QString& title, const QString& body) {
         return;
     // The balloon needs the icon in the notification area; an icon put there only for it leaves
     // with it, unless the window has gone to the notification area meanwhile.
-    if (!ti->isVisible()) {
-        ti->show();
+    QSystemTrayIcon& icon = trayIcon();
+    if (!icon.isVisible()) {
+        icon.show();
         QTimer::singleShot(kTrayMessageMs, this, [this] {
             if (window_.isVisible())
                 ti->hide();
         });
     }
-    ti->showMessage(title, body, appIcon(), kTrayMessageMs);
+    icon.showMessage(title, body, appIcon(), kTrayMessageMs);
 }
 
 bool WindowChrome::mousePress(QMouseEvent* event) {
@@ -225,11 +232,12 @@ void WindowChrome::bminimizeClick() {
     }
     window_.hide();
     window_.setWindowState(window_.windowState() | Qt::WindowMinimized);
-    ti->show();
+    trayIcon().show();
 }
 
 void WindowChrome::tiClick() {
-    ti->hide();
+    if (ti)
+        ti->hide();
     window_.showNormal();
     window_.raise();
     window_.activateWindow();

@@ -51,6 +51,9 @@ public:
 
     // The options dialog, made hidden at its first use and kept.
     TfrmOptions& optionsDialog();
+    // The notification-area icon, made hidden at its first use and kept: making it asks the
+    // session bus for a notification host, which the first frame must not wait for.
+    QSystemTrayIcon& trayIcon();
     WindowFrame& frame() { return *frame_; }
     // Whether the desktop has a notification area; tests replace it.
     std::function<bool()> trayAvailable;

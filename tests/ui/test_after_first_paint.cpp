@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -92,6 +93,14 @@ TEST(AfterFirstPaint, AWindowNeverPaintedGetsItsStepsAllTheSame) {
 }
 
 // A window whose refresh start is handed to `held` instead of running; started.
+// Found without controls(), which wants every control made.
+QTimer& timerOf(const QWidget& w) {
+    return *w.findChild<QTimer*>(QStringLiteral("timer"));
+}
+QSystemTrayIcon* trayIconOf(const QWidget& w) {
+    return w.findChild<QSystemTrayIcon*>(QStringLiteral("ti"));
+}
+
 ui::TfrmMain& startHoldingRefresh(WindowHarness& h, std::vector<std::function<void()>>& held) {
     auto& w = h.create();
     w.deferRefreshStart = [&held](std::function<void()> step) { held.push_back(std::move(step)); };
@@ -102,14 +111,17 @@ TEST(AfterFirstPaint, TheRefreshStartOfTheFirstActivationCanBeHeldBack) {
     WindowHarness h(at(2016, 3, 9, 12, 0));
     std::vector<std::function<void()>> held;
     auto& w = startHoldingRefresh(h, held);
-    // The day is shown at once; the worker and the timer wait.
+    // The day is shown at once; the worker, the timer and the notification-area icon wait.
     EXPECT_TRUE(w.activated());
     EXPECT_EQ(w.worker(), nullptr);
-    EXPECT_FALSE(controls(w).timer->isActive());
+    EXPECT_FALSE(timerOf(w).isActive());
+    EXPECT_EQ(trayIconOf(w), nullptr);
     ASSERT_EQ(held.size(), 1u);
     held[0]();
     EXPECT_NE(w.worker(), nullptr);
-    EXPECT_TRUE(controls(w).timer->isActive());
+    EXPECT_TRUE(timerOf(w).isActive());
+    ASSERT_NE(trayIconOf(w), nullptr);
+    EXPECT_FALSE(trayIconOf(w)->isVisible());
 }
 
 TEST(AfterFirstPaint, ARefreshStartHeldPastTheCloseStartsNothing) {
@@ -120,7 +132,8 @@ TEST(AfterFirstPaint, ARefreshStartHeldPastTheCloseStartsNothing) {
     ASSERT_EQ(held.size(), 1u);
     held[0]();
     EXPECT_EQ(w.worker(), nullptr);
-    EXPECT_FALSE(controls(w).timer->isActive());
+    EXPECT_FALSE(timerOf(w).isActive());
+    EXPECT_EQ(trayIconOf(w), nullptr);
 }
 
 } // namespace

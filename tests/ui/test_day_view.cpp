@@ -11,14 +11,12 @@
 #include "ui/note_editor_adapter.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
@@ -119,28 +117,21 @@ TEST(DayViewLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors) {
     EXPECT_EQ(controls(w).gnews->colWidth(3), 290);
 }
 
-TEST(DayViewCalendar, ShowsSingleLetterDaysWithoutWeekNumbersAndClickRunsTheDayChange) {
+TEST(DayViewCalendar, SevenColumnsWithoutWeekNumbersAndClickRunsTheDayChange) {
     WindowHarness h(kWednesday);
     auto& w = h.start();
-    EXPECT_EQ(controls(w).cal->horizontalHeaderFormat(), QCalendarWidget::SingleLetterDayNames);
-    EXPECT_EQ(controls(w).cal->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
-    EXPECT_EQ(controls(w).cal->selectedDate(), QDate(2016, 3, 9));
+    ui::DayCalendar* cal = controls(w).cal;
+    // The seven day columns take the whole width: no column of week numbers before them.
+    EXPECT_EQ(cal->cellRect(0, 0).left(), 0);
+    EXPECT_EQ(cal->cellRect(0, ui::DayCalendar::kDays - 1).right(), cal->width() - 1);
+    EXPECT_EQ(cal->selectedDate(), QDate(2016, 3, 9));
     // Setting the date from the program leaves the shown day alone; a click moves it.
-    controls(w).cal->setSelectedDate(QDate(2016, 3, 11));
+    cal->setSelectedDate(QDate(2016, 3, 11));
     EXPECT_EQ(h.state.CurDate, at(2016, 3, 9));
-    // A click on the cell of the 11th (Monday-first or Sunday-first, it lies in rows 2 to 3).
-    auto* view =
-        controls(w).cal->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-    ASSERT_NE(view, nullptr);
-    QModelIndex eleventh;
-    for (int row = 2; row <= 3; ++row)
-        for (int col = 0; col < 7; ++col)
-            if (view->model()->index(row, col).data().toInt() == 11)
-                eleventh = view->model()->index(row, col);
-    ASSERT_TRUE(eleventh.isValid());
-    ui::testing::mouseClick(view->viewport(), view->visualRect(eleventh).center());
+    const QRect eleventh = cal->dayRect(QDate(2016, 3, 11));
+    ASSERT_FALSE(eleventh.isEmpty());
+    ui::testing::mouseClick(cal, eleventh.center());
     ASSERT_TRUE(waitFor([&] { return h.state.CurDate == at(2016, 3, 11); }));
-    EXPECT_EQ(h.state.CurDate, at(2016, 3, 11));
     EXPECT_EQ(controls(w).lnews->text(), "News for 3/11/2016");
 }
 

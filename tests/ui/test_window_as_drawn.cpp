@@ -20,8 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTableView>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -87,67 +85,32 @@ TEST(Typefaces, LabelsAndGridUseTahomaFromFontsWine) {
 
 // ---- The calendar keeps still inside its panel ----
 
-// Cells of the calendar's month table, in the panel's coordinates.
-struct CalendarCells {
-    QTableView* view;
-    QWidget* panel;
-    QRect cell(int row, int col) const {
-        const QRect r = view->visualRect(view->model()->index(row, col));
-        return QRect(view->viewport()->mapTo(view->window(), r.topLeft()), r.size())
-            .translated(-panel->mapTo(view->window(), QPoint(0, 0)));
-    }
-};
-
-// The date shown in a cell of the page that `cal` shows. Row 0 holds the day names; rows 1
-// and 6 may hold days of the neighbouring months, rows 2 to 5 never do.
-std::optional<QDate> cellDate(QCalendarWidget* cal, QTableView* view, int row, int col) {
-    if (row < 2 || row > 5)
-        return std::nullopt;
-    const int day = view->model()->index(row, col).data().toInt();
-    const QDate date(cal->yearShown(), cal->monthShown(), day);
-    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
-}
-
-// The cell that shows the 1st of the page's month: in row 1, or row 2 when the month starts a
-// week.
-QModelIndex firstOfMonth(QTableView* view) {
-    for (int row = 1; row <= 2; ++row)
-        for (int col = 0; col < view->model()->columnCount(); ++col) {
-            const QModelIndex index = view->model()->index(row, col);
-            if (index.data().toInt() == 1)
-                return index;
-        }
-    return {};
-}
-
 TEST(CalendarInPanel, EdgeColumnsStayStillAndInsideWhateverIsSelected) {
     WindowHarness h(kToday);
     auto& w = h.start();
-    auto* view =
-        controls(w).cal->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-    ASSERT_NE(view, nullptr);
-    const CalendarCells cells{view, controls(w).calp};
-    const int lastCol = view->model()->columnCount() - 1;
-    ASSERT_EQ(lastCol, 6);
-    EXPECT_LE(controls(w).cal->height(), controls(w).calp->height());
+    ui::DayCalendar* cal = controls(w).cal;
+    const int lastCol = ui::DayCalendar::kDays - 1;
+    EXPECT_LE(cal->height(), controls(w).calp->height());
+    // The calendar fills its panel from the top-left corner: its cells are the panel's too.
+    ASSERT_EQ(cal->pos(), QPoint(0, 0));
 
-    // Rows 3 and 4 hold the same days in every selection below and are never selected.
+    // Weeks 2 and 3 hold the same days in every selection below and are never selected.
     const auto snapshot = [&] {
         const QImage image = grabOf(controls(w).calp);
         std::vector<QRect> shapes;
-        for (int row : {3, 4})
+        for (int week : {2, 3})
             for (int col : {0, lastCol}) {
-                const QRect cell = cells.cell(row, col);
+                const QRect cell = cal->cellRect(week, col);
                 shapes.push_back(cell);
                 shapes.push_back(inkIn(image, cell));
             }
         return shapes;
     };
-    const auto clickIndex = [&](const QModelIndex& index) {
-        mouseClick(view->viewport(), view->visualRect(index).center());
+    const auto clickAt = [&](const QRect& cell) {
+        mouseClick(cal, cell.center());
         ui::testing::processEvents();
     };
-    const auto clickCell = [&](int row, int col) { clickIndex(view->model()->index(row, col)); };
+    const auto clickCell = [&](int week, int col) { clickAt(cal->cellRect(week, col)); };
 
     const std::vector<QRect> first = snapshot();
     for (std::size_t i = 0; i < first.size(); i += 2) {
@@ -161,16 +124,16 @@ TEST(CalendarInPanel, EdgeColumnsStayStillAndInsideWhateverIsSelected) {
         EXPECT_LE(ink.right(), controls(w).calp->width() - 2);
     }
 
-    // The edge columns of row 2 (a Monday and a Sunday, or the other way round where weeks start
-    // on Sunday) and the 1st, by mouse and by keyboard; then a wider window and back.
+    // The edge columns of week 1 (a Monday and a Sunday, or the other way round where weeks
+    // start on Sunday) and the 1st, by mouse and by keyboard; then a wider window and back.
     const std::pair<const char*, std::function<void()>> selections[] = {
-        {"first column", [&] { clickCell(2, 0); }},
-        {"last column", [&] { clickCell(2, lastCol); }},
-        {"the 1st", [&] { clickIndex(firstOfMonth(view)); }},
+        {"first column", [&] { clickCell(1, 0); }},
+        {"last column", [&] { clickCell(1, lastCol); }},
+        {"the 1st", [&] { clickAt(cal->dayRect(QDate(2026, 12, 1))); }},
         {"right arrow key",
          [&] {
-             clickCell(2, lastCol - 1);
-             ui::testing::keyClick(view, Qt::Key_Right);
+             clickCell(1, lastCol - 1);
+             ui::testing::keyClick(cal, Qt::Key_Right);
          }},
         {"resized",
          [&] {
@@ -185,7 +148,7 @@ TEST(CalendarInPanel, EdgeColumnsStayStillAndInsideWhateverIsSelected) {
         select();
         EXPECT_EQ(snapshot(), first);
     }
-    EXPECT_EQ(controls(w).cal->monthShown(), 12);
+    EXPECT_EQ(cal->monthShown(), 12);
 }
 
 // ---- Clicks anywhere in the calendar run the day change ----
@@ -193,39 +156,37 @@ TEST(CalendarInPanel, EdgeColumnsStayStillAndInsideWhateverIsSelected) {
 TEST(CalendarClicks, ADayCellAndTheMonthArrowRunTheDayChange) {
     WindowHarness h(kToday);
     auto& w = h.start();
-    auto* view =
-        controls(w).cal->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-    ASSERT_NE(view, nullptr);
+    ui::DayCalendar* cal = controls(w).cal;
 
     // A day cell: the date it shows becomes the shown day once the release has been handled.
-    const QRect cell = view->visualRect(view->model()->index(3, 2));
-    const auto date = cellDate(controls(w).cal, view, 3, 2);
-    ASSERT_TRUE(date.has_value());
-    mousePress(view->viewport(), cell.center());
-    mouseRelease(view->viewport(), cell.center());
-    ASSERT_TRUE(waitFor([&] { return h.state.CurDate == ui::fromQDate(*date); }));
+    const QRect cell = cal->cellRect(2, 2);
+    const QDate date = cal->dateInCell(2, 2);
+    ASSERT_EQ(date.month(), 12);
+    mousePress(cal, cell.center());
+    mouseRelease(cal, cell.center());
+    ASSERT_TRUE(waitFor([&] { return h.state.CurDate == ui::fromQDate(date); }));
     EXPECT_EQ(controls(w).lnews->text().toStdString(),
-              "News for " + h.formats.formatDate(ui::fromQDate(*date)));
+              "News for " + h.formats.formatDate(ui::fromQDate(date)));
 
     // The program moves the calendar's date without a click: the shown day stays.
-    controls(w).cal->setSelectedDate(QDate(2026, 12, 3));
+    cal->setSelectedDate(QDate(2026, 12, 3));
     ui::testing::processEvents();
-    ASSERT_EQ(h.state.CurDate, ui::fromQDate(*date));
+    ASSERT_EQ(h.state.CurDate, ui::fromQDate(date));
 
     // The previous-month arrow turns the page and runs the day change with the date held.
-    auto* previous =
-        controls(w).cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
-    ASSERT_NE(previous, nullptr);
-    mouseClick(previous, previous->rect().center());
+    const QPoint previous = cal->zoneRect(ui::DayCalendar::Zone::PreviousMonth).center();
+    mouseClick(cal, previous);
     ASSERT_TRUE(waitFor([&] { return h.state.CurDate == at(2026, 12, 3); }));
-    EXPECT_EQ(controls(w).cal->monthShown(), 11);
+    EXPECT_EQ(cal->monthShown(), 11);
+    EXPECT_EQ(cal->selectedDate(), QDate(2026, 12, 3));
 
     // A right click runs nothing.
-    controls(w).cal->setSelectedDate(QDate(2026, 12, 4));
-    mousePress(previous, previous->rect().center(), Qt::RightButton);
-    mouseRelease(previous, previous->rect().center(), Qt::RightButton);
+    cal->setSelectedDate(QDate(2026, 12, 4));
+    mousePress(cal, previous, Qt::RightButton);
+    mouseRelease(cal, previous, Qt::RightButton);
     ui::testing::processEvents();
     EXPECT_EQ(h.state.CurDate, at(2026, 12, 3));
+    EXPECT_EQ(cal->monthShown(), 12);
 }
 
 // ---- Keyboard ----

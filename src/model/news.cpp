@@ -174,9 +174,19 @@ void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
     const auto count = static_cast<std::ptrdiff_t>(size());
     if (count == 0 || lo < 0 || hi >= count || lo >= hi)
         return;
+    const auto items = items_.begin() + static_cast<std::ptrdiff_t>(head_);
+    // A range in strictly increasing order, as a file written after a sort often is, is left as
+    // it stands: each partition finds its pivot in place and swaps it with itself. Equal times
+    // are another matter (the partitioning may swap them), as is a NaN.
+    bool increasing = true;
+    for (std::ptrdiff_t k = lo; k < hi && increasing; ++k)
+        increasing = items[k].datetime < items[k + 1].datetime;
+    if (increasing) {
+        updateSorted();
+        return;
+    }
     // Entries change places: the positions in the index no longer hold.
     indexValid_ = false;
-    const auto items = items_.begin() + static_cast<std::ptrdiff_t>(head_);
 
     // The quicksort runs on (time, place) pairs: the swaps depend on the times alone, so the
     // order it leaves is the one it would leave on the entries, and each entry then moves once.
@@ -236,6 +246,10 @@ void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
         }
     }
 
+    updateSorted();
+}
+
+void NewsList::updateSorted() {
     sorted_ = true;
     for (std::size_t k = head_; k < items_.size(); ++k) {
         if (std::isnan(items_[k].datetime) ||

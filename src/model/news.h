@@ -86,6 +86,8 @@ public:
 
 private:
     static std::size_t keyHash(const TNews& n) { return SameEventHash{}(n); }
+    // Finds out again whether the whole list is in order.
+    void updateSorted();
     // Appends an entry known to have no copy with other details.
     void push(TNews n);
     void dropFront();

@@ -168,6 +168,8 @@ void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& forma
     // appended) without its scan of the whole list for every note read.
     std::pmr::unordered_map<TDateTime, std::size_t> byDay(scratch.resource());
     byDay.reserve(notes.size() + items.size());
+    // One block for the list, not a block per doubling.
+    notes.reserve(notes.size() + items.size());
     for (std::size_t k = 0; k < notes.size(); ++k)
         byDay.emplace(datePart(notes[k].date), k);
 

@@ -176,6 +176,43 @@ TEST(NewsList, MatchesTheLiteralScanThroughAddsCapsSortsAndClears) {
     }
 }
 
+TEST(NewsList, AListInIncreasingOrderEndsAsTheQuicksortLeavesIt) {
+    // Strictly increasing times need no moves; equal neighbours, a pair out of order or a NaN
+    // do, and must still end in the partitioning's own order.
+    enum Variant { kIncreasing, kEqualPair, kSwappedPair, kNaNAtEnd };
+    std::mt19937 rng(7);
+    for (int size : {2, 3, 4, 5, 8, 31, 200}) {
+        for (Variant variant : {kIncreasing, kEqualPair, kSwappedPair, kNaNAtEnd}) {
+            SCOPED_TRACE(std::to_string(size) + " " + std::to_string(variant));
+            std::vector<TNews> events;
+            double t = 0;
+            for (int k = 0; k < size; ++k) {
+                t += 1 + static_cast<double>(rng() % 3);
+                events.push_back(ev("e" + std::to_string(k), t));
+            }
+            const auto at = static_cast<std::size_t>(rng() % static_cast<unsigned>(size - 1));
+            if (variant == kEqualPair)
+                events[at + 1].datetime = events[at].datetime;
+            else if (variant == kSwappedPair)
+                std::swap(events[at].datetime, events[at + 1].datetime);
+            else if (variant == kNaNAtEnd)
+                events.back().datetime = std::nan("");
+            NewsList list;
+            LiteralList ref;
+            for (const TNews& n : events) {
+                list.append(n);
+                ref.items.push_back(n);
+            }
+            list.sortAll();
+            ref.sortnews(0, static_cast<std::ptrdiff_t>(size) - 1);
+            ASSERT_EQ(list.size(), ref.items.size());
+            for (std::size_t k = 0; k < list.size(); ++k)
+                ASSERT_EQ(list[k].title, ref.items[k].title) << k;
+            EXPECT_EQ(list.isSorted(), variant != kNaNAtEnd);
+        }
+    }
+}
+
 TEST(NewsList, DetailsTravelWithTheEventButAreNoPartOfItsIdentity) {
     NewsList list;
     TNews cpi = ev("CPI", 2.0);

@@ -787,6 +787,49 @@ constexpr bool hasByte(std::uint64_t word, char c) {
     const std::uint64_t x = word ^ (kEveryByte * static_cast<unsigned char>(c));
     return ((x - kEveryByte) & ~x & (kEveryByte << 7)) != 0;
 }
+
+// Whether one of the eight bytes is one that a value cannot hold as it is: CR, LF, NUL, `also`.
+constexpr bool hasUnfit(std::uint64_t word, char also) {
+    return hasByte(word, '\r') || hasByte(word, '\n') || hasByte(word, '\0') || hasByte(word, also);
+}
+
+// The same for `n` bytes, read from where they come from (the copy just written would be read
+// back before its stores have landed). Such bytes are rare: the text is looked at in words of
+// eight or sixteen bytes, the last one overlapping the one before.
+bool hasUnfit(const char* in, std::size_t n, char also) {
+    const auto word = [in](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, in + at, 8);
+        return w;
+    };
+    if (n >= 16) {
+        const __m128i a = _mm_set1_epi8(also);
+        const auto unfit = [&](std::size_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+            const __m128i hit = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, a)));
+            return _mm_movemask_epi8(hit) != 0;
+        };
+        for (std::size_t i = 0; i + 16 <= n; i += 16)
+            if (unfit(i))
+                return true;
+        return unfit(n - 16);
+    }
+    if (n >= 8)
+        return hasUnfit(word(0), also) || hasUnfit(word(n - 8), also);
+    if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, in, 4);
+        std::memcpy(&tail, in + n - 4, 4);
+        return hasUnfit(head | std::uint64_t{tail} << 32, also);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (in[i] == '\r' || in[i] == '\n' || in[i] == '\0' || in[i] == also)
+            return true;
+    return false;
+}
 } // namespace
 
 void SectionWriter::value(std::string_view text, char alsoBlank) {
@@ -798,21 +841,11 @@ void SectionWriter::value(std::string_view text, char alsoBlank) {
         return;
     char* const out = room(text.size());
     copyText(out, text);
-    // Such bytes are rare: eight at a time are looked at, and only a word with one is mended.
-    const auto mend = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
-            if (out[i] == '\r' || out[i] == '\n' || out[i] == '\0' || out[i] == alsoBlank)
-                out[i] = ' ';
-    };
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, out + i, 8);
-        if (hasByte(word, '\r') || hasByte(word, '\n') || hasByte(word, '\0') ||
-            hasByte(word, alsoBlank))
-            mend(i, i + 8);
-    }
-    mend(i, text.size());
+    if (!hasUnfit(text.data(), text.size(), alsoBlank))
+        return;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (out[i] == '\r' || out[i] == '\n' || out[i] == '\0' || out[i] == alsoBlank)
+            out[i] = ' ';
 }
 
 void SectionWriter::valueHex(std::string_view bytes) {

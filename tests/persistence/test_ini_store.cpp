@@ -183,7 +183,7 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
     const std::string mixed("0123456\r89ab|def\0hijklmn\nopqrstuvwxyz|", 38);
     std::string pipeless = mixed;
     std::replace(pipeless.begin(), pipeless.end(), '|', ' ');
-    for (std::size_t cut = 0; cut < mixed.size(); cut += 5)
+    for (std::size_t cut = 0; cut < mixed.size(); ++cut)
         stored.writeString("Empty", "k" + std::to_string(cut), pipeless.substr(cut));
     stored.updateFile();
     written.updateFile([&](SectionWriter& out) {
@@ -208,7 +208,7 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
         out.entry("value", longValue);
         out.section("Empty");
         out.entry("", "");
-        for (std::size_t cut = 0; cut < mixed.size(); cut += 5) {
+        for (std::size_t cut = 0; cut < mixed.size(); ++cut) {
             out.key("k" + std::to_string(cut));
             out.value(mixed.substr(cut), '|');
             out.endEntry();

@@ -53,6 +53,13 @@ DayCalendar::DayCalendar(const QColor& face, QWidget* parent)
       month_(selected_.month()) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(QStringLiteral("Calendar"));
+    describeDate();
+}
+
+void DayCalendar::describeDate() {
+    // What a screen reader says of the calendar: the date it holds.
+    setAccessibleDescription(locale().toString(selected_, QLocale::LongFormat));
 }
 
 DayCalendar::~DayCalendar() = default;
@@ -67,6 +74,7 @@ void DayCalendar::setSelectedDate(QDate date) {
     selected_ = date;
     year_ = date.year();
     month_ = date.month();
+    describeDate();
     update();
 }
 

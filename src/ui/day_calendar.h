@@ -87,6 +87,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void describeDate();
     QDate firstShownDate() const;
     QDate dateAt(QPoint at) const;
     // The title's month and year texts and where they stand.

@@ -135,6 +135,8 @@ TEST(DayCalendarKeys, MoveTheDateAndThePageFollowsWithoutAClick) {
         EXPECT_EQ(f.cal.selectedDate(), c.to);
         EXPECT_EQ(f.cal.monthShown(), c.to.month());
         EXPECT_EQ(f.cal.yearShown(), c.to.year());
+        // A screen reader hears the date held.
+        EXPECT_EQ(f.cal.accessibleDescription(), kMondayFirst.toString(c.to, QLocale::LongFormat));
         processEvents();
         EXPECT_EQ(f.clicks, 0);
     }

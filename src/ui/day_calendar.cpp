@@ -325,6 +325,7 @@ void DayCalendar::openYearEditor() {
         yearEditor_->setRange(1, 9999);
         yearEditor_->setButtonSymbols(QAbstractSpinBox::NoButtons);
         yearEditor_->setFont(titleFont());
+        yearEditor_->installEventFilter(this);
         connect(yearEditor_, &QSpinBox::editingFinished, this, [this] {
             if (!yearEditor_->isVisible())
                 return;
@@ -339,6 +340,18 @@ void DayCalendar::openYearEditor() {
     yearEditor_->show();
     yearEditor_->setFocus(Qt::OtherFocusReason);
     yearEditor_->selectAll();
+}
+
+bool DayCalendar::eventFilter(QObject* watched, QEvent* event) {
+    // Escape leaves the year editor with the year it had.
+    if (watched == yearEditor_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        yearEditor_->setValue(year_);
+        yearEditor_->hide();
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DayCalendar::keyPressEvent(QKeyEvent* event) {

@@ -204,6 +204,15 @@ TEST(DayCalendarTitle, TheMonthListAndTheYearEditorTurnThePageAndEndTheClick) {
     EXPECT_EQ(f.cal.yearShown(), 2030);
     EXPECT_EQ(f.cal.monthShown(), 3);
     EXPECT_EQ(f.cal.selectedDate(), QDate(2026, 12, 13));
+
+    // Escape leaves the editor and the year as they were.
+    mouseClick(&f.cal, f.cal.zoneRect(DayCalendar::Zone::Year).center());
+    ASSERT_TRUE(year->isVisible());
+    year->setValue(1999);
+    keyClick(year, Qt::Key_Escape);
+    EXPECT_FALSE(year->isVisible());
+    emit year->editingFinished();
+    EXPECT_EQ(f.cal.yearShown(), 2030);
 }
 
 } // namespace

@@ -170,7 +170,7 @@ void NewsList::applyDetails(const DetailsByEvent& byEvent) {
     }
 }
 
-void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
+void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi, std::pmr::memory_resource* scratch) {
     const auto count = static_cast<std::ptrdiff_t>(size());
     if (count == 0 || lo < 0 || hi >= count || lo >= hi)
         return;
@@ -194,7 +194,10 @@ void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
         TDateTime datetime;
         std::ptrdiff_t from;
     };
-    std::vector<Key, LargeAllocator<Key>> keys(static_cast<std::size_t>(hi - lo + 1));
+    static_assert(sizeof(Key) == kSortBytesPerEntry);
+    // At most a few hundred KiB for the largest cache: from the heap unless the caller has room.
+    std::pmr::vector<Key> keys(static_cast<std::size_t>(hi - lo + 1),
+                               scratch ? scratch : std::pmr::new_delete_resource());
     for (std::ptrdiff_t k = lo; k <= hi; ++k)
         keys[static_cast<std::size_t>(k - lo)] = {items[k].datetime, k};
     const auto key = [&](std::ptrdiff_t k) -> Key& {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,9 +75,14 @@ public:
     bool addnews(const TNews& n, std::size_t cap = kMaxNews);
     bool contains(const TNews& n) const;
     // Recursive quicksort on datetime over lo..hi (inclusive); equal times end in the order
-    // this particular partitioning gives, which is the order the grid lists them in.
-    void sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi);
-    void sortAll() { sortnews(0, static_cast<std::ptrdiff_t>(size()) - 1); }
+    // this particular partitioning gives, which is the order the grid lists them in. Its work
+    // array (kSortBytesPerEntry an entry) comes from `scratch` when one is given.
+    void sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi,
+                  std::pmr::memory_resource* scratch = nullptr);
+    void sortAll(std::pmr::memory_resource* scratch = nullptr) {
+        sortnews(0, static_cast<std::ptrdiff_t>(size()) - 1, scratch);
+    }
+    static constexpr std::size_t kSortBytesPerEntry = sizeof(TDateTime) + sizeof(std::ptrdiff_t);
     void clear();
     // Every entry found in `byEvent` takes the details given there; the others keep theirs.
     void applyDetails(const DetailsByEvent& byEvent);

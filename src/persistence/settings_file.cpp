@@ -77,6 +77,8 @@ private:
         std::size_t bytes = 0;
         for (const char* section : {kNotes, kNews, kDetails})
             bytes += ini.lineCount(section) * (sizeof(NumberedHit) + sizeof(NumberedItem)) + 64;
+        // The sort of the events read.
+        bytes += ini.lineCount(kNews) * NewsList::kSortBytesPerEntry + 64;
         // The notes' days: a node and a bucket or two per note.
         return bytes + ini.lineCount(kNotes) * kDayEntryBytes;
     }
@@ -371,6 +373,8 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
     }
 
     state.skippedLines = 0;
+    // The readers' work space, and the sort's after them.
+    std::optional<LoadScratch> scratch;
     // One guarded block: a failure keeps what was read before it and skips the rest.
     try {
         const std::int32_t offset = ini.readInteger(kConfig, "GMTOffset", kNoGmtOffset);
@@ -388,17 +392,17 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
         state.FeedURL = ini.readString(kConfig, "FeedURL", "");
         state.AlertImpacts = ini.readInteger(kConfig, "AlertImpacts", 0);
         state.AlertMinutes = ini.readInteger(kConfig, "AlertMinutes", 5);
-        LoadScratch scratch(ini);
-        readNotes(ini, state.notesList, formats, state.skippedLines, scratch);
-        readNews(ini, state.newsList, state.skippedLines, scratch);
-        readDetails(ini, state.newsList, state.skippedLines, scratch);
+        scratch.emplace(ini);
+        readNotes(ini, state.notesList, formats, state.skippedLines, *scratch);
+        readNews(ini, state.newsList, state.skippedLines, *scratch);
+        readDetails(ini, state.newsList, state.skippedLines, *scratch);
     } catch (const std::bad_alloc&) {
         // The readers skip what they cannot read; only memory can run out (a string or list
         // that cannot grow), and what was read before it stays.
     } catch (const std::length_error&) {
     }
 
-    state.newsList.sortAll();
+    state.newsList.sortAll(scratch ? scratch->resource() : nullptr);
     // No cached events: a fetch is due at once.
     if (state.LastUpdate != 0 && state.newsList.empty())
         state.LastUpdate = 0;

@@ -179,6 +179,9 @@ std::optional<TNews> readEvent(const xmlNode* node, const LocaleFormats& formats
     if (!country || country->empty())
         return std::nullopt;
     news.country = capFieldText(*country, kMaxCurrencyBytes);
+    // Bars made blanks and then cut at the limit can leave nothing: as good as no country.
+    if (news.country.empty())
+        return std::nullopt;
     const auto impact = nodetext(node, "impact");
     if (!impact || impact->empty())
         return std::nullopt;

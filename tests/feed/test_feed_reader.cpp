@@ -130,6 +130,8 @@ TEST(FeedReader, EventsLeaveInTheFormTheSettingsFileGivesBack) {
         {"Next&#133;line", "CHF", "1:00pm", "Next\xC2\x85line", "CHF", at(2016, 1, 11, 13)},
         {"| | |", "USD", "1:00pm", nullptr, nullptr, 0},
         {"|", "USD", "1:00pm", nullptr, nullptr, 0},
+        // Seventeen bars are blanks up to the currency's limit, and a cut trims them all.
+        {"Bars first", "|||||||||||||||||NZD", "1:00pm", nullptr, nullptr, 0},
         // A line holds whole seconds.
         {"Fraction", "USD", "13:00:01.499", "Fraction", "USD", at(2016, 1, 11, 13, 0, 1)},
         {"Half even", "USD", "13:00:02.500", "Half even", "USD", at(2016, 1, 11, 13, 0, 2)},

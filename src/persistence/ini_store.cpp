@@ -788,7 +788,12 @@ constexpr bool hasByte(std::uint64_t word, char c) {
     return ((x - kEveryByte) & ~x & (kEveryByte << 7)) != 0;
 }
 
-// Whether one of the eight bytes is one that a value cannot hold as it is: CR, LF, NUL, `also`.
+// A byte that a value cannot hold as it is: CR, LF, NUL, and `also`.
+constexpr bool isUnfit(char c, char also) {
+    return c == '\r' || c == '\n' || c == '\0' || c == also;
+}
+
+// Whether one of the eight bytes is one.
 constexpr bool hasUnfit(std::uint64_t word, char also) {
     return hasByte(word, '\r') || hasByte(word, '\n') || hasByte(word, '\0') || hasByte(word, also);
 }
@@ -797,11 +802,15 @@ constexpr bool hasUnfit(std::uint64_t word, char also) {
 // back before its stores have landed). Such bytes are rare: the text is looked at in words of
 // eight or sixteen bytes, the last one overlapping the one before.
 bool hasUnfit(const char* in, std::size_t n, char also) {
-    const auto word = [in](std::size_t at) {
-        std::uint64_t w;
-        std::memcpy(&w, in + at, 8);
-        return w;
-    };
+    if (n < 4)
+        return std::any_of(in, in + n, [also](char c) { return isUnfit(c, also); });
+    if (n < 8) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, in, 4);
+        std::memcpy(&tail, in + n - 4, 4);
+        return hasUnfit(head | std::uint64_t{tail} << 32, also);
+    }
+#ifdef __SSE2__
     if (n >= 16) {
         const __m128i a = _mm_set1_epi8(also);
         const auto unfit = [&](std::size_t at) {
@@ -817,18 +826,16 @@ bool hasUnfit(const char* in, std::size_t n, char also) {
                 return true;
         return unfit(n - 16);
     }
-    if (n >= 8)
-        return hasUnfit(word(0), also) || hasUnfit(word(n - 8), also);
-    if (n >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, in, 4);
-        std::memcpy(&tail, in + n - 4, 4);
-        return hasUnfit(head | std::uint64_t{tail} << 32, also);
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        if (in[i] == '\r' || in[i] == '\n' || in[i] == '\0' || in[i] == also)
+#endif
+    const auto word = [in](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, in + at, 8);
+        return w;
+    };
+    for (std::size_t i = 0; i + 8 <= n; i += 8)
+        if (hasUnfit(word(i), also))
             return true;
-    return false;
+    return hasUnfit(word(n - 8), also);
 }
 } // namespace
 
@@ -844,7 +851,7 @@ void SectionWriter::value(std::string_view text, char alsoBlank) {
     if (!hasUnfit(text.data(), text.size(), alsoBlank))
         return;
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (out[i] == '\r' || out[i] == '\n' || out[i] == '\0' || out[i] == alsoBlank)
+        if (isUnfit(out[i], alsoBlank))
             out[i] = ' ';
 }
 

@@ -47,10 +47,10 @@ QIcon monthArrowIcon(bool left) {
     return QIcon(QPixmap::fromImage(image));
 }
 
-DayCalendar::DayCalendar(const QColor& face, QWidget* parent)
+DayCalendar::DayCalendar(const QColor& face, QDate date, QWidget* parent)
     : QWidget(parent), face_(face), previousIcon_(monthArrowIcon(true)),
-      nextIcon_(monthArrowIcon(false)), selected_(QDate::currentDate()), year_(selected_.year()),
-      month_(selected_.month()) {
+      nextIcon_(monthArrowIcon(false)), selected_(date.isValid() ? date : toQDate(0)),
+      year_(selected_.year()), month_(selected_.month()) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Calendar"));

@@ -40,8 +40,9 @@ public:
     static constexpr int kWeeks = 6;
     static constexpr int kDays = 7;
 
-    // `face` is the window's background, on which the month is drawn.
-    explicit DayCalendar(const QColor& face, QWidget* parent = nullptr);
+    // `face` is the window's background, on which the month is drawn; `date` the first date
+    // (day zero when invalid).
+    DayCalendar(const QColor& face, QDate date, QWidget* parent = nullptr);
     ~DayCalendar() override;
 
     // The calendar's date as a whole day.

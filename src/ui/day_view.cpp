@@ -69,7 +69,7 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     calp->setGeometry(8, 26, 193, 165);
     // The window's background, on which the month is drawn.
     const QColor face = window_.palette().color(QPalette::Window);
-    cal = new DayCalendar(face, calp);
+    cal = new DayCalendar(face, toQDate(clock_.now()), calp);
     cal->setObjectName(QStringLiteral("cal"));
     cal->setGeometry(0, 0, calp->width(), cal->sizeHint().height());
     connect(cal, &DayCalendar::calendarClicked, this, [this] { calClick(); });

@@ -30,10 +30,9 @@ const QLocale kSundayFirst(QLocale::English, QLocale::UnitedStates);
 
 // A calendar the size the window gives it, on `date`.
 struct Fixture {
-    explicit Fixture(QDate date, const QLocale& locale = kMondayFirst) : cal(kFace) {
+    explicit Fixture(QDate date, const QLocale& locale = kMondayFirst) : cal(kFace, date) {
         cal.setLocale(locale);
         cal.resize(193, cal.sizeHint().height());
-        cal.setSelectedDate(date);
         QObject::connect(&cal, &DayCalendar::calendarClicked, [this] { ++clicks; });
         QObject::connect(&cal, &DayCalendar::activated, [this] { ++activations; });
         cal.show();

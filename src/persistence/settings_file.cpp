@@ -62,9 +62,9 @@ struct NumberedHit {
     std::string_view value;
 };
 
-// The load's passing lists (each numbered section's entries, twice, and the notes' days) in one
-// block for the whole load, sized from the sections' lengths: one large block (see
-// model/large_allocation.h) instead of one per list.
+// The load's passing lists (each numbered section's entries, twice, the notes' days and the
+// events' sort keys) in one block for the whole load, sized from the sections' lengths: one
+// large block (see model/large_allocation.h) instead of one per list.
 class LoadScratch {
 public:
     explicit LoadScratch(const IniStore& ini)

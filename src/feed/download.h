@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,14 @@ struct FetchedFeed {
 // throws: whatever goes wrong comes back as a reason.
 FetchedFeed fetchFeed(FeedTransport& transport, const std::string& url,
                       const LocaleFormats& formats, TDateTime now, const std::atomic<bool>& cancel);
+
+// A fetch and read as the refresh worker runs it, with the same promise as fetchFeed. Only
+// fetchFeed needs libcurl and libxml2; a window gets it from the feed module (feed_module.h)
+// at its first fetch, so that neither loads before the window has painted.
+using FeedFetch = std::function<FetchedFeed(const std::string& url, const LocaleFormats& formats,
+                                            TDateTime now, const std::atomic<bool>& cancel)>;
+// fetchFeed through `transport`, which must outlive the function.
+FeedFetch fetchThrough(FeedTransport& transport);
 
 // Merges a fetched batch by the batch rule. `merge` is false with the reason when the fetch
 // failed or the batch was turned down; the state is then as it was.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pellory {
 
@@ -31,9 +32,9 @@ std::int64_t retryDelaySeconds(int failures, std::int64_t intervalSeconds) {
     return std::min(delay, intervalSeconds);
 }
 
-TUThread::TUThread(AppState& state, FeedTransport& transport, const LocaleFormats& formats,
+TUThread::TUThread(AppState& state, FeedFetch fetch, const LocaleFormats& formats,
                    const Clock& clock, std::function<void()> onDone)
-    : state_(state), transport_(transport), formats_(formats), clock_(clock),
+    : state_(state), fetch_(std::move(fetch)), formats_(formats), clock_(clock),
       onDone_(std::move(onDone)), worker_([this] { run(); }) {}
 
 TUThread::~TUThread() {
@@ -161,7 +162,7 @@ void TUThread::run() {
             job = std::move(*job_);
             job_.reset();
         }
-        Outcome outcome{job.url, fetchFeed(transport_, job.url, job.formats, job.now, cancel_)};
+        Outcome outcome{job.url, fetch_(job.url, job.formats, job.now, cancel_)};
         {
             std::lock_guard lock(mutex_);
             if (stopping_)

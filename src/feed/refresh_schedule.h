@@ -2,7 +2,6 @@
 // When to fetch the feed again, and the worker that fetches it off the window's thread.
 
 #include "feed/download.h"
-#include "feed/transport.h"
 #include "model/app_state.h"
 #include "model/clock.h"
 #include "model/locale_formats.h"
@@ -35,8 +34,8 @@ public:
     // onDone runs on the worker thread when a fetch finished; the window answers it by calling
     // updatenews() on its own thread (for example through a queued Qt call). It must only post
     // that call: it may still run while the destructor waits, never after it has returned.
-    TUThread(AppState& state, FeedTransport& transport, const LocaleFormats& formats,
-             const Clock& clock, std::function<void()> onDone);
+    TUThread(AppState& state, FeedFetch fetch, const LocaleFormats& formats, const Clock& clock,
+             std::function<void()> onDone);
     ~TUThread(); // disposal: cancels a running fetch, discards its result, never
                  // runs the body; waits no longer than the transfer's time-outs
     TUThread(const TUThread&) = delete;
@@ -78,7 +77,7 @@ private:
     void noteFailure(const std::string& url, TDateTime now);
 
     AppState& state_;
-    FeedTransport& transport_;
+    FeedFetch fetch_;
     LocaleFormats formats_; // a copy: the caller's value may be a temporary
     const Clock& clock_;
     std::function<void()> onDone_;

@@ -1,6 +1,6 @@
 #include "ui/app_start.h"
 
-#include "feed/transport.h"
+#include "feed/feed_module.h"
 #include "model/app_state.h"
 #include "model/clock.h"
 #include "model/locale_formats.h"
@@ -71,10 +71,9 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     QGuiApplication::setDesktopFileName(QStringLiteral(PELLORY_APP_ID));
     registerTypefaces();
 
-    const auto makeTransport = [](const AppState&) -> std::unique_ptr<FeedTransport> {
-        return std::make_unique<AddressTransport>(AddressTransport::Others::network);
-    };
-    TfrmMain frmMain(state, clock, formats, makeTransport, prompter, std::move(settingsLoad));
+    // libcurl and libxml2 load with the module at the first fetch, after the first paint.
+    const auto makeFetch = [](const AppState&) { return feedModuleFetch(feedModuleFolders()); };
+    TfrmMain frmMain(state, clock, formats, makeFetch, prompter, std::move(settingsLoad));
     // What the first frame does not show waits until it is painted: the refresh worker and the
     // timer (the first tick, and so the first fetch, still comes a second after the start),
     // and the options dialog.

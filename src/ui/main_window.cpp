@@ -1,7 +1,6 @@
 #include "ui/main_window.h"
 
 #include "feed/refresh_schedule.h"
-#include "feed/transport.h"
 #include "model/local_time.h"
 #include "persistence/settings_file.h"
 #include "ui/day_view.h"
@@ -31,7 +30,7 @@ QString caption() {
 } // namespace
 
 TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
-                   TransportFactory makeTransport, Prompter& prompter, SettingsLoad settingsLoad,
+                   FetchFactory makeFetch, Prompter& prompter, SettingsLoad settingsLoad,
                    QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), clock_(clock),
       formats_(formats), prompter_(prompter), alertWatch_(clock.now()) {
@@ -66,7 +65,7 @@ TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& for
             ensureNotifier();
     });
 
-    FormCreate(std::move(settingsLoad), makeTransport);
+    FormCreate(std::move(settingsLoad), makeFetch);
 }
 
 TfrmMain::~TfrmMain() {
@@ -90,7 +89,7 @@ void TfrmMain::showError(const std::string& message) {
     prompter_.showMessage(this, BoxKind::Error, caption(), QString::fromStdString(message));
 }
 
-void TfrmMain::FormCreate(SettingsLoad settingsLoad, const TransportFactory& makeTransport) {
+void TfrmMain::FormCreate(SettingsLoad settingsLoad, const FetchFactory& makeFetch) {
     // The title names the taskbar button; error boxes are captioned with it explicitly. No
     // application display name: the window system would append it to every other title.
     setWindowTitle(caption());
@@ -103,8 +102,8 @@ void TfrmMain::FormCreate(SettingsLoad settingsLoad, const TransportFactory& mak
     }
     if (error)
         showError(*error);
-    // Now that FeedURL is known: the transport may read a file: URL the user configured.
-    transport_ = makeTransport(state_);
+    // Now that FeedURL is known: the fetch may read a file: URL the user configured.
+    fetch_ = makeFetch(state_);
 }
 
 void TfrmMain::FormActivate() {
@@ -142,7 +141,7 @@ void TfrmMain::startRefresh() {
 void TfrmMain::startWorker() {
     try {
         // The fetch runs on the worker's thread; its result is merged here, on the UI thread.
-        UThread = std::make_unique<TUThread>(state_, *transport_, formats_, clock_, [this] {
+        UThread = std::make_unique<TUThread>(state_, fetch_, formats_, clock_, [this] {
             QMetaObject::invokeMethod(this, &TfrmMain::fetchDone, Qt::QueuedConnection);
         });
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 // creation (settings file read), first activation (today shown, worker and timer started), the
 // once-a-second tick with its alerts, resizing, and the close (note committed, settings written).
 
+#include "feed/download.h"
 #include "model/alerts.h"
 #include "model/app_state.h"
 #include "model/clock.h"
@@ -19,7 +20,6 @@
 class QTimer;
 
 namespace pellory {
-class FeedTransport;
 class TUThread;
 } // namespace pellory
 
@@ -35,13 +35,13 @@ class TfrmMain : public QWidget {
 
 public:
     using SettingsLoad = std::future<std::optional<std::string>>;
-    // Makes the feed transport once, after the settings are read; tests hand in their stand-ins.
-    using TransportFactory = std::function<std::unique_ptr<FeedTransport>(const AppState&)>;
+    // Makes the worker's fetch once, after the settings are read; tests hand in their stand-ins.
+    using FetchFactory = std::function<FeedFetch(const AppState&)>;
 
     // Runs FormCreate before it returns: waits for `settingsLoad` (startSettingsLoad) and makes
-    // the transport. The controls are built while the settings are still being read.
+    // the fetch. The controls are built while the settings are still being read.
     TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
-             TransportFactory makeTransport, Prompter& prompter, SettingsLoad settingsLoad,
+             FetchFactory makeFetch, Prompter& prompter, SettingsLoad settingsLoad,
              QWidget* parent = nullptr);
     // FormCreate's path rule, emptied lists and loadconfig on a worker thread; the result is
     // loadconfig's error message. Nothing else may touch `state` until the window is made.
@@ -93,8 +93,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Waits for the settings load and reports its error, then makes the transport.
-    void FormCreate(SettingsLoad settingsLoad, const TransportFactory& makeTransport);
+    // Waits for the settings load and reports its error, then makes the fetch.
+    void FormCreate(SettingsLoad settingsLoad, const FetchFactory& makeFetch);
     void FormResize();
     void timerOnTimer();
     void startRefresh();
@@ -112,7 +112,7 @@ private:
     const Clock& clock_;
     const LocaleFormats& formats_;
     Prompter& prompter_;
-    std::unique_ptr<FeedTransport> transport_;
+    FeedFetch fetch_;
     // Children of the window, made before anything that uses them.
     DayView* dayView_ = nullptr;
     WindowChrome* chrome_ = nullptr;

@@ -112,7 +112,7 @@ protected:
 };
 
 TEST_F(RefreshWorker, AcceptedFetchMergesOnTheOwningThread) {
-    TUThread worker(state_, transport_, formats_, clock_, window_.onDone());
+    TUThread worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
     EXPECT_FALSE(worker.updatenews(window_.shownews())); // nothing to collect yet
     EXPECT_EQ(window_.shown, 0);
 
@@ -147,7 +147,7 @@ TEST_F(RefreshWorker, AcceptedFetchMergesOnTheOwningThread) {
 }
 
 TEST_F(RefreshWorker, RejectedOrFailedFetchChangesNothingButTheGrid) {
-    TUThread worker(state_, transport_, formats_, clock_, window_.onDone());
+    TUThread worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
     const auto before = test::snapshot(state_.newsList);
 
     transport_.answer(body(test::fixture("five_events.xml")));
@@ -176,7 +176,7 @@ TEST_F(RefreshWorker, RejectedOrFailedFetchChangesNothingButTheGrid) {
 }
 
 TEST_F(RefreshWorker, RetryAfterHoldsTheNextFetchBack) {
-    TUThread worker(state_, transport_, formats_, clock_, window_.onDone());
+    TUThread worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
     transport_.answer(FetchResult{false, 429, {}, "the server answered HTTP 429", 120});
     completeOneFetch(worker, 1);
     ASSERT_TRUE(worker.holdUntil().has_value());
@@ -257,7 +257,7 @@ TEST_F(FeedHost, AFailingFeedIsAskedAgainAfterDoublingWaits) {
          {server_.url("/missing"), server_.url("/broken"), server_.url("/five"), refused}) {
         SCOPED_TRACE(url);
         state_.FeedURL = url;
-        TUThread worker(state_, transport_, formats_, clock_, window_.onDone());
+        TUThread worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
         const std::size_t before = server_.requestCount();
         // 30 s, 60, 120, 240, 480, then the interval (900 s) over and over.
         EXPECT_THAT(tickFor(worker, 3600), ElementsAre(0, 30, 90, 210, 450, 930, 1830, 2730));
@@ -272,7 +272,7 @@ TEST_F(FeedHost, AFailingFeedIsAskedAgainAfterDoublingWaits) {
 TEST_F(FeedHost, SuccessOrANewAddressEndsTheWaitAndALaterRetryAfterWins) {
     using ::testing::ElementsAre;
     state_.FeedURL = server_.url("/missing");
-    TUThread worker(state_, transport_, formats_, clock_, window_.onDone());
+    TUThread worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
     EXPECT_THAT(tickFor(worker, 100), ElementsAre(0, 30, 90));
 
     // The feed comes back at the next try; afterwards the plain schedule holds.
@@ -308,7 +308,7 @@ TEST_F(RefreshWorker, DisposalDuringAFetchNeverRunsTheBody) {
     const auto before = test::snapshot(state_.newsList);
     transport_.answer(body(test::fixture("six_events.xml")));
     {
-        TUThread worker(state_, transport_, formats_, clock_, window_.onDone());
+        TUThread worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
         ASSERT_TRUE(worker.timerTick());
         ASSERT_TRUE(transport_.waitEntered(1));
     }
@@ -321,7 +321,8 @@ TEST_F(RefreshWorker, DisposalDuringAFetchNeverRunsTheBody) {
     // A transport that ignores the cancel: disposal waits for it, then drops its good result.
     GatedTransport stubborn(false);
     stubborn.answer(body(test::fixture("six_events.xml")));
-    auto worker = std::make_unique<TUThread>(state_, stubborn, formats_, clock_, window_.onDone());
+    auto worker = std::make_unique<TUThread>(state_, fetchThrough(stubborn), formats_, clock_,
+                                             window_.onDone());
     ASSERT_TRUE(worker->timerTick());
     ASSERT_TRUE(stubborn.waitEntered(1));
     std::thread disposer([&] { worker.reset(); });
@@ -333,7 +334,7 @@ TEST_F(RefreshWorker, DisposalDuringAFetchNeverRunsTheBody) {
     EXPECT_EQ(state_.LastUpdate, 0);
 
     // Disposal of an idle worker.
-    { TUThread idle(state_, transport_, formats_, clock_, window_.onDone()); }
+    { TUThread idle(state_, fetchThrough(transport_), formats_, clock_, window_.onDone()); }
     EXPECT_EQ(transport_.calls(), 1);
 }
 

@@ -299,7 +299,8 @@ TEST_F(TransportTest, DisposalDuringARealDownloadDiscardsIt) {
     std::atomic<int> done{0};
     const auto start = Clock_::now();
     {
-        TUThread worker(state, transport, test::englishFormats(), clock_, [&] { ++done; });
+        TUThread worker(state, fetchThrough(transport), test::englishFormats(), clock_,
+                        [&] { ++done; });
         ASSERT_TRUE(worker.timerTick());
         while (server_.requestCount() == 0 && secondsSince(start) < 5)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

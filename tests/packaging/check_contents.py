@@ -3,7 +3,7 @@
 reproducible gzip members, one version everywhere, and manuals that cover the options and
 settings keys the programs know.
 
-usage: check_contents.py ROOT CONTROL_DIR VERSION APP_ID SOURCE_DIR
+usage: check_contents.py ROOT CONTROL_DIR VERSION APP_ID SOURCE_DIR MODULE_FROM_BIN
 """
 import gzip
 import re
@@ -113,8 +113,32 @@ def man_items(text):
     return items
 
 
+def needed(path):
+    """The shared libraries an ELF file names (readelf -d)."""
+    out = subprocess.run(["readelf", "-d", str(path)], capture_output=True, text=True).stdout
+    return re.findall(r"\(NEEDED\).*\[(.+)\]", out)
+
+
+def check_feed_module(root, module_from_bin, depends):
+    """libcurl and libxml2 load with the feed module at the first fetch, not with the window."""
+    module = root / "usr/bin" / module_from_bin / "libpellory-feed.so"
+    if not module.is_file():
+        fail(f"the window's feed module is not where it looks: {module.relative_to(root)}")
+        return
+    for lib in needed(root / "usr/bin/pellory"):
+        if lib.startswith(("libcurl", "libxml2")):
+            fail(f"usr/bin/pellory loads {lib} at its start")
+    names = needed(module)
+    for lib in ("libcurl", "libxml2"):
+        if not any(n.startswith(lib) for n in names):
+            fail(f"the feed module does not name {lib}")
+    for package in ("libcurl4", "libxml2"):
+        if not re.search(r"(^|[ ,])" + package + r"( |,|$)", depends):
+            fail(f"Depends lacks {package}: {depends!r}")
+
+
 def main():
-    root, control, version, app_id, source = sys.argv[1:6]
+    root, control, version, app_id, source, module_from_bin = sys.argv[1:7]
     root, control, source = Path(root), Path(control), Path(source)
     doc = root / "usr/share/doc/pellory"
 
@@ -133,6 +157,7 @@ def main():
             fail(f"missing {rel}")
     if failures:
         return
+    check_feed_module(root, module_from_bin, fields.get("Depends", ""))
 
     entry = desktop_entry(root / f"usr/share/applications/{app_id}.desktop")
     if not (root / "usr/bin" / entry.get("Exec", "").split(" ")[0]).is_file():

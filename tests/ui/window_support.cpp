@@ -145,11 +145,8 @@ std::string WindowHarness::readIni() const {
 ui::TfrmMain& WindowHarness::create() {
     FeedTransport& t = realTransport ? *realTransport : transport;
     window_ = std::make_unique<ui::TfrmMain>(
-        state, clock, formats,
-        [&t](const AppState&) -> std::unique_ptr<FeedTransport> {
-            return std::make_unique<TransportRef>(t);
-        },
-        prompter, ui::TfrmMain::startSettingsLoad(state, formats, dir()));
+        state, clock, formats, [&t](const AppState&) { return fetchThrough(t); }, prompter,
+        ui::TfrmMain::startSettingsLoad(state, formats, dir()));
     if (!zoneRules)
         state.GMTOffset = 0;
     return *window_;

@@ -478,7 +478,7 @@ TEST(CliJson, ParseFeedGivesLocalTimesDetailsAndTheNextEvent) {
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         const nlohmann::json& e = events[static_cast<std::size_t>(i)];
-        char time[8];
+        char time[16];
         std::snprintf(time, sizeof time, "%02d:30", i + 9);
         EXPECT_EQ(e.at("title").get<std::string>(), "Event " + std::to_string(i));
         EXPECT_EQ(e.at("date").get<std::string>(), "2026-12-14");

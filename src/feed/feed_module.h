@@ -1,8 +1,7 @@
 #pragma once
 // The fetch's half that needs libcurl and libxml2 (and through them the TLS, Kerberos and LDAP
-// libraries): a module of its own that the window loads at its first fetch. Loading and
-// relocating those libraries took about as much time as the rest of a start adds to an empty
-// window, before the first line of main.
+// libraries): a module of its own that the window loads at its first fetch, so that a start does
+// not load, relocate and page in some thirty libraries before its first line of main.
 
 #include "feed/download.h"
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -17,12 +18,27 @@ struct LoadedModule {
     std::string error; // why not
 };
 
+// Code from a folder such as /tmp could be anyone's: the module must be the user's or root's, and
+// neither it nor its folder writable by every user (a sticky folder is fine: there no one can
+// replace another's file).
+bool safeToRun(const struct stat& file, const struct stat& folder) {
+    return S_ISREG(file.st_mode) && (file.st_uid == 0 || file.st_uid == ::geteuid()) &&
+           (file.st_mode & S_IWOTH) == 0 &&
+           ((folder.st_mode & S_IWOTH) == 0 || (folder.st_mode & S_ISVTX) != 0);
+}
+
 void load(LoadedModule& module, const std::vector<std::string>& folders) {
     std::string tried;
     for (const std::string& folder : folders) {
         const std::string path = folder + "/" + kFeedModuleFile;
-        if (::access(path.c_str(), F_OK) != 0)
+        struct stat file {};
+        struct stat dir {};
+        if (::stat(path.c_str(), &file) != 0)
             continue;
+        if (::stat(folder.c_str(), &dir) != 0 || !safeToRun(file, dir)) {
+            module.error = "the feed module " + path + " was not loaded: other users can change it";
+            return;
+        }
         // Never closed: the transport's code runs until the process ends.
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {

@@ -28,7 +28,6 @@ bool safeToRun(const struct stat& file, const struct stat& folder) {
 }
 
 void load(LoadedModule& module, const std::vector<std::string>& folders) {
-    std::string tried;
     for (const std::string& folder : folders) {
         const std::string path = folder + "/" + kFeedModuleFile;
         struct stat file {};
@@ -55,6 +54,7 @@ void load(LoadedModule& module, const std::vector<std::string>& folders) {
             module.error = "the feed module " + path + " gave no fetch";
         return;
     }
+    std::string tried;
     for (const std::string& folder : folders)
         tried += (tried.empty() ? "" : ", ") + folder;
     module.error = std::string("the feed module ") + kFeedModuleFile + " was not found in " +

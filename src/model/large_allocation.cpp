@@ -11,9 +11,6 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // A huge page costs about as much as a dozen 4 KiB faults here; below this it would also hold
 // mostly nothing.
 constexpr std::size_t kMapFrom = std::size_t{512} << 10;
-// From here up the C library would map a block of its own, then fault its pages in one by one;
-// the kernel fills them at once in a fraction of that (the block is about to be written whole).
-constexpr std::size_t kFillFrom = std::size_t{128} << 10;
 
 std::size_t mappedSize(std::size_t bytes) {
     return (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -40,14 +37,6 @@ void* allocateLarge(std::size_t bytes) {
         ::madvise(block, size, MADV_HUGEPAGE);
         return block;
     }
-    if (bytes >= kFillFrom) {
-        // The kernel rounds the length up to whole pages, here and in munmap.
-        void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (map == MAP_FAILED)
-            throw std::bad_alloc();
-        return map;
-    }
     if (void* p = std::malloc(bytes == 0 ? 1 : bytes))
         return p;
     throw std::bad_alloc();
@@ -58,8 +47,6 @@ void releaseLarge(void* p, std::size_t bytes) noexcept {
         return;
     if (bytes >= kMapFrom)
         ::munmap(p, mappedSize(bytes));
-    else if (bytes >= kFillFrom)
-        ::munmap(p, bytes);
     else
         std::free(p);
 }

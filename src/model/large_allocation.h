@@ -1,9 +1,8 @@
 #pragma once
 // Memory for large arrays (a file's text, its lines, the event cache). From 512 KiB up it is
 // mapped where transparent huge pages can back it: one page fault per 2 MiB instead of one per
-// 4 KiB, which on a virtual machine costs more than filling the memory does. From 128 KiB up
-// the block is mapped with its pages filled in one call rather than faulted in one by one;
-// smaller requests go to the heap.
+// 4 KiB, which on a virtual machine costs more than filling the memory does. Smaller requests
+// go to the heap.
 
 #include <cstddef>
 #include <new>

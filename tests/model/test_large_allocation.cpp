@@ -9,13 +9,14 @@
 namespace pellory {
 namespace {
 
-// Each kind of block (the heap's, a mapping filled at once, one on huge pages) around its edges:
-// every byte asked for can be written and read back, and the block goes back without harm.
+// Both kinds of block (the heap's, and a mapping aligned to huge pages whose slack is given back)
+// around their edges: every byte asked for can be written and read back, and the block goes back
+// without harm.
 TEST(LargeAllocation, EveryByteOfEveryKindOfBlockIsUsable) {
     constexpr std::size_t kKiB = 1024;
     for (const std::size_t bytes :
-         {std::size_t{0}, std::size_t{1}, 128 * kKiB - 1, 128 * kKiB, 128 * kKiB + 1,
-          300 * kKiB + 7, 512 * kKiB - 1, 512 * kKiB, 2048 * kKiB + 1}) {
+         {std::size_t{0}, std::size_t{1}, 300 * kKiB + 7, 512 * kKiB - 1, 512 * kKiB,
+          512 * kKiB + 1, 2048 * kKiB, 2048 * kKiB + 1, 5000 * kKiB + 3}) {
         SCOPED_TRACE(bytes);
         auto* block = static_cast<unsigned char*>(allocateLarge(bytes));
         ASSERT_NE(block, nullptr);
@@ -28,7 +29,7 @@ TEST(LargeAllocation, EveryByteOfEveryKindOfBlockIsUsable) {
     }
 }
 
-// A list that grows through all three kinds keeps its contents.
+// A list that grows from the heap into mapped blocks keeps its contents.
 TEST(LargeAllocation, AGrowingListKeepsItsEntriesAcrossTheKinds) {
     std::vector<std::size_t, LargeAllocator<std::size_t>> list;
     for (std::size_t k = 0; k < 400'000; ++k)

@@ -72,8 +72,8 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     registerTypefaces();
 
     // libcurl and libxml2 load with the module at the first fetch, after the first paint.
-    const auto makeFetch = [](const AppState&) { return feedModuleFetch(feedModuleFolders()); };
-    TfrmMain frmMain(state, clock, formats, makeFetch, prompter, std::move(settingsLoad));
+    TfrmMain frmMain(state, clock, formats, feedModuleFetch(feedModuleFolders()), prompter,
+                     std::move(settingsLoad));
     // What the first frame does not show waits until it is painted: the refresh worker and the
     // timer (the first tick, and so the first fetch, still comes a second after the start),
     // and the options dialog.

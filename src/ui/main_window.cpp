@@ -30,10 +30,9 @@ QString caption() {
 } // namespace
 
 TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
-                   FetchFactory makeFetch, Prompter& prompter, SettingsLoad settingsLoad,
-                   QWidget* parent)
+                   FeedFetch fetch, Prompter& prompter, SettingsLoad settingsLoad, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), clock_(clock),
-      formats_(formats), prompter_(prompter), alertWatch_(clock.now()) {
+      formats_(formats), prompter_(prompter), fetch_(std::move(fetch)), alertWatch_(clock.now()) {
     setFont(tahoma(13, false));
     resize(kDesignWidth, kDesignHeight);
     setMinimumSize(kDesignWidth, kDesignHeight);
@@ -65,7 +64,7 @@ TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& for
             ensureNotifier();
     });
 
-    FormCreate(std::move(settingsLoad), makeFetch);
+    FormCreate(std::move(settingsLoad));
 }
 
 TfrmMain::~TfrmMain() {
@@ -89,7 +88,7 @@ void TfrmMain::showError(const std::string& message) {
     prompter_.showMessage(this, BoxKind::Error, caption(), QString::fromStdString(message));
 }
 
-void TfrmMain::FormCreate(SettingsLoad settingsLoad, const FetchFactory& makeFetch) {
+void TfrmMain::FormCreate(SettingsLoad settingsLoad) {
     // The title names the taskbar button; error boxes are captioned with it explicitly. No
     // application display name: the window system would append it to every other title.
     setWindowTitle(caption());
@@ -102,8 +101,6 @@ void TfrmMain::FormCreate(SettingsLoad settingsLoad, const FetchFactory& makeFet
     }
     if (error)
         showError(*error);
-    // Now that FeedURL is known: the fetch may read a file: URL the user configured.
-    fetch_ = makeFetch(state_);
 }
 
 void TfrmMain::FormActivate() {

@@ -35,14 +35,12 @@ class TfrmMain : public QWidget {
 
 public:
     using SettingsLoad = std::future<std::optional<std::string>>;
-    // Makes the worker's fetch once, after the settings are read; tests hand in their stand-ins.
-    using FetchFactory = std::function<FeedFetch(const AppState&)>;
 
-    // Runs FormCreate before it returns: waits for `settingsLoad` (startSettingsLoad) and makes
-    // the fetch. The controls are built while the settings are still being read.
-    TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
-             FetchFactory makeFetch, Prompter& prompter, SettingsLoad settingsLoad,
-             QWidget* parent = nullptr);
+    // Runs FormCreate before it returns: waits for `settingsLoad` (startSettingsLoad). The
+    // controls are built while the settings are still being read. `fetch` is the refresh
+    // worker's; tests hand in their stand-ins.
+    TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats, FeedFetch fetch,
+             Prompter& prompter, SettingsLoad settingsLoad, QWidget* parent = nullptr);
     // FormCreate's path rule, emptied lists and loadconfig on a worker thread; the result is
     // loadconfig's error message. Nothing else may touch `state` until the window is made.
     static SettingsLoad startSettingsLoad(AppState& state, const LocaleFormats& formats,
@@ -93,8 +91,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Waits for the settings load and reports its error, then makes the fetch.
-    void FormCreate(SettingsLoad settingsLoad, const FetchFactory& makeFetch);
+    // Waits for the settings load and reports its error.
+    void FormCreate(SettingsLoad settingsLoad);
     void FormResize();
     void timerOnTimer();
     void startRefresh();

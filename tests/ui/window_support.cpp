@@ -144,9 +144,9 @@ std::string WindowHarness::readIni() const {
 
 ui::TfrmMain& WindowHarness::create() {
     FeedTransport& t = realTransport ? *realTransport : transport;
-    window_ = std::make_unique<ui::TfrmMain>(
-        state, clock, formats, [&t](const AppState&) { return fetchThrough(t); }, prompter,
-        ui::TfrmMain::startSettingsLoad(state, formats, dir()));
+    window_ =
+        std::make_unique<ui::TfrmMain>(state, clock, formats, fetchThrough(t), prompter,
+                                       ui::TfrmMain::startSettingsLoad(state, formats, dir()));
     if (!zoneRules)
         state.GMTOffset = 0;
     return *window_;

@@ -2,15 +2,19 @@
 // been painted, and the resident and private memory at that moment.
 //   pellory-startup-probe pellory   Pellory's own start, in the current directory
 //   pellory-startup-probe empty     an empty 615x410 frameless window, started the same way
+//   pellory-startup-probe text      the same window with one line of Tahoma text, its typefaces
+//                                   registered as Pellory registers them: what any text costs
 // It prints "painted_ns=<CLOCK_REALTIME nanoseconds>", "cpu_ms=<CPU time so far>",
 // "rss_kb=<VmRSS>", "private_kb=<Private_Clean + Private_Dirty>" and, for Pellory,
 // "activated=<0|1>" (whether the first day was shown before that paint), then exits.
 
 #include "ui/app_start.h"
 #include "ui/main_window.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -99,13 +103,20 @@ private:
     bool activated_ = false;
 };
 
-int runEmpty(int argc, char** argv) {
+int runEmpty(int argc, char** argv, bool withText) {
     QApplication app(argc, argv);
     QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window.resize(615, 410);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect r = screen->geometry();
         window.move(r.x() + (r.width() - 615) / 2, r.y() + (r.height() - 410) / 2);
+    }
+    if (withText) {
+        pellory::ui::registerTypefaces();
+        auto* line = new QLabel(QStringLiteral("Economic calendar"), &window);
+        line->setFont(pellory::ui::tahoma(13, true));
+        line->move(8, 8);
+        line->adjustSize();
     }
     new FirstPaint(window, nullptr);
     window.show();
@@ -116,11 +127,11 @@ int runEmpty(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s pellory|empty\n", argv[0]);
+        std::fprintf(stderr, "usage: %s pellory|empty|text\n", argv[0]);
         return 2;
     }
-    if (std::strcmp(argv[1], "empty") == 0)
-        return runEmpty(argc, argv);
+    if (std::strcmp(argv[1], "empty") == 0 || std::strcmp(argv[1], "text") == 0)
+        return runEmpty(argc, argv, std::strcmp(argv[1], "text") == 0);
     pellory::ui::StartHooks hooks;
     hooks.afterShow = [](pellory::ui::TfrmMain& main) { new FirstPaint(main, &main); };
     return pellory::ui::runApplication(argc, argv, hooks);

@@ -3,7 +3,7 @@
 //   pellory-startup-probe pellory   Pellory's own start, in the current directory
 //   pellory-startup-probe empty     an empty 615x410 frameless window, started the same way
 //   pellory-startup-probe text      the same window with one line of Tahoma text, its typefaces
-//                                   registered as Pellory registers them: what any text costs
+//                                   set up as Pellory sets them up: what any text costs
 // It prints "painted_ns=<CLOCK_REALTIME nanoseconds>", "cpu_ms=<CPU time so far>",
 // "rss_kb=<VmRSS>", "private_kb=<Private_Clean + Private_Dirty>" and, for Pellory,
 // "activated=<0|1>" (whether the first day was shown before that paint), then exits.
@@ -112,7 +112,7 @@ int runEmpty(int argc, char** argv, bool withText) {
         window.move(r.x() + (r.width() - 615) / 2, r.y() + (r.height() - 410) / 2);
     }
     if (withText) {
-        pellory::ui::registerTypefaces();
+        pellory::ui::setUpTypefaces();
         auto* line = new QLabel(QStringLiteral("Economic calendar"), &window);
         line->setFont(pellory::ui::tahoma(13, true));
         line->move(8, 8);

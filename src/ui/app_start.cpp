@@ -69,7 +69,7 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     QApplication::setApplicationName(QStringLiteral("Pellory"));
     // Lets the desktop match the window to its entry and icon (the Wayland app id).
     QGuiApplication::setDesktopFileName(QStringLiteral(PELLORY_APP_ID));
-    registerTypefaces();
+    setUpTypefaces();
 
     // libcurl and libxml2 load with the module at the first fetch, after the first paint.
     TfrmMain frmMain(state, clock, formats, feedModuleFetch(feedModuleFolders()), prompter,

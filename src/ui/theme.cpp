@@ -1,5 +1,6 @@
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -23,6 +24,14 @@ bool registerTypefaces(const QString& dir) {
             QFontDatabase::addApplicationFont(path);
     }
     return QFontDatabase::families().contains(kTahoma);
+}
+
+void setUpTypefaces() {
+    registerTypefaces();
+    // Menus, message boxes and tooltips then use the desktop's dialog typeface, and the note
+    // editor's first layout, made with the default before the window's font reaches it, needs
+    // no typeface of its own at start.
+    QApplication::setFont(dialogTypeface());
 }
 
 QFont tahoma(int pixelSize, bool bold) {

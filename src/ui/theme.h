@@ -51,6 +51,10 @@ inline constexpr const char* kWineFontDir = "/usr/share/wine/fonts";
 // is now available. Safe to call more than once.
 bool registerTypefaces(const QString& dir = QString::fromLatin1(kWineFontDir));
 
+// What the program does with typefaces at start, after the application object exists:
+// registers Tahoma, and makes the dialog typeface the default of what names no font of its own.
+void setUpTypefaces();
+
 // Tahoma at a pixel height, as the window and its labels use it.
 QFont tahoma(int pixelSize, bool bold = false);
 

@@ -32,6 +32,8 @@ const QLocale kSundayFirst(QLocale::English, QLocale::UnitedStates);
 struct Fixture {
     explicit Fixture(QDate date, const QLocale& locale = kMondayFirst) : cal(kFace, date) {
         cal.setLocale(locale);
+        // The font the calendar has from the window.
+        cal.setFont(ui::tahoma(13));
         cal.resize(193, cal.sizeHint().height());
         QObject::connect(&cal, &DayCalendar::calendarClicked, [this] { ++clicks; });
         QObject::connect(&cal, &DayCalendar::activated, [this] { ++activations; });

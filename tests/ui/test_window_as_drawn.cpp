@@ -19,11 +19,13 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -82,6 +84,14 @@ TEST(Typefaces, LabelsAndGridUseTahomaFromFontsWine) {
     const QFontInfo grid(controls(w).gnews->font());
     EXPECT_EQ(grid.family(), "Tahoma");
     EXPECT_EQ(grid.pixelSize(), 11);
+    // The note is in the window's font, not in the default of what names none of its own...
+    EXPECT_EQ(QFontInfo(controls(w).note->font()).pixelSize(), 13);
+    EXPECT_EQ(controls(w).note->document()->defaultFont().pixelSize(), 13);
+    // ... which is the dialog typeface, as the note's menu shows.
+    const std::unique_ptr<QMenu> menu(controls(w).note->createStandardContextMenu());
+    const QFontInfo menuFont(menu->font());
+    EXPECT_EQ(menuFont.family(), "Tahoma");
+    EXPECT_EQ(menuFont.pixelSize(), 11);
 }
 
 // ---- The calendar keeps still inside its panel ----

@@ -136,16 +136,4 @@ private:
     int fetches_ = 0;
 };
 
-// Forwards to a transport the test keeps, for a window that owns its transport.
-class TransportRef final : public FeedTransport {
-public:
-    explicit TransportRef(FeedTransport& target) : target_(target) {}
-    FetchResult fetch(const std::string& url, const std::atomic<bool>& cancel) override {
-        return target_.fetch(url, cancel);
-    }
-
-private:
-    FeedTransport& target_;
-};
-
 } // namespace pellory::test

@@ -11,20 +11,22 @@ namespace {
 const QString kTahoma = QStringLiteral("Tahoma");
 // 8 points at the 96 dpi the layout is measured in; pixels, so the grid keeps its rows.
 constexpr int kDialogPixels = 11;
-} // namespace
+// Where fonts-wine installs its fonts.
+constexpr const char* kWineFontDir = "/usr/share/wine/fonts";
 
-bool registerTypefaces(const QString& dir) {
+void registerTypefaces() {
     // Used only where Tahoma itself is missing.
     QFont::insertSubstitution(kTahoma, QStringLiteral("DejaVu Sans"));
     if (QFontDatabase::families().contains(kTahoma))
-        return true;
+        return;
     for (const char* file : {"tahoma.ttf", "tahomabd.ttf"}) {
-        const QString path = QDir(dir).filePath(QString::fromLatin1(file));
+        const QString path =
+            QDir(QString::fromLatin1(kWineFontDir)).filePath(QString::fromLatin1(file));
         if (QFileInfo::exists(path))
             QFontDatabase::addApplicationFont(path);
     }
-    return QFontDatabase::families().contains(kTahoma);
 }
+} // namespace
 
 void setUpTypefaces() {
     registerTypefaces();

@@ -44,15 +44,10 @@ inline QString impactBoxText(std::uint8_t impact) {
     return text;
 }
 
-// Where fonts-wine installs its fonts.
-inline constexpr const char* kWineFontDir = "/usr/share/wine/fonts";
-
-// Registers tahoma.ttf and tahomabd.ttf of `dir` when present; returns whether Tahoma regular
-// is now available. Safe to call more than once.
-bool registerTypefaces(const QString& dir = QString::fromLatin1(kWineFontDir));
-
 // What the program does with typefaces at start, after the application object exists:
-// registers Tahoma, and makes the dialog typeface the default of what names no font of its own.
+// registers the Tahoma of fonts-wine unless Tahoma is installed (DejaVu Sans stands in where
+// neither is), and makes the dialog typeface the default of what names no font of its own.
+// Safe to call more than once.
 void setUpTypefaces();
 
 // Tahoma at a pixel height, as the window and its labels use it.

@@ -67,8 +67,6 @@ void FileSink::write(std::string_view bytes) {
     }
 }
 
-namespace {
-
 std::string directoryOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -77,6 +75,8 @@ std::string directoryOf(const std::string& path) {
         return "/";
     return path.substr(0, slash);
 }
+
+namespace {
 
 std::error_code lastError() {
     return {errno, std::generic_category()};

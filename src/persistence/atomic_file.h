@@ -49,6 +49,9 @@ private:
     std::error_code error_;
 };
 
+// The directory part of a path ("." for none).
+std::string directoryOf(const std::string& path);
+
 // The file a path finally names once every symbolic link along the last component is followed
 // (a dangling link gives the path it points to, so a write creates the file there).
 std::string resolveSymlinks(const std::string& path);

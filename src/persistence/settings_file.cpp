@@ -409,6 +409,17 @@ std::string backupFileOf(const std::string& iniFileName) {
     return resolveSymlinks(iniFileName) + ".bak";
 }
 
+std::string unreadLinesText(const AppState& state) {
+    const std::size_t lines = state.unreadNoteLines + state.unreadEventLines;
+    if (lines == 0)
+        return {};
+    return std::to_string(lines) + (lines == 1 ? " line of " : " lines of ") + state.IniFileName +
+           " could not be read; " +
+           (state.backupWritten ? "the file as it was read is kept in "
+                                : "before a save drops them, the file is copied to ") +
+           backupFileOf(state.IniFileName) + ".";
+}
+
 std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& formats) {
     if (state.settingsUnreadable)
         return "The settings file \"" + state.IniFileName +

@@ -26,6 +26,10 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
 // the file that IniFileName finally names, as "Pellory.ini.bak".
 std::string backupFileOf(const std::string& iniFileName);
 
+// What the last load could not read, for the status row and the companion: "3 lines of FILE
+// could not be read; ..." naming the copy; empty when every line was read.
+std::string unreadLinesText(const AppState& state);
+
 // Writes state into IniFileName. Returns an error message on failure (memory untouched, file
 // untouched). When state.settingsUnreadable is set it writes nothing and returns a message
 // saying the file was left untouched.

@@ -76,6 +76,8 @@ std::vector<NumberedCopy> numberedCopies(const IniStore& ini, std::string_view s
             if (copy >= copies.size()) {
                 copies.resize(copy + 1);
                 hits.resize(copy + 1);
+                // A file has one copy as a rule; the last copy's length bounds it.
+                hits[copy].reserve(ini.lineCount(section));
             }
             if (equalsIgnoreAsciiCase(name, section))
                 return;
@@ -96,10 +98,13 @@ std::vector<NumberedCopy> numberedCopies(const IniStore& ini, std::string_view s
             hits[copy].push_back({i, day, value});
         });
     for (std::size_t c = 0; c < copies.size(); ++c) {
-        // A stable sort keeps the file order of repeated names, so the last line of a name wins.
-        std::stable_sort(hits[c].begin(), hits[c].end(),
-                         [](const Hit& a, const Hit& b) { return a.index < b.index; });
+        // Files the program wrote are in order already; a stable sort keeps the file order of
+        // repeated names, so the last line of a name still wins.
+        const auto byIndex = [](const Hit& a, const Hit& b) { return a.index < b.index; };
+        if (!std::is_sorted(hits[c].begin(), hits[c].end(), byIndex))
+            std::stable_sort(hits[c].begin(), hits[c].end(), byIndex);
         auto& items = copies[c].items;
+        items.reserve(hits[c].size());
         for (const Hit& h : hits[c]) {
             if (items.empty() || items.back().index != h.index)
                 items.push_back({h.index, {}, {}});
@@ -149,6 +154,7 @@ std::optional<TNews> eventOf(std::string_view title, std::string_view country,
 std::size_t readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& formats) {
     std::size_t unread = 0;
     std::unordered_map<TDateTime, std::size_t> byDay;
+    byDay.reserve(notes.size() + ini.lineCount(kNotes) / 2);
     for (std::size_t k = 0; k < notes.size(); ++k)
         byDay.emplace(datePart(notes[k].date), k);
     for (const NumberedCopy& copy : numberedCopies(ini, kNotes, true)) {

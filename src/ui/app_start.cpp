@@ -131,10 +131,17 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
         afterPaint->then(std::move(step));
     };
     // Closing the main window ends the program, also when it closes hidden in the tray.
-    QObject::connect(&frmMain, &TfrmMain::closedForGood, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    // Signals and the end of the desktop session close (and so save) like the Exit command.
-    SessionEnd sessionEnd(frmMain, [](int status) { QCoreApplication::exit(status); });
+    // A signal or the session's end that could not save ends with status 1, whichever of the
+    // two requests to end the event loop comes last.
+    int endStatus = 0;
+    QObject::connect(
+        &frmMain, &TfrmMain::closedForGood, &app,
+        [&endStatus] { QCoreApplication::exit(endStatus); }, Qt::QueuedConnection);
+    // Signals and the end of the desktop session save like the Exit command, without a box.
+    SessionEnd sessionEnd(frmMain, [&endStatus](int status) {
+        endStatus = status;
+        QCoreApplication::exit(status);
+    });
     showCentred(frmMain);
     instance.listen([&frmMain] { frmMain.chrome().tiClick(); });
 
@@ -143,7 +150,8 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
 
     if (hooks.afterShow)
         hooks.afterShow(frmMain);
-    return app.exec();
+    const int loopStatus = app.exec();
+    return endStatus != 0 ? endStatus : loopStatus;
 }
 
 } // namespace pellory::ui

@@ -316,7 +316,17 @@ IniStore::IniStore(std::string fileName, std::initializer_list<std::string_view>
     ::close(fd);
     source_ = std::move(data);
     sourceSize_ = size;
+    keepOriginalAndBlankZeros();
     parse({source_.data(), size}, leaveOut);
+}
+
+void IniStore::keepOriginalAndBlankZeros() {
+    char* const begin = source_.data();
+    char* const end = begin + sourceSize_;
+    if (sourceSize_ == 0 || !std::memchr(begin, 0, sourceSize_))
+        return;
+    original_.assign(begin, sourceSize_);
+    std::replace(begin, end, '\0', ' ');
 }
 
 IniStore IniStore::fromText(std::string_view text, std::string fileName,
@@ -327,6 +337,7 @@ IniStore IniStore::fromText(std::string_view text, std::string fileName,
     store.sourceSize_ = text.size();
     if (!text.empty())
         std::memcpy(store.source_.data(), text.data(), text.size());
+    store.keepOriginalAndBlankZeros();
     store.parse({store.source_.data(), text.size()}, leaveOut);
     return store;
 }

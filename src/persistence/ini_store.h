@@ -162,7 +162,9 @@ public:
     }
     std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
     // The file's bytes as they were read.
-    std::string_view sourceText() const { return {source_.data(), sourceSize_}; }
+    std::string_view sourceText() const {
+        return original_.empty() ? std::string_view(source_.data(), sourceSize_) : original_;
+    }
 
     std::string readString(std::string_view section, std::string_view key,
                            std::string_view def) const;
@@ -287,6 +289,10 @@ private:
     // model/large_allocation.h).
     LargeBuffer source_;
     std::size_t sourceSize_ = 0;
+    // A NUL byte is read as the blank a write-back gives it, so that what is read is what comes
+    // back; the bytes as read are then kept here.
+    std::string original_;
+    void keepOriginalAndBlankZeros();
     // The lines read, every section's in one run (see LineList).
     std::vector<Line, LargeAllocator<Line>> readLines_;
     std::vector<LargeBuffer> owned_;

@@ -169,7 +169,7 @@ std::size_t readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats
             std::string text = utf8Text(decodeHexBytes(*item.value));
             if (day == 0 || text.empty()) {
                 // Its text, or its day and text.
-                unread += item.day ? 2 : 1;
+                unread += item.day && !item.day->empty() ? 2 : 1;
                 continue;
             }
             const auto [it, added] = byDay.emplace(day, notes.size());

@@ -32,6 +32,8 @@ QString caption() {
 
 // A typed note reaches the disk this long after the last key.
 constexpr int kTypingPauseMs = 2000;
+// While saves fail (a full disk), a changed setting is tried again this often, not every tick.
+constexpr int kRetryAfterFailureMs = 10000;
 
 // Every value of "Config" that a save writes; a fetch that is taken changes LastUpdate.
 std::string settingsFingerprint(const AppState& s) {
@@ -204,7 +206,7 @@ void TfrmMain::timerOnTimer() {
     checkAlerts();
     // A changed option, the alerts menu, the pin or a fetch taken: on disk within seconds.
     if (!autosaveTimer_->isActive() && settingsFingerprint(state_) != savedSettings_)
-        saveSoon(0);
+        saveSoon(failingSince_ ? kRetryAfterFailureMs : 0);
     if (!UThread)
         return;
     try {

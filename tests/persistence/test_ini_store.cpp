@@ -110,13 +110,15 @@ TEST(IniStoreRead, ByteOrderMarkAndZeroByte) {
               1);
     // Only at the very start.
     EXPECT_FALSE(IniStore::fromText("\n\xEF\xBB\xBF[Config]\nA=1\n").sectionExists("Config"));
-    // A zero byte is a byte of its line: trimmed at a line's end like any control byte, kept
-    // inside it, and never the end of the file.
+    // A zero byte is a byte of its line, read as the blank a write-back gives it: trimmed at a
+    // line's end, a blank inside it, and never the end of the file; the bytes read stay as
+    // they were.
     const std::string withZero("[Config]\nA=1\nB=2\0\nT=a\0b\nC=3\n", 27);
     const IniStore ini = IniStore::fromText(withZero);
     EXPECT_EQ(ini.readInteger("Config", "B", 0), 2);
-    EXPECT_EQ(ini.readString("Config", "T", ""), std::string("a\0b", 3));
+    EXPECT_EQ(ini.readString("Config", "T", ""), "a b");
     EXPECT_EQ(ini.readInteger("Config", "C", 0), 3);
+    EXPECT_EQ(ini.sourceText(), withZero);
 }
 
 TEST(IniStoreWrite, ReplaceAppendEraseAndWriteBackForm) {

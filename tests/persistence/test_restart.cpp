@@ -295,9 +295,9 @@ TEST_F(Restart, TheLoaderKeepsWhatItCanReadAndTheSaveKeepsACopyOfTheRest) {
          "[News]\r\nNews=1\r\nn1=A|USD|0|1\r\nn2=B|EUR|60|2\r\n"
          "n3=C|EUR|120|2\r\n",
          "ABC", "", 0, 0, false},
-        {"a NUL byte is a byte of its line",
-         "[News]\r\nNews=2\r\nn1=T\0x|USD|0|1\r\nn2=B|EUR|60|2\r\n[Mine]\r\nkey=value\r\n"s,
-         "T\0xB"s, "", 0, 0, false},
+        {"a NUL byte is a byte of its line, read as the blank a save writes",
+         "[News]\r\nNews=2\r\nn1=T\0x|USD|0|1\r\nn2=B|EUR|60|2\r\n[Mine]\r\nkey=value\r\n"s, "T xB",
+         "", 0, 0, false},
         {"equal times keep the file's order",
          "[News]\r\nNews=4\r\nn1=D|USD|60|1\r\nn2=B|USD|60|1\r\nn3=A|USD|0|1\r\nn4=C|USD|60|1\r\n",
          "ADBC", "", 0, 0, false},
@@ -358,10 +358,7 @@ TEST_F(Restart, TheLoaderKeepsWhatItCanReadAndTheSaveKeepsACopyOfTheRest) {
         for (const TNote& n : again.notesList)
             notesAgain += n.text;
         EXPECT_EQ(notesAgain, c.notes);
-        // The writer blanks a NUL, as it does every control byte a line cannot hold.
-        std::string expectedEvents = c.events;
-        std::replace(expectedEvents.begin(), expectedEvents.end(), '\0', ' ');
-        EXPECT_EQ(eventsAgain, expectedEvents);
+        EXPECT_EQ(eventsAgain, c.events);
         close(again);
         EXPECT_EQ(readFile(path()), saved);
     }

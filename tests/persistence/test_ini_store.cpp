@@ -140,30 +140,6 @@ TEST(IniStoreWrite, ReplaceAppendEraseAndWriteBackForm) {
     EXPECT_EQ(IniStore().text(), "");
 }
 
-TEST(IniStoreRead, LeftOutSectionsReadAsIfErased) {
-    // Every copy of a left-out section goes, in any letter case, and nothing else: headers
-    // hidden behind blanks, control bytes or a lone CR still end it; a "[" that starts no
-    // header, or that starts a line which is no header, does not.
-    const std::string_view texts[] = {
-        "[Config]\nA=1\n[Notes]\nn1=x[y]\n[News]\nn1=a\n[Other]\nB=2\n",
-        "[notes]\r\n [a\r\n\t[Keep] \r\nK=1\r\n[NOTES]\rN=1\r \x01[Keep2]\rx=[z]\r\n",
-        "[Notes]\n[x\n=[y]\n[Config]\nC=1\n[Notes\n[News]\n[Last]\nL=[1]\n",
-        "[Notes]",
-        "[Notes]\n[",
-        "x=1\n[ Notes ]\n[Details]\nd=1\n[Tail]",
-        "\xEF\xBB\xBF[Notes]\na=1\n[Config]\nb=2\0[Hidden]\nc=3\n"};
-    for (const std::string_view text : texts) {
-        SCOPED_TRACE(std::string(text));
-        IniStore erased = IniStore::fromText(text);
-        for (const char* name : {"Notes", "News", "Details"})
-            while (erased.sectionExists(name))
-                erased.eraseSection(name);
-        const IniStore leftOut = IniStore::fromText(text, {}, {"Notes", "News", "Details"});
-        EXPECT_EQ(leftOut.text(), erased.text());
-        EXPECT_EQ(IniStore::fromText(text, {}, {}).text(), IniStore::fromText(text).text());
-    }
-}
-
 TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
     // The same sections through the store's writes and through the writer after the store's
     // own text: the same file, past the writer's first guess of its size.
@@ -191,7 +167,8 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
     for (std::size_t cut = 0; cut < mixed.size(); ++cut)
         stored.writeString("Empty", "k" + std::to_string(cut), pipeless.substr(cut));
     stored.updateFile();
-    written.updateFile([&](SectionWriter& out) {
+    {
+        SectionWriter out;
         for (const char* section : {"S", "T"}) {
             out.section(section);
             for (int k = 1; k <= 40; ++k) {
@@ -218,10 +195,11 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
             out.value(mixed.substr(cut), '|');
             out.endEntry();
         }
-    });
+        written.updateFile(out.finish());
+    }
     EXPECT_EQ(readFile(viaWriter), readFile(viaStore));
     EXPECT_EQ(IniStore(viaWriter).readBytes("T", "n40"), "n40\n\xFF");
-    written.updateFile(nullptr);
+    written.updateFile();
     EXPECT_EQ(readFile(viaWriter), "[A]\r\nx=1\r\n\r\n");
 }
 

@@ -108,8 +108,8 @@ std::string resolveSymlinks(const std::string& path) {
 }
 
 namespace {
-std::error_code replace(const std::string& path, std::string_view bytes, FileOps& ops,
-                        std::optional<mode_t> mode) {
+std::error_code replace(const std::string& path, std::initializer_list<std::string_view> pieces,
+                        FileOps& ops, std::optional<mode_t> mode) {
     const std::string target = resolveSymlinks(path);
     const std::string dir = directoryOf(target);
 
@@ -151,14 +151,15 @@ std::error_code replace(const std::string& path, std::string_view bytes, FileOps
             return fail(lastError());
     }
 
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail(n < 0 ? lastError() : std::make_error_code(std::errc::io_error));
-        done += static_cast<std::size_t>(n);
-    }
+    for (const std::string_view bytes : pieces)
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return fail(n < 0 ? lastError() : std::make_error_code(std::errc::io_error));
+            done += static_cast<std::size_t>(n);
+        }
     if (ops.fsync(fd) != 0)
         return fail(lastError());
     const int closing = fd;
@@ -181,13 +182,19 @@ std::error_code replace(const std::string& path, std::string_view bytes, FileOps
 
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
                                       FileOps& ops) {
-    return replace(path, bytes, ops, std::nullopt);
+    return replace(path, {bytes}, ops, std::nullopt);
+}
+
+std::error_code replaceFileAtomically(const std::string& path,
+                                      std::initializer_list<std::string_view> pieces,
+                                      FileOps& ops) {
+    return replace(path, pieces, ops, std::nullopt);
 }
 
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
                                       mode_t mode) {
     FileOps ops;
-    return replace(path, bytes, ops, mode);
+    return replace(path, {bytes}, ops, mode);
 }
 
 void removeLeftoverTempFiles(const std::string& path, FileOps& ops) {

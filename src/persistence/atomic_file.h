@@ -2,6 +2,7 @@
 // Replacing a file so that a crash or a full disk leaves either the old content or the new one,
 // never a mix: a temporary file in the same directory is written, synced and renamed over it.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -39,8 +40,12 @@ std::string resolveSymlinks(const std::string& path);
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
                                       FileOps& ops);
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes);
+// The same with the bytes of `pieces` one after another.
+std::error_code replaceFileAtomically(const std::string& path,
+                                      std::initializer_list<std::string_view> pieces, FileOps& ops);
 // The same with the permissions `mode`, whatever the file had.
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
+
 // Removes the temporary files of `path` that an interrupted replacement left behind. Another
 // writer's file in flight has the same form: call this only while no one else can write.
 void removeLeftoverTempFiles(const std::string& path, FileOps& ops);

@@ -198,7 +198,7 @@ void IniStore::updateFile(std::string_view more) const {
 void IniStore::updateFile(FileOps& ops, std::string_view more) const {
     std::error_code ec;
     try {
-        ec = replaceFileAtomically(fileName_, text().append(more), ops);
+        ec = replaceFileAtomically(fileName_, {text(), more}, ops);
     } catch (const std::bad_alloc&) {
         ec = std::make_error_code(std::errc::not_enough_memory);
     } catch (const std::length_error&) {

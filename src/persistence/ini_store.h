@@ -52,6 +52,8 @@ public:
     void valueVerbatim(std::string_view text) { text_ += text; }
     void valueHex(std::string_view bytes) { text_ += encodeHexBytes(bytes); }
     void endEntry() { text_ += "\r\n"; }
+    // Room for `size` bytes more, which spares the copies of a growing text.
+    void reserve(std::size_t size) { text_.reserve(text_.size() + size); }
     void entry(std::string_view name, std::string_view text) {
         key(name);
         value(text);

@@ -62,6 +62,8 @@ std::vector<NumberedCopy> numberedCopies(const IniStore& ini, std::string_view s
             if (copy >= copies.size()) {
                 copies.resize(copy + 1);
                 hits.resize(copy + 1);
+                // A file has one copy as a rule, the last, as long as this one.
+                hits[copy].reserve(ini.lineCount(section));
             }
             if (equalsIgnoreAsciiCase(name, section))
                 return;
@@ -82,10 +84,13 @@ std::vector<NumberedCopy> numberedCopies(const IniStore& ini, std::string_view s
             hits[copy].push_back({i, day, value});
         });
     for (std::size_t c = 0; c < copies.size(); ++c) {
-        // A stable sort keeps the file order of repeated names, so the last line of a name wins.
-        std::stable_sort(hits[c].begin(), hits[c].end(),
-                         [](const Hit& a, const Hit& b) { return a.index < b.index; });
+        // Files the program wrote are in order already. A stable sort keeps the file order of
+        // repeated names, so the last line of a name wins.
+        const auto byIndex = [](const Hit& a, const Hit& b) { return a.index < b.index; };
+        if (!std::is_sorted(hits[c].begin(), hits[c].end(), byIndex))
+            std::stable_sort(hits[c].begin(), hits[c].end(), byIndex);
         auto& items = copies[c].items;
+        items.reserve(hits[c].size());
         for (const Hit& h : hits[c]) {
             if (items.empty() || items.back().index != h.index)
                 items.push_back({h.index, {}, {}});
@@ -96,8 +101,8 @@ std::vector<NumberedCopy> numberedCopies(const IniStore& ini, std::string_view s
 }
 
 // Notes and titles are UTF-8; a file written on the original platform holds Windows-1252.
-std::string utf8Text(std::string_view bytes) {
-    return isAscii(bytes) ? std::string(bytes) : toUtf8Lenient(std::string(bytes));
+std::string utf8Text(std::string bytes) {
+    return isAscii(bytes) ? bytes : toUtf8Lenient(bytes);
 }
 
 // The fields of a line split at "|"; nullopt unless there are exactly N.
@@ -124,7 +129,8 @@ template <std::size_t N> std::optional<TNews> eventOf(const std::array<std::stri
     const auto impact = parseIniInteger(f[3]);
     if (!seconds || !impact || *seconds < kFirstSecond || *seconds > kLastSecond)
         return std::nullopt;
-    return TNews{utf8Text(f[0]), utf8Text(f[1]), fromUnixSeconds(*seconds),
+    return TNews{utf8Text(std::string(f[0])), utf8Text(std::string(f[1])),
+                 fromUnixSeconds(*seconds),
                  static_cast<std::uint8_t>(static_cast<std::uint32_t>(*impact) & 0xFF)};
 }
 
@@ -137,6 +143,7 @@ std::size_t readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats
         byDay.emplace(datePart(notes[k].date), k);
     for (const NumberedCopy& copy : numberedCopies(ini, kNotes, true)) {
         unread += copy.strays;
+        notes.reserve(notes.size() + copy.items.size());
         for (const NumberedItem& item : copy.items) {
             // An empty note is no note; a day without its text holds nothing to lose.
             if (!item.value || item.value->empty())
@@ -182,10 +189,11 @@ std::size_t readEvents(const IniStore& ini, std::string_view section, Take take)
     return unread;
 }
 
-std::string withoutBars(std::string_view text) {
-    std::string out(text);
-    std::replace(out.begin(), out.end(), '|', ' ');
-    return out;
+// A field of a line split at "|", where a "|" is written as a blank.
+void appendField(std::string& line, std::string_view field) {
+    const std::size_t at = line.size();
+    line += field;
+    std::replace(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(), '|', ' ');
 }
 
 // A numbered section written anew: its count under its own name, then one entry per item.
@@ -197,6 +205,10 @@ void numberedSection(SectionWriter& out, std::string_view name, std::size_t coun
 void writeNotes(SectionWriter& out, const NotesList& notes, const LocaleFormats& formats) {
     if (notes.empty())
         return;
+    std::size_t size = 32;
+    for (const TNote& note : notes)
+        size += 2 * note.text.size() + 32;
+    out.reserve(size);
     numberedSection(out, kNotes, notes.size());
     for (std::size_t i = 1; i <= notes.size(); ++i) {
         out.entry(numberedKey(i, true), formats.formatDate(notes[i - 1].date));
@@ -208,6 +220,10 @@ void writeNotes(SectionWriter& out, const NotesList& notes, const LocaleFormats&
 
 // "Details" only when some event has details, so that a file without them stays as it was.
 void writeNews(SectionWriter& out, const NewsList& news) {
+    std::size_t size = 32;
+    for (const TNews& n : news)
+        size += n.title.size() + n.country.size() + 40;
+    out.reserve(size);
     numberedSection(out, kNews, news.size());
     for (std::size_t i = 1; i <= news.size(); ++i)
         out.entry(numberedKey(i), newsLine(news[i - 1]));
@@ -225,13 +241,23 @@ void writeNews(SectionWriter& out, const NewsList& news) {
 } // namespace
 
 std::string newsLine(const TNews& n) {
-    return withoutBars(n.title) + '|' + withoutBars(n.country) + '|' +
-           std::to_string(toUnixSeconds(n.datetime)) + '|' + std::to_string(unsigned{n.impact});
+    std::string line;
+    line.reserve(n.title.size() + n.country.size() + 32);
+    appendField(line, n.title);
+    line += '|';
+    appendField(line, n.country);
+    line.append("|").append(std::to_string(toUnixSeconds(n.datetime)));
+    line.append("|").append(std::to_string(unsigned{n.impact}));
+    return line;
 }
 
 std::string detailsLine(const TNews& n) {
-    return newsLine(n) + '|' + withoutBars(n.details.forecast) + '|' +
-           withoutBars(n.details.previous);
+    std::string line = newsLine(n);
+    line += '|';
+    appendField(line, n.details.forecast);
+    line += '|';
+    appendField(line, n.details.previous);
+    return line;
 }
 
 void applyPathRule(AppState& state, const std::string& currentDir) {
@@ -260,12 +286,13 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
                             ini.find(kConfigSection, kLastUpdateKey).value_or(""), formats);
         readConfig(ini, state, fileFormats);
         state.unreadNoteLines = readNotes(ini, state.notesList, fileFormats);
+        state.newsList.reserve(ini.lineCount(kNews));
         state.unreadEventLines = readEvents<4>(
             ini, kNews, [&](TNews event, const auto&) { state.newsList.append(std::move(event)); });
         DetailsByEvent details;
         state.unreadEventLines += readEvents<6>(ini, kDetails, [&](TNews event, const auto& f) {
-            details.insert_or_assign(std::move(event),
-                                     TNewsDetails{utf8Text(f[4]), utf8Text(f[5])});
+            details.insert_or_assign(std::move(event), TNewsDetails{utf8Text(std::string(f[4])),
+                                                                    utf8Text(std::string(f[5]))});
         });
         // A line that matches no event is left out by design: the event is gone.
         state.newsList.applyDetails(details);

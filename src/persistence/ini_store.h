@@ -48,8 +48,6 @@ public:
     }
     // `alsoBlank` becomes a blank as well as CR, LF and NUL.
     void value(std::string_view text, char alsoBlank = '\0');
-    // Text the program made itself (digits, separators), which holds none of those bytes.
-    void valueVerbatim(std::string_view text) { text_ += text; }
     void valueHex(std::string_view bytes) { text_ += encodeHexBytes(bytes); }
     void endEntry() { text_ += "\r\n"; }
     // Room for `size` bytes more, which spares the copies of a growing text.

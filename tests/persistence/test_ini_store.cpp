@@ -48,8 +48,8 @@ TEST(IniStoreRead, TextRules) {
 }
 
 TEST(IniStoreRead, LinesOfEveryLengthSplitAtTheirFirstEqualsSign) {
-    // Lines are scanned in blocks: the end and the first "=" must be found wherever they fall,
-    // a "=" past the line's end must not count, and the last line may end the text.
+    // The end and the first "=" must be found wherever they fall, a "=" past the line's end
+    // must not count, and the last line may end the text.
     for (std::size_t nameSize = 1; nameSize < 40; nameSize += 3)
         for (std::size_t valueSize = 0; valueSize < 40; valueSize += 5)
             for (const char* eol : {"\r\n", "\r", "\n", ""}) {
@@ -86,7 +86,7 @@ TEST(IniStoreRead, LastOccurrenceAndLetterCase) {
 }
 
 TEST(IniStoreRead, LargeSectionsFindTheLastOccurrenceToo) {
-    // Past a few dozen lines a section is looked up through an index; the answers must not change.
+    // A large section finds the last occurrence of a name and replaces it where it stands.
     std::string text = "[Big]\n";
     for (int i = 0; i < 200; ++i)
         text += "key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
@@ -142,7 +142,7 @@ TEST(IniStoreWrite, ReplaceAppendEraseAndWriteBackForm) {
 
 TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
     // The same sections through the store's writes and through the writer after the store's
-    // own text: the same file, past the writer's first guess of its size.
+    // own text: the same file.
     TempDir dir;
     const std::string viaStore = dir.path() + "/store.ini";
     const std::string viaWriter = dir.path() + "/writer.ini";
@@ -154,7 +154,7 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
             stored.writeString(section, key + "d", "v\r " + key);
             stored.writeBytes(section, key, key + "\n\xFF");
         }
-    // Texts longer than the block the writer hands the file at a time.
+    // Long texts.
     const std::string longNote(100000, '\x9C');
     const std::string longValue = "a\rb" + std::string(150000, 'c') + "\nd";
     stored.writeBytes("Long", "note", longNote);
@@ -307,7 +307,7 @@ TEST(IniValueForms, Bytes) {
         {"48zz69", "H"}, // decoding stops at the first bad pair
         {"", ""},
         {"00ff", std::string("\x00\xFF", 2)},
-        // Long texts are decoded in blocks: a bad pair anywhere in one still stops there.
+        // A bad pair anywhere in a long text still stops there.
         {"4142434445464748494A4B4C4D4E4F50515253545556575859", "ABCDEFGHIJKLMNOPQRSTUVWXY"},
         {"4142434445464748494A4B4C4D4E4F5051525354555657G859", "ABCDEFGHIJKLMNOPQRSTUVW"},
         {"4142434445464748494A4B4C4D4E4F50515253545556575859/0", "ABCDEFGHIJKLMNOPQRSTUVWXY"},

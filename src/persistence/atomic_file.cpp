@@ -38,6 +38,7 @@ int FileOps::rename(const char* from, const char* to) {
 int FileOps::unlink(const char* path) {
     return ::unlink(path);
 }
+
 std::string directoryOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos)

@@ -13,8 +13,8 @@
 namespace pellory {
 
 namespace {
-bool isLineEnd(char c) {
-    return c == '\r' || c == '\n';
+bool isUnfit(char c) {
+    return c == '\r' || c == '\n' || c == '\0';
 }
 } // namespace
 
@@ -63,14 +63,19 @@ void IniStore::parse() {
     // An editor's byte-order mark would otherwise hide the first section header.
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
+    // The next CR and the next LF, each looked for again only once the lines have passed it: a
+    // file of LF lines is not searched to its end for a CR at every line.
+    std::size_t cr = text.find('\r');
+    std::size_t lf = text.find('\n');
     Section* current = nullptr;
-    while (!text.empty()) {
-        const auto end = std::find_if(text.begin(), text.end(), isLineEnd);
-        const std::size_t length = static_cast<std::size_t>(end - text.begin());
-        const std::string_view line = trimControl(text.substr(0, length));
-        text.remove_prefix(text.substr(length).starts_with("\r\n")
-                               ? length + 2
-                               : std::min(length + 1, text.size()));
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (cr < pos)
+            cr = text.find('\r', pos);
+        if (lf < pos)
+            lf = text.find('\n', pos);
+        const std::size_t stop = std::min({cr, lf, text.size()});
+        const std::string_view line = trimControl(text.substr(pos, stop - pos));
+        pos = stop + (stop == cr && lf == cr + 1 ? 2 : 1);
         if (line.empty() || line.front() == ';')
             continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
@@ -140,8 +145,7 @@ std::string IniStore::readBytes(std::string_view section, std::string_view key) 
 
 std::string_view IniStore::keep(std::string_view text) {
     std::string& kept = written_.emplace_back(text);
-    std::replace_if(
-        kept.begin(), kept.end(), [](char c) { return isLineEnd(c) || c == '\0'; }, ' ');
+    std::replace_if(kept.begin(), kept.end(), isUnfit, ' ');
     return kept;
 }
 
@@ -227,7 +231,7 @@ void SectionWriter::value(std::string_view text, char alsoBlank) {
     text_ += text;
     std::replace_if(
         text_.begin() + static_cast<std::ptrdiff_t>(at), text_.end(),
-        [alsoBlank](char c) { return isLineEnd(c) || c == '\0' || c == alsoBlank; }, ' ');
+        [alsoBlank](char c) { return isUnfit(c) || c == alsoBlank; }, ' ');
 }
 
 std::string SectionWriter::finish() {

@@ -48,7 +48,7 @@ public:
     }
     // `alsoBlank` becomes a blank as well as CR, LF and NUL.
     void value(std::string_view text, char alsoBlank = '\0');
-    void valueHex(std::string_view bytes) { text_ += encodeHexBytes(bytes); }
+    void valueHex(std::string_view bytes) { appendHexBytes(text_, bytes); }
     void endEntry() { text_ += "\r\n"; }
     // Room for `size` bytes more, which spares the copies of a growing text.
     void reserve(std::size_t size) { text_.reserve(text_.size() + size); }

@@ -43,14 +43,21 @@ std::optional<std::int64_t> parseIniInteger64(std::string_view text) {
 }
 
 std::string encodeHexBytes(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out(bytes.size() * 2, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        out[2 * i] = kDigits[byte >> 4];
-        out[2 * i + 1] = kDigits[byte & 15];
-    }
+    std::string out;
+    appendHexBytes(out, bytes);
     return out;
+}
+
+void appendHexBytes(std::string& out, std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const std::size_t at = out.size();
+    out.resize(at + 2 * bytes.size());
+    char* digits = out.data() + at;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *digits++ = kDigits[byte >> 4];
+        *digits++ = kDigits[byte & 15];
+    }
 }
 
 std::string decodeHexBytes(std::string_view hex) {

@@ -18,6 +18,7 @@ constexpr const char* kUsage =
     "                   [--output FILE]\n"
     "       pellory-cli [--ini FILE] status\n"
     "       pellory-cli parse-feed [--json] FILE-OR-URL\n"
+    "       pellory-cli [--now ...] fetch --json URL\n"
     "       pellory-cli --help | --version\n";
 
 int usageError(const std::string& why) {
@@ -122,6 +123,11 @@ int main(int argc, char** argv) {
         if (operands.size() != 1)
             return usageError("parse-feed takes one file or URL");
         return pellory::cli::runParseFeed(operands[0], clock, formats, std::cout, std::cerr, json);
+    }
+    if (command == "fetch") {
+        if (!json || operands.size() != 1)
+            return usageError("fetch takes --json and one URL");
+        return pellory::cli::runFetch(operands[0], clock, formats, std::cout);
     }
     if (exporting) {
         if (!ics)

@@ -1,6 +1,6 @@
 #include "ui/app_start.h"
 
-#include "feed/feed_module.h"
+#include "feed/child_fetch.h"
 #include "model/app_state.h"
 #include "model/clock.h"
 #include "model/locale_formats.h"
@@ -120,9 +120,10 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     QGuiApplication::setDesktopFileName(QStringLiteral(PELLORY_APP_ID));
     setUpTypefaces();
 
-    // libcurl and libxml2 load with the module at the first fetch, after the first paint.
-    TfrmMain frmMain(state, clock, formats, feedModuleFetch(feedModuleFolders()), prompter,
-                     std::move(settingsLoad));
+    // The fetch runs in the companion beside this program, in a process of its own: libcurl,
+    // libxml2 and the feed never enter this one.
+    TfrmMain frmMain(state, clock, formats, childProcessFetch(companionBesideThisProgram()),
+                     prompter, std::move(settingsLoad));
     // What the first frame does not show waits until it is painted: the refresh worker and the
     // timer (the first tick, and so the first fetch, still comes a second after the start),
     // and the options dialog.

@@ -28,11 +28,9 @@ int runWeek(const DayOptions& options, const Clock& clock, const LocaleFormats& 
 int runStatus(const std::string& iniFile, const LocaleFormats& formats, std::ostream& out,
               std::ostream& err);
 
-// The window's fetch: `url` fetched and read in this process, under a deadline and a memory
-// limit, printed as one JSON object (feed/fetch_json.h). Exit 0 whenever that object was printed,
-// whatever the fetch's outcome.
-inline constexpr unsigned kFetchDeadlineSeconds = 75;
-inline constexpr unsigned long kFetchMemoryBytes = 512ul << 20;
+// The window's fetch: `url` fetched and read in this process, under the bounds of
+// feed/child_fetch.h, printed as one JSON object (feed/fetch_json.h). Exit 0 whenever that object
+// was printed, whatever the fetch's outcome.
 int runFetch(const std::string& url, const Clock& clock, const LocaleFormats& formats,
              std::ostream& out);
 

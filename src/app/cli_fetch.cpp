@@ -1,5 +1,6 @@
 #include "app/cli_commands.h"
 
+#include "feed/child_fetch.h"
 #include "feed/fetch_json.h"
 #include "feed/transport.h"
 
@@ -14,19 +15,6 @@ namespace pellory::cli {
 
 namespace {
 
-// Sanitizer builds reserve terabytes of address space and cannot start under a memory limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLimitMemory = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kLimitMemory = false;
-#else
-constexpr bool kLimitMemory = true;
-#endif
-#else
-constexpr bool kLimitMemory = true;
-#endif
-
 // Whatever the feed does to the transfer or the parser stays inside these bounds.
 void limitThisProcess() {
     const pid_t parent = ::getppid();
@@ -36,7 +24,7 @@ void limitThisProcess() {
         ::_exit(1);
     // The transfer's own limits end it within 60 s; this ends everything else.
     ::alarm(kFetchDeadlineSeconds);
-    if (kLimitMemory) {
+    if (kFetchMemoryLimited) {
         const rlimit memory{kFetchMemoryBytes, kFetchMemoryBytes};
         ::setrlimit(RLIMIT_AS, &memory);
     }

@@ -74,8 +74,10 @@ FetchedFeed runChild(const std::string& program, const ChildFetchLimits& limits,
     if (spawned != 0)
         return failed("cannot start " + program + ": " + std::strerror(spawned));
     // The child sets its own limit too; this one holds also for a child that would not.
-    const rlimit memory{512u << 20, 512u << 20};
-    ::prlimit(pid, RLIMIT_AS, &memory, nullptr);
+    if (kFetchMemoryLimited) {
+        const rlimit memory{kFetchMemoryBytes, kFetchMemoryBytes};
+        ::prlimit(pid, RLIMIT_AS, &memory, nullptr);
+    }
     ::close(writeEnd.fd);
     writeEnd.fd = -1;
 

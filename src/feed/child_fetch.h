@@ -13,6 +13,23 @@
 
 namespace pellory {
 
+// The child's own bounds (`pellory-cli fetch` sets them on itself; the window repeats the memory
+// limit from outside). Sanitizer builds reserve terabytes of address space and cannot start
+// under a memory limit, so they go without one.
+inline constexpr unsigned kFetchDeadlineSeconds = 75;
+inline constexpr unsigned long kFetchMemoryBytes = 512ul << 20;
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kFetchMemoryLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kFetchMemoryLimited = false;
+#else
+inline constexpr bool kFetchMemoryLimited = true;
+#endif
+#else
+inline constexpr bool kFetchMemoryLimited = true;
+#endif
+
 struct ChildFetchLimits {
     // Past the child's own deadline (75 s), so that the child's word comes first.
     std::chrono::milliseconds deadline{std::chrono::seconds(80)};

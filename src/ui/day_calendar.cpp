@@ -234,6 +234,8 @@ void DayCalendar::emitClickedLater() {
 
 void DayCalendar::selectFromPointer(QPoint at) {
     const QDate date = dateAt(at);
+    if (date.isValid())
+        pointerDate_ = date;
     if (date.isValid() && date != selected_)
         setSelectedDate(date);
 }
@@ -244,6 +246,7 @@ void DayCalendar::mousePressEvent(QMouseEvent* event) {
         return;
     pressed_ = true;
     pressedZone_ = -1;
+    pointerDate_ = {};
     const QPoint at = event->position().toPoint();
     for (Zone zone : {Zone::PreviousMonth, Zone::NextMonth, Zone::Month, Zone::Year})
         if (zoneRect(zone).contains(at))
@@ -276,6 +279,16 @@ void DayCalendar::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     const int zone = pressedZone_;
     pressedZone_ = -1;
+    if (!rect().contains(at)) {
+        pointerDate_ = {};
+        emit pressAbandoned();
+        return;
+    }
+    // The day the pointer chose wins over keys pressed while the button was held. Not the day
+    // under the release: a day of the next month has turned the page under the pointer.
+    if (pointerDate_.isValid() && pointerDate_ != selected_)
+        setSelectedDate(pointerDate_);
+    pointerDate_ = {};
     if (zone >= 0 && zoneRect(static_cast<Zone>(zone)).contains(at)) {
         switch (static_cast<Zone>(zone)) {
         case Zone::PreviousMonth:
@@ -292,8 +305,7 @@ void DayCalendar::mouseReleaseEvent(QMouseEvent* event) {
             break;
         }
     }
-    if (rect().contains(at))
-        emitClickedLater();
+    emitClickedLater();
 }
 
 void DayCalendar::openMonthList() {

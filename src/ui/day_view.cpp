@@ -74,6 +74,10 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     cal->setGeometry(0, 0, calp->width(), cal->sizeHint().height());
     connect(cal, &DayCalendar::calendarClicked, this, [this] { calClick(); });
     connect(cal, &DayCalendar::activated, this, [this] { calClick(); });
+    connect(cal, &DayCalendar::pressAbandoned, this, [this] {
+        if (cal->date() != state_.CurDate)
+            cal->setDate(state_.CurDate);
+    });
 
     gnews = new NewsGrid(&window_);
     gnews->setObjectName(QStringLiteral("gnews"));

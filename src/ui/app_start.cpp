@@ -7,6 +7,7 @@
 #include "ui/after_first_paint.h"
 #include "ui/centring.h"
 #include "ui/main_window.h"
+#include "ui/platform_choice.h"
 #include "ui/prompter.h"
 #include "ui/session_end.h"
 #include "ui/single_instance.h"
@@ -18,8 +19,11 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace pellory::ui {
 
@@ -53,19 +57,31 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     // the file alone.
     SingleInstance instance(dir + "/" + kIniName);
     if (!instance.claimed()) {
-        std::fprintf(stderr,
-                     "Pellory is already running on %s/%s; that window was brought to "
-                     "the front.\n",
-                     dir.c_str(), kIniName);
+        if (instance.frontMayBeRefused())
+            std::fprintf(stderr,
+                         "Pellory is already running on %s/%s; that window was asked to come "
+                         "to the front, but this desktop may not allow it.\n",
+                         dir.c_str(), kIniName);
+        else
+            std::fprintf(stderr,
+                         "Pellory is already running on %s/%s; that window was brought to "
+                         "the front.\n",
+                         dir.c_str(), kIniName);
         return 0;
     }
     // The settings file is read while the toolkit starts and the window is built.
     auto settingsLoad = TfrmMain::startSettingsLoad(state, formats, dir);
 
-    // The program reads no command line: the toolkit sees only the program's name.
-    int toolkitArgc = argc > 0 ? 1 : 0;
-    char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
-    QApplication app(toolkitArgc, toolkitArgv);
+    // The program reads no command line: the toolkit sees the program's name, and the platform
+    // list that prefers X11 unless the user chose one.
+    std::vector<std::string> toolkitArgs =
+        toolkitArguments(argc > 0 ? argv[0] : nullptr, std::getenv("QT_QPA_PLATFORM"));
+    std::vector<char*> toolkitArgv;
+    for (std::string& arg : toolkitArgs)
+        toolkitArgv.push_back(arg.data());
+    int toolkitArgc = static_cast<int>(toolkitArgv.size());
+    toolkitArgv.push_back(nullptr);
+    QApplication app(toolkitArgc, toolkitArgv.data());
     QApplication::setApplicationName(QStringLiteral("Pellory"));
     // Lets the desktop match the window to its entry and icon (the Wayland app id).
     QGuiApplication::setDesktopFileName(QStringLiteral(PELLORY_APP_ID));
@@ -87,7 +103,9 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     // Signals and the end of the desktop session close (and so save) like the Exit command.
     SessionEnd sessionEnd(frmMain, [] { QCoreApplication::quit(); });
     showCentred(frmMain);
-    instance.listen([&frmMain] { frmMain.chrome().tiClick(); });
+    instance.listen([&frmMain](const std::string& tokens) {
+        return bringForward(frmMain, tokens, [&frmMain] { frmMain.chrome().tiClick(); });
+    });
 
     // The options dialog is made hidden after the first paint, and shown only modally.
     afterPaint->then([&frmMain] { frmMain.chrome().optionsDialog(); });

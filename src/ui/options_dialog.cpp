@@ -1,5 +1,7 @@
 #include "ui/options_dialog.h"
+
 #include "ui/centring.h"
+#include "ui/platform_choice.h"
 #include "ui/theme.h"
 
 #include "model/comma_text.h"
@@ -275,6 +277,11 @@ void TfrmOptions::fillFromSettings() {
     clow->setChecked(state_.LowNews);
     cholidays->setChecked(state_.Holidays);
     filling_ = false;
+    // Minimising to a notification area that is not there is a plain minimise: say why the
+    // box cannot be changed.
+    const bool tray = !trayAvailable || trayAvailable();
+    ctray->setEnabled(tray);
+    ctray->setToolTip(tray ? QString() : QString::fromLatin1(kNoNotificationArea));
 
     setCheckedCommaText(*ccurrencies, state_.Currencies);
     const int interval = state_.UpdateInterval;

@@ -5,6 +5,7 @@
 #include "ui/day_view.h"
 #include "ui/glyphs.h"
 #include "ui/options_dialog.h"
+#include "ui/platform_choice.h"
 #include "ui/prompter.h"
 #include "ui/window_frame.h"
 
@@ -122,6 +123,7 @@ WindowChrome::WindowChrome(QWidget& window, AppState& state, Prompter& prompter,
     : QObject(&window), window_(window), state_(state), prompter_(prompter), dayView_(dayView) {
     window_.setWindowIcon(appIcon());
     trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    staysOnTopAvailable = [] { return !onNativeWayland(); };
 
     bminimize = speedButton(new QToolButton(&window_), "bminimize", QStringLiteral("Minimize"),
                             minimizeIcon(), QSize(9, 16));
@@ -183,6 +185,11 @@ void WindowChrome::windowShown() {
     if (shown_)
         return;
     shown_ = true;
+    if (staysOnTopAvailable && !staysOnTopAvailable()) {
+        // The pin shows the setting, which the file keeps, but cannot change what it cannot do.
+        bontop->setEnabled(false);
+        bontop->setToolTip(QString::fromLatin1(kNoStayingOnTop));
+    }
     // The button shows the setting pressed. The native window exists by now but is not mapped
     // yet.
     if (state_.OnTop && !bontop->isChecked()) {
@@ -268,6 +275,7 @@ TfrmOptions& WindowChrome::optionsDialog() {
         frmOptions = new TfrmOptions(
             state_, [this] { dayView_.calClick(); }, &window_);
         frmOptions->setObjectName(QStringLiteral("frmOptions"));
+        frmOptions->trayAvailable = [this] { return !trayAvailable || trayAvailable(); };
     }
     return *frmOptions;
 }

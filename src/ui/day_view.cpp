@@ -9,6 +9,7 @@
 #include "model/local_time.h"
 #include "model/status_text.h"
 #include "model/text.h"
+#include "ui/crisp.h"
 #include "ui/day_calendar.h"
 #include "ui/news_grid.h"
 #include "ui/note_editor_adapter.h"
@@ -100,6 +101,7 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     notep->setObjectName(QStringLiteral("notep"));
     notep->setFrameStyle(QFrame::Box | QFrame::Plain);
     notep->setLineWidth(1);
+    keepFrameCrisp(notep);
     notep->setGeometry(8, 215, 599, 183);
 
     note = new QPlainTextEdit(notep);

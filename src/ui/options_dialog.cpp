@@ -1,6 +1,7 @@
 #include "ui/options_dialog.h"
 
 #include "ui/centring.h"
+#include "ui/crisp.h"
 #include "ui/platform_choice.h"
 #include "ui/theme.h"
 
@@ -48,11 +49,11 @@ protected:
         QPainter p(this);
         const QFontMetrics metrics(font());
         const int lineY = metrics.height() / 2 - 1;
-        p.setPen(palette().color(QPalette::WindowText));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRect(0, lineY, width() - 1, height() - 1 - lineY));
+        paintHairFrame(p, QRect(0, lineY, width(), height() - lineY),
+                       palette().color(QPalette::WindowText));
         const QRect caption(8, 0, metrics.horizontalAdvance(title()), metrics.height());
         p.fillRect(caption, palette().color(QPalette::Window));
+        p.setPen(palette().color(QPalette::WindowText));
         p.drawText(caption, Qt::AlignLeft | Qt::AlignTop, title());
     }
 };
@@ -206,6 +207,7 @@ void TfrmOptions::build() {
     ccurrencies->setGeometry(167, 62, 94, 99);
     ccurrencies->setFrameShape(QFrame::Box);
     ccurrencies->setFrameShadow(QFrame::Plain);
+    keepFrameCrisp(ccurrencies);
     ccurrencies->setSelectionMode(QAbstractItemView::SingleSelection);
     ccurrencies->setUniformItemSizes(true);
     ccurrencies->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -379,9 +381,8 @@ void TfrmOptions::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     QPainter p(this);
     const auto shape = [&p](const QRect& r, const QColor& outline, const QColor& fill) {
-        p.setPen(QPen(outline, 1));
-        p.setBrush(fill);
-        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.fillRect(r, fill);
+        paintHairFrame(p, r, outline);
     };
     const QColor face = palette().color(QPalette::Button);
     shape(sinterval, palette().color(QPalette::WindowText), face);

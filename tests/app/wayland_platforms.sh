@@ -9,7 +9,7 @@
 set -euo pipefail
 pellory=$(realpath "$1")
 . "$(dirname "$0")/process_support.sh"
-need_tools Xvfb weston xdotool python3
+need_tools Xvfb weston xdotool xprop python3
 plugins=$(find /usr/lib /usr/local/lib -path '*qt6/plugins/platforms/libqwayland-generic.so' 2>/dev/null | head -n1)
 [ -n "$plugins" ] || { echo "skipped: Qt's Wayland platform plugin (qt6-wayland) missing"; exit 77; }
 work=$(mktemp -d /tmp/pellory-wayland.XXXXXX)
@@ -60,6 +60,15 @@ wid=$(xdotool search --onlyvisible --name "^$title\$" | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$X" = $(((1280 - 615) / 2)) ] && [ "$Y" = $(((800 - 410) / 2)) ] ||
     fail "not centred on the X display: $X,$Y"
+# Docks tie the window to its desktop entry by class, and show the icons it carries.
+src=$(cd "$(dirname "$0")/../.." && pwd)
+class=$(xprop -id "$wid" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
+grep -qx "StartupWMClass=$class" "$src"/data/*.desktop ||
+    fail "the window's class $class is not the desktop entry's StartupWMClass"
+# Qt leaves out pictures above 128 pixels.
+icons=$(xprop -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sed 's/Icon (\([0-9]*\) x.*/\1/' | tr '\n' ' ')
+[ "$icons" = "16 20 22 24 32 48 64 128 " ] ||
+    fail "the window carries the icons $icons"
 tr '\0' '\n' <"/proc/$app/environ" | grep -q '^QT_QPA_PLATFORM=' &&
     fail "the platform choice went into the environment, where children inherit it"
 second

@@ -221,6 +221,7 @@ void TfrmOptions::build() {
     linterval = new QLabel(QStringLiteral("Update News every"), this);
     // Grown to its text, but never into the frame of the drop-down: two pixels stay between.
     const int intervalRoom = sinterval.left() - 2 - 42;
+    linterval->setFont(fittingFont(linterval->font(), linterval->text(), intervalRoom));
     linterval->setGeometry(
         42, 182, std::min(std::max(110, linterval->sizeHint().width()), intervalRoom), 16);
 

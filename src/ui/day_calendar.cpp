@@ -1,5 +1,6 @@
 #include "ui/day_calendar.h"
 
+#include "ui/crisp.h"
 #include "ui/theme.h"
 
 #include <QFocusEvent>
@@ -170,7 +171,9 @@ void DayCalendar::paintEvent(QPaintEvent*) {
     p.fillRect(0, 0, width(), kTitleHeight, palette().color(QPalette::Dark));
     const auto drawArrow = [&](const QIcon& icon, Zone zone) {
         const QRect zoneAt = zoneRect(zone);
-        icon.paint(&p, QRect(zoneAt.center() - QPoint(7, 7), QSize(16, 16)));
+        // Pixel art: on whole device pixels at any scale, like the speed buttons' glyphs.
+        paintPixelArt(p, QRect(zoneAt.center() - QPoint(7, 7), QSize(16, 16)),
+                      icon.pixmap(QSize(16, 16), 1.0).toImage());
     };
     drawArrow(previousIcon_, Zone::PreviousMonth);
     drawArrow(nextIcon_, Zone::NextMonth);

@@ -6,6 +6,7 @@
 #include "frame_support.h"
 #include "window_support.h"
 
+#include "ui/day_calendar.h"
 #include "ui/glyphs.h"
 #include "ui/news_grid.h"
 #include "ui/options_dialog.h"
@@ -15,6 +16,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QToolButton>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,28 @@ TEST(ScaledGlyphs, PixelArtInWholeDevicePixelsWithTwoLevels) {
                 ASSERT_EQ(image.pixel(drawn.left() + x, drawn.top() + y) == grey, want)
                     << "device pixel " << x << "," << y;
             }
+    }
+}
+
+// The calendar's month arrows are pixel art too: silver and the title's grey only.
+TEST(ScaledGlyphs, TheMonthArrowsKeepTwoLevels) {
+    SCOPED_TRACE("scale " + std::to_string(scale()));
+    const int k = std::max(1, static_cast<int>(scale() + 0.5));
+    WindowHarness h(kToday);
+    auto& w = h.start();
+    ui::DayCalendar* cal = controls(w).cal;
+    const QImage image = grabOf(cal);
+    const QRgb silver = QColor(192, 192, 192).rgb();
+    for (const auto zone :
+         {ui::DayCalendar::Zone::PreviousMonth, ui::DayCalendar::Zone::NextMonth}) {
+        const QRectF logical = cal->zoneRect(zone);
+        const QRect area(qFloor(logical.left() * scale()), qFloor(logical.top() * scale()),
+                         qFloor(logical.width() * scale()), qFloor(logical.height() * scale()));
+        const QImage arrow = image.copy(area);
+        const QRgb title = arrow.pixel(0, 0);
+        EXPECT_EQ(inkColours(arrow, title), std::set<QRgb>{silver});
+        // Five designed columns, nine rows.
+        EXPECT_EQ(inkBox(arrow, silver).size(), QSize(5, 9) * k);
     }
 }
 

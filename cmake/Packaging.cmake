@@ -39,6 +39,8 @@ if(TARGET pellory-icon)
         install(FILES ${CMAKE_BINARY_DIR}/icons/hicolor/${size}x${size}/apps/pellory.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
     endforeach()
+    install(FILES ${CMAKE_BINARY_DIR}/icons/hicolor/scalable/apps/pellory.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 install(TARGETS pellory-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/data/debian/copyright

@@ -81,6 +81,11 @@ def check_icons(root, icon_name):
         opaque = sum(1 for row in rows for i in range(3, len(row), 4) if row[i] == 255)
         if opaque < size * size // 2:
             fail(f"icon {size}x{size} is mostly transparent ({opaque} opaque pixels)")
+    svg = root / f"usr/share/icons/hicolor/scalable/apps/{icon_name}.svg"
+    if not svg.is_file():
+        fail(f"missing icon {svg.relative_to(root)}")
+    elif ET.parse(svg).getroot().tag != "{http://www.w3.org/2000/svg}svg":
+        fail(f"{svg.name} is not an SVG document")
 
 
 def check_gzip_members(root):
@@ -161,6 +166,15 @@ def main():
     if not (root / "usr/bin" / entry.get("Exec", "").split(" ")[0]).is_file():
         fail(f"desktop entry runs {entry.get('Exec')!r}, which the package does not hold")
     check_icons(root, entry.get("Icon", ""))
+    # Docks tie the window to its entry by the class part of its WM_CLASS, which Qt takes from
+    # the application's name.
+    if entry.get("StartupWMClass") != "Pellory":
+        fail(f"desktop entry StartupWMClass {entry.get('StartupWMClass')!r}, not the window's class")
+    if meta_icon := ET.parse(root / f"usr/share/metainfo/{app_id}.metainfo.xml").getroot().findtext("icon"):
+        if meta_icon != entry.get("Icon"):
+            fail(f"metainfo icon {meta_icon!r} is not the desktop entry's {entry.get('Icon')!r}")
+    else:
+        fail("metainfo names no icon")
     check_gzip_members(root)
 
     meta = ET.parse(root / f"usr/share/metainfo/{app_id}.metainfo.xml").getroot()

@@ -2,6 +2,7 @@
 // It only reads: the settings file is never written.
 
 #include "app/cli_commands.h"
+#include "model/local_time.h"
 #include "model/version.h"
 
 #include <clocale>
@@ -64,7 +65,10 @@ int main(int argc, char** argv) {
         return usageError("no command given");
 
     const pellory::SystemClock systemClock;
-    const pellory::FixedClock fixedClock(now.value_or(0));
+    // --now is local wall-clock time; the clock holds the instant it names.
+    pellory::FixedClock fixedClock;
+    if (now)
+        fixedClock.setUtcMs(pellory::localToUtcMs(*now));
     const pellory::Clock& clock = now ? static_cast<const pellory::Clock&>(fixedClock)
                                       : static_cast<const pellory::Clock&>(systemClock);
 
@@ -128,6 +132,8 @@ int main(int argc, char** argv) {
             return usageError("export needs a format: --ics");
         if (!operands.empty())
             return usageError("export takes no operands");
+        if (exportOptions.from && exportOptions.to && *exportOptions.from > *exportOptions.to)
+            return usageError("--from comes after --to");
         return pellory::cli::runExportIcs(exportOptions, clock, formats, std::cout, std::cerr);
     }
     return usageError("unknown command \"" + command + "\"");

@@ -5,6 +5,7 @@
 #include "persistence/ini_dates.h"
 #include "persistence/ini_store.h"
 #include "persistence/large_buffer.h"
+#include "persistence/settings_check.h"
 
 #include <algorithm>
 #include <array>
@@ -364,6 +365,10 @@ void applyPathRule(AppState& state, const std::string& currentDir) {
 }
 
 std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& formats) {
+    if (auto refused = settingsFileRefusal(state.IniFileName, false)) {
+        state.settingsUnreadable = true;
+        return refused;
+    }
     IniStore ini;
     try {
         ini = IniStore(state.IniFileName);

@@ -76,7 +76,25 @@ void BM_saveconfig(benchmark::State& st) {
             st.SkipWithError("save failed");
 }
 
+// What an autosave costs the window's thread: the notes compared with the last save's, and the
+// copy of the state that the save then writes on a thread of its own.
+void BM_autosaveOnWindowThread(benchmark::State& st) {
+    AppState s;
+    applyPathRule(s, gDir);
+    loadconfig(s, kFormats);
+    const NotesList saved = s.notesList;
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(saved == s.notesList);
+        auto copy = std::make_unique<AppState>(s);
+        benchmark::DoNotOptimize(*copy);
+        st.PauseTiming();
+        copy.reset();
+        st.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_loadconfig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_autosaveOnWindowThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_saveconfig)->Unit(benchmark::kMillisecond);
 
 struct Figures {
@@ -277,9 +295,15 @@ int main(int argc, char** argv) {
     }
     const Figures& ld = load->second;
     const Figures& sv = save->second;
+    const auto autosave = reporter.figures.find("BM_autosaveOnWindowThread");
     std::printf("\n%-34s %9s %9s\n", "mean per run", "wall ms", "CPU ms");
     std::printf("%-34s %9.3f %9.3f\n", "loadconfig", ld.wallMs, ld.cpuMs);
     std::printf("%-34s %9.3f %9.3f\n", "saveconfig (fsync included)", sv.wallMs, sv.cpuMs);
+    if (autosave != reporter.figures.end())
+        std::printf("%-34s %9.3f %9.3f (one frame is 16 ms; the save itself runs on another "
+                    "thread)\n",
+                    "autosave on the window's thread", autosave->second.wallMs,
+                    autosave->second.cpuMs);
     std::printf("%-34s %9.3f %9.3f (best wall %.3f)\n", "configparser.RawConfigParser read",
                 py.wallMs, py.cpuMs, py.bestWallMs);
     // The loop above reuses memory a start finds fresh; this is what a start pays.

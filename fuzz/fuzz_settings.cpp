@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -52,6 +53,17 @@ void writeWhole(const std::string& path, const uint8_t* data, size_t size) {
     check(fd >= 0, "cannot write the input file");
     check(::write(fd, data, size) == static_cast<ssize_t>(size), "short write");
     ::close(fd);
+}
+
+std::string readWhole(const std::string& path) {
+    std::string out;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    check(fd >= 0, "cannot read the saved file");
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return out;
 }
 
 std::int64_t toSecond(TDateTime t) {
@@ -94,55 +106,50 @@ void checkSame(const AppState& a, const AppState& b) {
         check(a.notesList[i].date == b.notesList[i].date, "note day");
         check(a.notesList[i].text == b.notesList[i].text, "note text");
     }
-    // Equal times may come back in another order from the sort; the set of events may not.
     check(sortedEvents(a) == sortedEvents(b), "events");
 }
 
-// Counted from the store alone: the numbered lines of `section` (the last of that name) that a
-// load must either take or count as skipped. One per index up to the section's count (repeated
-// names of an index are one entry, as are a note's day and text), and every line past it.
+// Counted from the store alone: the lines of every copy of `section` that a load must either
+// take or count as not read. Per copy, one for each index whose last line has a value (a note's
+// day and text one each), and one for each entry that is neither the count nor numbered.
 std::size_t numberedLines(const IniStore& ini, std::string_view section, bool withDays) {
-    std::optional<std::string_view> countText;
-    std::vector<std::int64_t> indices;
-    ini.forEachEntry(section, [&](std::string_view name, std::string_view value) {
-        if (equalsIgnoreAsciiCase(name, section)) {
-            countText = value; // the last line of the count wins
-            return;
-        }
-        if (name.size() < 2 || (name[0] != 'n' && name[0] != 'N'))
-            return;
-        name.remove_prefix(1);
-        if (withDays && (name.back() == 'd' || name.back() == 'D'))
-            name.remove_suffix(1);
-        // Lookups spell an index without sign or leading zeros.
-        if (name.empty() || name.size() > 10 || name[0] < '1' || name[0] > '9')
-            return;
-        std::int64_t index = 0;
-        const auto r = std::from_chars(name.data(), name.data() + name.size(), index);
-        if (r.ec == std::errc() && r.ptr == name.data() + name.size())
-            indices.push_back(index);
-    });
-    const std::int64_t count = countText ? parseIniInteger(*countText).value_or(0) : 0;
-    std::set<std::int64_t> within;
-    std::size_t beyond = 0;
-    for (std::int64_t index : indices) {
-        if (index <= count)
-            within.insert(index);
-        else
-            ++beyond;
-    }
-    return within.size() + beyond;
+    std::map<std::pair<std::size_t, std::int64_t>, std::pair<bool, bool>> lines; // text, day
+    std::size_t strays = 0;
+    ini.forEachEntryOfEveryCopy(
+        section, [&](std::size_t copy, std::string_view name, std::string_view value) {
+            if (equalsIgnoreAsciiCase(name, section))
+                return;
+            const auto stray = [&] { ++strays; };
+            if (name.size() < 2 || (name[0] != 'n' && name[0] != 'N'))
+                return stray();
+            name.remove_prefix(1);
+            const bool day = withDays && (name.back() == 'd' || name.back() == 'D');
+            if (day)
+                name.remove_suffix(1);
+            std::int64_t index = 0;
+            const auto r = std::from_chars(name.data(), name.data() + name.size(), index);
+            if (name.empty() || name.size() > 18 || name[0] < '1' || name[0] > '9' ||
+                r.ec != std::errc() || r.ptr != name.data() + name.size())
+                return stray();
+            auto& entry = lines[{copy, index}];
+            (day ? entry.second : entry.first) = !value.empty();
+        });
+    std::size_t count = strays;
+    for (const auto& [key, entry] : lines)
+        count += entry.first ? 1 + (entry.second ? 1 : 0) : 0;
+    return count;
 }
 
 // The state loaded from `text` after every section of the given name is taken out of it.
-AppState loadWithout(std::string_view text, std::string_view section, const LocaleFormats& formats,
-                     IniStore& rest) {
+AppState loadWithout(std::string_view text, std::initializer_list<std::string_view> sections,
+                     const LocaleFormats& formats, IniStore& rest) {
     rest = IniStore::fromText(text);
-    while (rest.sectionExists(section))
-        rest.eraseSection(section);
+    for (const std::string_view section : sections)
+        while (rest.sectionExists(section))
+            rest.eraseSection(section);
     const std::string reduced = rest.text();
     // The save reads its file this way.
-    check(IniStore::fromText(text, {}, {section}).text() == reduced,
+    check(IniStore::fromText(text, {}, sections).text() == reduced,
           "a section left out at the read differs from the section erased");
     rest = IniStore::fromText(reduced);
     const std::string& dir = scratchDir();
@@ -157,22 +164,25 @@ AppState loadWithout(std::string_view text, std::string_view section, const Loca
 void checkEveryLineAccountedFor(std::string_view text, const AppState& whole,
                                 const LocaleFormats& formats) {
     const IniStore all = IniStore::fromText(text);
-    check(whole.newsList.size() + whole.notesList.size() + whole.skippedLines <=
-              numberedLines(all, "News", false) + numberedLines(all, "Notes", true),
-          "more lines loaded or skipped than the file holds");
+    check(whole.newsList.size() + whole.notesList.size() + whole.unreadNoteLines +
+                  whole.unreadEventLines <=
+              numberedLines(all, "News", false) + numberedLines(all, "Notes", true) +
+                  numberedLines(all, "Details", false),
+          "more lines loaded or not read than the file holds");
 
-    // Without notes (which may replace each other by day), every News line is an event or
-    // skipped, and the events are those of the whole file.
+    // Without notes (which may replace each other by day) and details, every News line is an
+    // event or counted as not read, and the events are those of the whole file.
     IniStore rest;
-    const AppState newsOnly = loadWithout(text, "Notes", formats, rest);
-    const std::size_t lines = numberedLines(rest, "News", false);
-    check(newsOnly.newsList.size() + newsOnly.skippedLines == lines,
-          "News lines neither loaded nor counted as skipped");
+    const AppState newsOnly = loadWithout(text, {"Notes", "Details"}, formats, rest);
+    check(newsOnly.newsList.size() + newsOnly.unreadEventLines ==
+              numberedLines(rest, "News", false),
+          "News lines neither loaded nor counted as not read");
     check(sortedEvents(newsOnly) == sortedEvents(whole), "events differ without the notes");
 
-    const AppState notesOnly = loadWithout(text, "News", formats, rest);
-    check(notesOnly.notesList.size() + notesOnly.skippedLines <= numberedLines(rest, "Notes", true),
-          "more notes loaded or skipped than the file holds");
+    const AppState notesOnly = loadWithout(text, {"News", "Details"}, formats, rest);
+    check(notesOnly.notesList.size() + notesOnly.unreadNoteLines <=
+              numberedLines(rest, "Notes", true),
+          "more notes loaded or not read than the file holds");
     check(notesOnly.notesList.size() == whole.notesList.size(), "notes differ without the events");
     for (std::size_t i = 0; i < whole.notesList.size(); ++i)
         check(notesOnly.notesList[i].date == whole.notesList[i].date &&
@@ -203,6 +213,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     applyPathRule(second, dir);
     check(!loadconfig(second, formats), "the saved file failed to load");
     checkSame(first, second);
+    // A second start changes nothing: the saved file saves to the same bytes.
+    const std::string saved = readWhole(dir + "/" + kIniName);
+    check(!saveconfig(second, formats), "the second save failed");
+    check(readWhole(dir + "/" + kIniName) == saved, "a second save changed the file");
 
     checkEveryLineAccountedFor(text, first, formats);
     return 0;

@@ -2,6 +2,7 @@
 #include "app/cli_events.h"
 
 #include "model/feed_state.h"
+#include "persistence/settings_file.h"
 
 #include <ostream>
 
@@ -15,6 +16,8 @@ int runStatus(const std::string& iniFile, const LocaleFormats& formats, std::ost
     out << feedSourceLines(textField(state.feedUrl()), state.LastUpdate, formats) << '\n'
         << "Events cached: " << state.newsList.size() << '\n'
         << "Notes kept: " << state.notesList.size() << '\n';
+    if (const std::string unread = unreadLinesText(state); !unread.empty())
+        out << unread << '\n';
     return 0;
 }
 

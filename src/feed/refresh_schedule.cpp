@@ -15,7 +15,11 @@ std::int64_t msBetween(TDateTime from, TDateTime to) {
 } // namespace
 
 bool refreshDue(const AppState& state, TDateTime now) {
-    const double days = std::fabs(now - state.LastUpdate);
+    // A fetch time in the future (a clock set back, a date misread by an older version) would
+    // otherwise hold every fetch back until then.
+    if (state.LastUpdate > now)
+        return true;
+    const double days = now - state.LastUpdate;
     // Beyond about 2700 years the millisecond count would not fit; such a gap is due anyway.
     if (!std::isfinite(days) || days > 1e6)
         return true;

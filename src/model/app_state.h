@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,9 +51,16 @@ struct AppState {
     // Set when the settings file existed but could not be read at start: it is then never
     // overwritten, so the user's data survives whatever went wrong.
     bool settingsUnreadable = false;
-    // Numbered "Notes" and "News" entries of the file that the last load could not take (no
-    // day, no text, not an event, beyond the section's count or after a line that ended it).
-    std::size_t skippedLines = 0;
+    // Lines of the file that the last load could not read: note lines (every save rewrites the
+    // notes) and event lines (a save that writes events rewrites them).
+    std::size_t unreadNoteLines = 0;
+    std::size_t unreadEventLines = 0;
+    // The file as that load read it, while a save would still drop those lines: the first such
+    // save writes it beside the file (backupFileOf) before anything else.
+    std::shared_ptr<const std::string> unsavedOriginal;
+    bool backupWritten = false;
+    // This process holds the settings file's lock: no other writer is at work on it.
+    bool settingsLocked = false;
 
     std::string feedUrl() const { return FeedURL.empty() ? kDefaultFeedUrl : FeedURL; }
 };

@@ -170,85 +170,22 @@ void NewsList::applyDetails(const DetailsByEvent& byEvent) {
     }
 }
 
-void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi, std::pmr::memory_resource* scratch) {
+void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
     const auto count = static_cast<std::ptrdiff_t>(size());
     if (count == 0 || lo < 0 || hi >= count || lo >= hi)
         return;
     const auto items = items_.begin() + static_cast<std::ptrdiff_t>(head_);
-    // A range in strictly increasing order, as a file written after a sort often is, is left as
-    // it stands: each partition finds its pivot in place and swaps it with itself. Equal times
-    // are another matter (the partitioning may swap them), as is a NaN.
-    bool increasing = true;
-    for (std::ptrdiff_t k = lo; k < hi && increasing; ++k)
-        increasing = items[k].datetime < items[k + 1].datetime;
-    if (increasing) {
-        updateSorted();
-        return;
-    }
-    // Entries change places: the positions in the index no longer hold.
-    indexValid_ = false;
-
-    // The quicksort runs on (time, place) pairs: the swaps depend on the times alone, so the
-    // order it leaves is the one it would leave on the entries, and each entry then moves once.
-    struct Key {
-        TDateTime datetime;
-        std::ptrdiff_t from;
+    // Stable: events at the same second keep their order (the file's, then the fetch's), so a
+    // file saved unchanged comes back byte for byte and the next-event row stays put. A NaN
+    // time sorts last, so the order stays strict.
+    const auto earlier = [](const TNews& a, const TNews& b) {
+        return std::isnan(b.datetime) ? !std::isnan(a.datetime) : a.datetime < b.datetime;
     };
-    static_assert(sizeof(Key) == kSortBytesPerEntry);
-    // At most a few hundred KiB for the largest cache: from the heap unless the caller has room.
-    std::pmr::vector<Key> keys(static_cast<std::size_t>(hi - lo + 1),
-                               scratch ? scratch : std::pmr::new_delete_resource());
-    for (std::ptrdiff_t k = lo; k <= hi; ++k)
-        keys[static_cast<std::size_t>(k - lo)] = {items[k].datetime, k};
-    const auto key = [&](std::ptrdiff_t k) -> Key& {
-        return keys[static_cast<std::size_t>(k - lo)];
-    };
-
-    // The recursion of the quicksort, run on an explicit stack so that a hostile order of a
-    // long list read from disk cannot exhaust the call stack. The two sub-ranges can share one
-    // entry, so the left one is finished before the right one starts, as the recursion does.
-    std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> pending;
-    pending.emplace_back(lo, hi);
-    while (!pending.empty()) {
-        const auto [l, h] = pending.back();
-        pending.pop_back();
-        const TDateTime pivot = key(h - (h - l) / 2).datetime;
-        std::ptrdiff_t i = l;
-        std::ptrdiff_t j = h;
-        while (j > i) {
-            while (key(i).datetime < pivot)
-                ++i;
-            while (key(j).datetime > pivot)
-                --j;
-            if (i <= j) {
-                std::swap(key(i), key(j));
-                ++i;
-                --j;
-            }
-        }
-        if (i < h)
-            pending.emplace_back(i, h);
-        if (j > l)
-            pending.emplace_back(l, j);
+    if (!std::is_sorted(items + lo, items + hi + 1, earlier)) {
+        // Entries change places: the positions in the index no longer hold.
+        indexValid_ = false;
+        std::stable_sort(items + lo, items + hi + 1, earlier);
     }
-
-    // Place k takes the entry from key(k).from: follow each cycle with one entry in hand.
-    for (std::ptrdiff_t k = lo; k <= hi; ++k) {
-        if (key(k).from == k)
-            continue;
-        TNews held = std::move(items[k]);
-        std::ptrdiff_t at = k;
-        for (;;) {
-            const std::ptrdiff_t from = std::exchange(key(at).from, at);
-            if (from == k) {
-                items[at] = std::move(held);
-                break;
-            }
-            items[at] = std::move(items[from]);
-            at = from;
-        }
-    }
-
     updateSorted();
 }
 

@@ -74,15 +74,10 @@ public:
     // Returns true when the event was added. An equal entry takes the new event's details.
     bool addnews(const TNews& n, std::size_t cap = kMaxNews);
     bool contains(const TNews& n) const;
-    // Recursive quicksort on datetime over lo..hi (inclusive); equal times end in the order
-    // this particular partitioning gives, which is the order the grid lists them in. Its work
-    // array (kSortBytesPerEntry an entry) comes from `scratch` when one is given.
-    void sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi,
-                  std::pmr::memory_resource* scratch = nullptr);
-    void sortAll(std::pmr::memory_resource* scratch = nullptr) {
-        sortnews(0, static_cast<std::ptrdiff_t>(size()) - 1, scratch);
-    }
-    static constexpr std::size_t kSortBytesPerEntry = sizeof(TDateTime) + sizeof(std::ptrdiff_t);
+    // Sorts lo..hi (inclusive) by datetime, earliest first; entries with the same time keep
+    // their order.
+    void sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi);
+    void sortAll() { sortnews(0, static_cast<std::ptrdiff_t>(size()) - 1); }
     void clear();
     // Every entry found in `byEvent` takes the details given there; the others keep theirs.
     void applyDetails(const DetailsByEvent& byEvent);

@@ -24,6 +24,7 @@ public:
 struct TNote {
     TDateTime date = 0; // a whole day
     std::string text;   // never empty while stored
+    bool operator==(const TNote&) const = default;
 };
 
 // In order of creation; never sorted. Years of daily notes make a large block (see

@@ -1,5 +1,7 @@
 #include "persistence/atomic_file.h"
 
+#include <optional>
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -65,8 +67,6 @@ void FileSink::write(std::string_view bytes) {
     }
 }
 
-namespace {
-
 std::string directoryOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -75,6 +75,8 @@ std::string directoryOf(const std::string& path) {
         return "/";
     return path.substr(0, slash);
 }
+
+namespace {
 
 std::error_code lastError() {
     return {errno, std::generic_category()};
@@ -140,8 +142,14 @@ std::error_code replaceFileAtomically(const std::string& path, std::string_view 
         path, [bytes](FileSink& sink) { sink.write(bytes); }, ops);
 }
 
-std::error_code replaceFileAtomically(const std::string& path,
-                                      const std::function<void(FileSink&)>& produce, FileOps& ops) {
+class FileSinkMaker {
+public:
+    static FileSink make(FileOps& ops, int fd) { return FileSink(ops, fd); }
+};
+
+namespace {
+std::error_code replace(const std::string& path, const std::function<void(FileSink&)>& produce,
+                        FileOps& ops, std::optional<mode_t> mode) {
     const std::string target = resolveSymlinks(path);
     const std::string dir = directoryOf(target);
 
@@ -170,7 +178,10 @@ std::error_code replaceFileAtomically(const std::string& path,
         return ec;
     };
 
-    if (existed) {
+    if (mode) {
+        if (ops.fchmod(fd, *mode) != 0)
+            return fail(lastError());
+    } else if (existed) {
         // The old file's permissions, but never read-only for its owner: a file that was
         // read-only is writable after the save.
         if (ops.fchmod(fd, (old.st_mode & 07777) | S_IWUSR) != 0)
@@ -180,7 +191,7 @@ std::error_code replaceFileAtomically(const std::string& path,
             return fail(lastError());
     }
 
-    FileSink sink(ops, fd);
+    FileSink sink = FileSinkMaker::make(ops, fd);
     try {
         produce(sink);
     } catch (...) {
@@ -205,9 +216,30 @@ std::error_code replaceFileAtomically(const std::string& path,
         ops.fsync(dirFd);
         ops.close(dirFd);
     }
-    // Ours is renamed by now, so every match is a leftover.
-    removeLeftovers(dir, target, ops);
     return {};
+}
+} // namespace
+
+std::error_code replaceFileAtomically(const std::string& path,
+                                      const std::function<void(FileSink&)>& produce, FileOps& ops) {
+    return replace(path, produce, ops, std::nullopt);
+}
+
+std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
+                                      mode_t mode) {
+    FileOps ops;
+    return replace(
+        path, [bytes](FileSink& sink) { sink.write(bytes); }, ops, mode);
+}
+
+void removeLeftoverTempFiles(const std::string& path, FileOps& ops) {
+    const std::string target = resolveSymlinks(path);
+    removeLeftovers(directoryOf(target), target, ops);
+}
+
+void removeLeftoverTempFiles(const std::string& path) {
+    FileOps ops;
+    removeLeftoverTempFiles(path, ops);
 }
 
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes) {

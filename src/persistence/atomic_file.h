@@ -38,8 +38,7 @@ public:
     const std::error_code& error() const { return error_; }
 
 private:
-    friend std::error_code replaceFileAtomically(const std::string&,
-                                                 const std::function<void(FileSink&)>&, FileOps&);
+    friend class FileSinkMaker;
     FileSink(FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
     FileOps& ops_;
     int fd_;
@@ -50,6 +49,9 @@ private:
     std::error_code error_;
 };
 
+// The directory part of a path ("." for none).
+std::string directoryOf(const std::string& path);
+
 // The file a path finally names once every symbolic link along the last component is followed
 // (a dangling link gives the path it points to, so a write creates the file there).
 std::string resolveSymlinks(const std::string& path);
@@ -57,14 +59,20 @@ std::string resolveSymlinks(const std::string& path);
 // Writes `bytes` to a new file beside the target, syncs it, gives it the target's permissions
 // (with the owner's write permission added back) and owner, renames it over the target and
 // syncs the directory. On failure before the rename the target is untouched and the temporary
-// file is removed; the error says why. A successful save also removes the temporary files of
-// the same target that an interrupted save left behind.
+// file is removed; the error says why.
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
                                       FileOps& ops);
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes);
+// The same with the permissions `mode`, whatever the file had.
+std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
 // The same with the bytes made by `produce` piece by piece. An exception from it leaves the
 // target untouched, removes the temporary file and is passed on.
 std::error_code replaceFileAtomically(const std::string& path,
                                       const std::function<void(FileSink&)>& produce, FileOps& ops);
+
+// Removes the temporary files of `path` that an interrupted replacement left behind. Another
+// writer's file in flight has the same form: call this only while no one else can write.
+void removeLeftoverTempFiles(const std::string& path, FileOps& ops);
+void removeLeftoverTempFiles(const std::string& path);
 
 } // namespace pellory

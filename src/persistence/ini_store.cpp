@@ -315,6 +315,7 @@ IniStore::IniStore(std::string fileName, std::initializer_list<std::string_view>
     }
     ::close(fd);
     source_ = std::move(data);
+    sourceSize_ = size;
     parse({source_.data(), size}, leaveOut);
 }
 
@@ -323,6 +324,7 @@ IniStore IniStore::fromText(std::string_view text, std::string fileName,
     IniStore store;
     store.fileName_ = std::move(fileName);
     store.source_ = LargeBuffer(text.size());
+    store.sourceSize_ = text.size();
     if (!text.empty())
         std::memcpy(store.source_.data(), text.data(), text.size());
     store.parse({store.source_.data(), text.size()}, leaveOut);
@@ -419,9 +421,6 @@ void IniStore::parse(std::string_view text, std::initializer_list<std::string_vi
     // An editor's byte-order mark would otherwise hide the first section header.
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
-    if (const void* nul = std::memchr(text.data(), 0, text.size()))
-        text =
-            text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
 
     // Room for every line at once: no more than there are line ends, plus the last line. A read
     // that leaves sections out keeps few of them, so it grows the list instead.

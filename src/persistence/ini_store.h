@@ -4,6 +4,7 @@
 // written, so that any such file reads the same.
 
 #include "model/large_allocation.h"
+#include "model/text.h"
 #include "persistence/atomic_file.h"
 #include "persistence/large_buffer.h"
 
@@ -146,7 +147,22 @@ public:
                 if (line.entry)
                     f(line.name, line.value);
     }
+    // The same for every section of that name in file order, not only the last: f(copy, name,
+    // value), copy counting those sections from 0.
+    template <typename F> void forEachEntryOfEveryCopy(std::string_view section, F&& f) const {
+        std::size_t copy = 0;
+        for (const Section& s : sections_) {
+            if (!equalsIgnoreAsciiCase(s.name, section))
+                continue;
+            for (const Line& line : s.lines)
+                if (line.entry)
+                    f(copy, line.name, line.value);
+            ++copy;
+        }
+    }
     std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
+    // The file's bytes as they were read.
+    std::string_view sourceText() const { return {source_.data(), sourceSize_}; }
 
     std::string readString(std::string_view section, std::string_view key,
                            std::string_view def) const;
@@ -270,6 +286,7 @@ private:
     // The text read; a file of settings is large enough for a block of its own (see
     // model/large_allocation.h).
     LargeBuffer source_;
+    std::size_t sourceSize_ = 0;
     // The lines read, every section's in one run (see LineList).
     std::vector<Line, LargeAllocator<Line>> readLines_;
     std::vector<LargeBuffer> owned_;

@@ -2,9 +2,10 @@
 
 #include "model/notes.h"
 #include "model/text.h"
+#include "persistence/atomic_file.h"
+#include "persistence/date_patterns.h"
 #include "persistence/ini_dates.h"
 #include "persistence/ini_store.h"
-#include "persistence/large_buffer.h"
 #include "persistence/settings_check.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <memory_resource>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
@@ -46,98 +47,72 @@ private:
     char buf_[24];
 };
 
-// A numbered section ("Notes", "News") as its lookups would see it, in one pass over its lines
-// instead of one lookup per key: the count (the key named like the section), and for every i in
-// 1..count that has a key n<i> or n<i>d, the value of each (the last line of that name). Every
-// other i in 1..count finds neither key and is skipped by the loops, so visiting only these
-// gives the result of the loop over 1..count, whatever the count says.
+// One copy of a numbered section ("Notes", "News", "Details"): for every i that has a key n<i> or
+// n<i>d, the value of each (the last line of that name), in the order of i. The count the
+// section states plays no part: a count smaller than the entries must not lose any.
 struct NumberedItem {
     std::int64_t index = 0;
     std::optional<std::string_view> value; // n<i>
     std::optional<std::string_view> day;   // n<i>d
 };
 
-struct NumberedHit {
-    std::int64_t index;
-    bool day;
-    std::string_view value;
+struct NumberedCopy {
+    std::vector<NumberedItem> items;
+    // Entries that are neither the count nor numbered, and so are not read.
+    std::size_t strays = 0;
 };
 
-// The load's passing lists (each numbered section's entries, twice, the notes' days and the
-// events' sort keys) in one block for the whole load, sized from the sections' lengths: one
-// large block (see model/large_allocation.h) instead of one per list.
-class LoadScratch {
-public:
-    explicit LoadScratch(const IniStore& ini)
-        : block_(std::max<std::size_t>(1, bytesFor(ini))), resource_(block_.data(), block_.size()) {
-    }
-    std::pmr::memory_resource* resource() { return &resource_; }
-
-private:
-    static std::size_t bytesFor(const IniStore& ini) {
-        std::size_t bytes = 0;
-        for (const char* section : {kNotes, kNews, kDetails})
-            bytes += ini.lineCount(section) * (sizeof(NumberedHit) + sizeof(NumberedItem)) + 64;
-        // The sort of the events read.
-        bytes += ini.lineCount(kNews) * NewsList::kSortBytesPerEntry + 64;
-        // The notes' days: a node and a bucket or two per note.
-        return bytes + ini.lineCount(kNotes) * kDayEntryBytes;
-    }
-    static constexpr std::size_t kDayEntryBytes = 64;
-    LargeBuffer block_;
-    // What does not fit goes to the heap.
-    std::pmr::monotonic_buffer_resource resource_;
-};
-
-// `beyondCount` gets the number of numbered entries past the count, which no loop reaches.
-using NumberedItems = std::pmr::vector<NumberedItem>;
-
-NumberedItems numberedItems(const IniStore& ini, std::string_view section, bool withDays,
-                            std::size_t& beyondCount, LoadScratch& scratch) {
-    using Hit = NumberedHit;
-    std::pmr::vector<Hit> hits(scratch.resource());
-    hits.reserve(ini.lineCount(section));
-    std::optional<std::string_view> countText;
-    ini.forEachEntry(section, [&](std::string_view name, std::string_view value) {
-        if (name.size() == section.size() && equalsIgnoreAsciiCase(name, section)) {
-            countText = value;
-            return;
+// Every copy of the section in file order, or only the last (the one lookups see).
+std::vector<NumberedCopy> numberedCopies(const IniStore& ini, std::string_view section,
+                                         bool withDays) {
+    struct Hit {
+        std::int64_t index;
+        bool day;
+        std::string_view value;
+    };
+    std::vector<std::vector<Hit>> hits;
+    std::vector<NumberedCopy> copies;
+    ini.forEachEntryOfEveryCopy(
+        section, [&](std::size_t copy, std::string_view name, std::string_view value) {
+            if (copy >= copies.size()) {
+                copies.resize(copy + 1);
+                hits.resize(copy + 1);
+                // A file has one copy as a rule; the last copy's length bounds it.
+                hits[copy].reserve(ini.lineCount(section));
+            }
+            if (equalsIgnoreAsciiCase(name, section))
+                return;
+            const auto stray = [&] { ++copies[copy].strays; };
+            if (name.size() < 2 || (name[0] != 'n' && name[0] != 'N'))
+                return stray();
+            name.remove_prefix(1);
+            const bool day = withDays && (name.back() == 'd' || name.back() == 'D');
+            if (day)
+                name.remove_suffix(1);
+            // Lookups spell the number 1, 2, ... without sign or leading zeros, so "n01" and "n-1"
+            // are never found.
+            std::int64_t i = 0;
+            const auto r = std::from_chars(name.data(), name.data() + name.size(), i);
+            if (name.empty() || name[0] < '1' || name[0] > '9' || name.size() > 18 ||
+                r.ec != std::errc() || r.ptr != name.data() + name.size())
+                return stray();
+            hits[copy].push_back({i, day, value});
+        });
+    for (std::size_t c = 0; c < copies.size(); ++c) {
+        // Files the program wrote are in order already; a stable sort keeps the file order of
+        // repeated names, so the last line of a name still wins.
+        const auto byIndex = [](const Hit& a, const Hit& b) { return a.index < b.index; };
+        if (!std::is_sorted(hits[c].begin(), hits[c].end(), byIndex))
+            std::stable_sort(hits[c].begin(), hits[c].end(), byIndex);
+        auto& items = copies[c].items;
+        items.reserve(hits[c].size());
+        for (const Hit& h : hits[c]) {
+            if (items.empty() || items.back().index != h.index)
+                items.push_back({h.index, {}, {}});
+            (h.day ? items.back().day : items.back().value) = h.value;
         }
-        if (name.size() < 2 || (name[0] != 'n' && name[0] != 'N'))
-            return;
-        name.remove_prefix(1);
-        const bool day = withDays && (name.back() == 'd' || name.back() == 'D');
-        if (day)
-            name.remove_suffix(1);
-        // Lookups spell the number 1, 2, ... without sign or leading zeros, so "n01" and "n-1"
-        // are never found.
-        if (name.empty() || name[0] < '1' || name[0] > '9' || name.size() > 10)
-            return;
-        std::int64_t i = 0;
-        const auto r = std::from_chars(name.data(), name.data() + name.size(), i);
-        if (r.ec != std::errc() || r.ptr != name.data() + name.size())
-            return;
-        hits.push_back({i, day, value});
-    });
-    const std::int32_t count = countText ? parseIniInteger(*countText).value_or(0) : 0;
-
-    // Files the program wrote are in order already; a stable sort keeps the file order of
-    // repeated names, so the last line of a name still wins.
-    const auto byIndex = [](const Hit& a, const Hit& b) { return a.index < b.index; };
-    if (!std::is_sorted(hits.begin(), hits.end(), byIndex))
-        std::stable_sort(hits.begin(), hits.end(), byIndex);
-    NumberedItems items(scratch.resource());
-    items.reserve(hits.size());
-    for (const Hit& h : hits) {
-        if (h.index > count) {
-            beyondCount += static_cast<std::size_t>(&hits.back() - &h) + 1;
-            break;
-        }
-        if (items.empty() || items.back().index != h.index)
-            items.push_back({h.index, {}, {}});
-        (h.day ? items.back().day : items.back().value) = h.value;
     }
-    return items;
+    return copies;
 }
 
 // Notes and titles are UTF-8; a file written on the original platform holds Windows-1252.
@@ -145,10 +120,11 @@ std::string utf8Text(std::string bytes) {
     return isAscii(bytes) ? bytes : toUtf8Lenient(bytes);
 }
 
-// The four fields of an event line, split at "|"; nullopt unless there are exactly four.
-std::optional<std::array<std::string_view, 4>> eventFields(std::string_view line) {
-    std::array<std::string_view, 4> f;
-    for (std::size_t k = 0; k < 3; ++k) {
+// The fields of a line split at "|"; nullopt unless there are exactly N.
+template <std::size_t N>
+std::optional<std::array<std::string_view, N>> splitFields(std::string_view line) {
+    std::array<std::string_view, N> f;
+    for (std::size_t k = 0; k + 1 < N; ++k) {
         const auto bar = line.find('|');
         if (bar == std::string_view::npos)
             return std::nullopt;
@@ -157,94 +133,114 @@ std::optional<std::array<std::string_view, 4>> eventFields(std::string_view line
     }
     if (line.find('|') != std::string_view::npos)
         return std::nullopt;
-    f[3] = line;
+    f[N - 1] = line;
     return f;
 }
 
-void readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& formats,
-               std::size_t& skipped, LoadScratch& scratch) {
-    const auto items = numberedItems(ini, kNotes, true, skipped, scratch);
-    if (items.empty())
-        return;
+// The event of a "News" line's first four fields; nullopt when its time or impact is no integer,
+// or its time is one no calendar day can hold.
+std::optional<TNews> eventOf(std::string_view title, std::string_view country,
+                             std::string_view secondsText, std::string_view impactText) {
+    const auto seconds = parseIniInteger64(secondsText);
+    const auto impact = parseIniInteger(impactText);
+    if (!seconds || !impact || *seconds < kFirstSecond || *seconds > kLastSecond)
+        return std::nullopt;
+    return TNews{utf8Text(std::string(title)), utf8Text(std::string(country)),
+                 fromUnixSeconds(*seconds),
+                 static_cast<std::uint8_t>(static_cast<std::uint32_t>(*impact) & 0xFF)};
+}
 
-    // savenote's rule (the first entry of the same day is replaced in place, else the note is
-    // appended) without its scan of the whole list for every note read.
-    std::pmr::unordered_map<TDateTime, std::size_t> byDay(scratch.resource());
-    byDay.reserve(notes.size() + items.size());
-    // One block for the list, not a block per doubling.
-    notes.reserve(notes.size() + items.size());
+// Every copy of "Notes", each with its own numbering, merged by day: a later note for a day
+// replaces the earlier one where it stands, as savenote does. Returns the lines not read.
+std::size_t readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& formats) {
+    std::size_t unread = 0;
+    std::unordered_map<TDateTime, std::size_t> byDay;
+    byDay.reserve(notes.size() + ini.lineCount(kNotes) / 2);
     for (std::size_t k = 0; k < notes.size(); ++k)
         byDay.emplace(datePart(notes[k].date), k);
-
-    for (const NumberedItem& item : items) {
-        const TDateTime day =
-            item.day && !item.day->empty() ? formats.parseDate(*item.day).value_or(0) : 0;
-        if (day == 0 || !item.value) {
-            ++skipped;
-            continue;
+    for (const NumberedCopy& copy : numberedCopies(ini, kNotes, true)) {
+        unread += copy.strays;
+        notes.reserve(notes.size() + copy.items.size());
+        for (const NumberedItem& item : copy.items) {
+            // An empty note is no note; a day without its text holds nothing to lose.
+            if (!item.value || item.value->empty())
+                continue;
+            const TDateTime day =
+                item.day && !item.day->empty() ? formats.parseDate(*item.day).value_or(0) : 0;
+            std::string text = utf8Text(decodeHexBytes(*item.value));
+            if (day == 0 || text.empty()) {
+                // Its text, or its day and text.
+                unread += item.day ? 2 : 1;
+                continue;
+            }
+            const auto [it, added] = byDay.emplace(day, notes.size());
+            if (added)
+                notes.push_back(TNote{day, std::move(text)});
+            else
+                notes[it->second] = TNote{day, std::move(text)};
         }
-        std::string text = utf8Text(decodeHexBytes(*item.value));
-        if (text.empty()) {
-            ++skipped;
-            continue;
-        }
-        const auto [it, added] = byDay.emplace(day, notes.size());
-        if (added)
-            notes.push_back(TNote{day, std::move(text)});
-        else
-            notes[it->second] = TNote{day, std::move(text)};
     }
+    return unread;
 }
 
-// A line whose time or impact is not an integer ends the load there, keeping what came before.
-void readNews(const IniStore& ini, NewsList& news, std::size_t& skipped, LoadScratch& scratch) {
-    const auto items = numberedItems(ini, kNews, false, skipped, scratch);
-    news.reserve(news.size() + items.size());
-    for (auto item = items.begin(); item != items.end(); ++item) {
-        const auto fields = item->value ? eventFields(*item->value)
-                                        : std::optional<std::array<std::string_view, 4>>();
-        if (!fields) {
-            ++skipped;
-            continue;
-        }
-        const auto seconds = parseIniInteger64((*fields)[2]);
-        const auto impact = parseIniInteger((*fields)[3]);
-        if (!seconds || !impact) {
-            skipped += static_cast<std::size_t>(items.end() - item);
-            return;
-        }
-        // A time no calendar day can hold is no event to show; the rest of the file still is.
-        if (*seconds < kFirstSecond || *seconds > kLastSecond) {
-            ++skipped;
-            continue;
-        }
-        news.append(TNews{utf8Text(std::string((*fields)[0])), utf8Text(std::string((*fields)[1])),
-                          fromUnixSeconds(*seconds),
-                          static_cast<std::uint8_t>(static_cast<std::uint32_t>(*impact) & 0xFF)});
+// Lines of every copy but the last, which alone is read.
+std::size_t linesOfEarlierCopies(const std::vector<NumberedCopy>& copies) {
+    std::size_t lines = 0;
+    for (std::size_t c = 0; c + 1 < copies.size(); ++c) {
+        lines += copies[c].strays;
+        for (const NumberedItem& item : copies[c].items)
+            lines += item.value && !item.value->empty() ? 1 : 0;
     }
+    return lines;
 }
 
-// "Details" lines, title|currency|seconds|impact|forecast|previous, matched to the cached
-// events by the first four fields. A line of another shape, or one that matches no event, is
-// left out; the next save drops it. Lines of another shape count as skipped.
-void readDetails(const IniStore& ini, NewsList& news, std::size_t& skipped, LoadScratch& scratch) {
+// A line that is not an event is skipped alone; the lines after it still load. Returns the
+// lines not read.
+std::size_t readNews(const IniStore& ini, NewsList& news) {
+    auto copies = numberedCopies(ini, kNews, false);
+    if (copies.empty())
+        return 0;
+    const NumberedCopy& last = copies.back();
+    std::size_t unread = last.strays + linesOfEarlierCopies(copies);
+    news.reserve(news.size() + last.items.size());
+    for (const NumberedItem& item : last.items) {
+        if (!item.value || item.value->empty())
+            continue;
+        const auto f = splitFields<4>(*item.value);
+        auto event = f ? eventOf((*f)[0], (*f)[1], (*f)[2], (*f)[3]) : std::nullopt;
+        if (!event) {
+            ++unread;
+            continue;
+        }
+        news.append(std::move(*event));
+    }
+    return unread;
+}
+
+// "Details" lines, title|currency|seconds|impact|forecast|previous, matched to the cached events
+// by the first four fields. A line that matches no event is left out by design (the event is
+// gone); a line of another shape is not read.
+std::size_t readDetails(const IniStore& ini, NewsList& news) {
+    auto copies = numberedCopies(ini, kDetails, false);
+    if (copies.empty())
+        return 0;
+    const NumberedCopy& last = copies.back();
+    std::size_t unread = last.strays + linesOfEarlierCopies(copies);
     DetailsByEvent byEvent;
-    for (const NumberedItem& item : numberedItems(ini, kDetails, false, skipped, scratch)) {
-        if (!item.value)
+    for (const NumberedItem& item : last.items) {
+        if (!item.value || item.value->empty())
             continue;
-        const TStringArray pieces = splitstr("|", *item.value);
-        const auto seconds = pieces.size() == 6 ? parseIniInteger64(pieces[2]) : std::nullopt;
-        const auto impact = pieces.size() == 6 ? parseIniInteger(pieces[3]) : std::nullopt;
-        if (!seconds || !impact || *seconds < kFirstSecond || *seconds > kLastSecond) {
-            ++skipped;
+        const auto f = splitFields<6>(*item.value);
+        auto event = f ? eventOf((*f)[0], (*f)[1], (*f)[2], (*f)[3]) : std::nullopt;
+        if (!event) {
+            ++unread;
             continue;
         }
-        TNews key{utf8Text(pieces[0]), utf8Text(pieces[1]), fromUnixSeconds(*seconds),
-                  static_cast<std::uint8_t>(static_cast<std::uint32_t>(*impact) & 0xFF)};
-        byEvent.insert_or_assign(std::move(key),
-                                 TNewsDetails{utf8Text(pieces[4]), utf8Text(pieces[5])});
+        byEvent.insert_or_assign(std::move(*event), TNewsDetails{utf8Text(std::string((*f)[4])),
+                                                                 utf8Text(std::string((*f)[5]))});
     }
     news.applyDetails(byEvent);
+    return unread;
 }
 
 // The pieces of an event's "News" line in order: its fields, in which a "|" would split the line
@@ -377,9 +373,8 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
         return e.what();
     }
 
-    state.skippedLines = 0;
-    // The readers' work space, and the sort's after them.
-    std::optional<LoadScratch> scratch;
+    state.unreadNoteLines = state.unreadEventLines = 0;
+    state.unsavedOriginal.reset();
     // One guarded block: a failure keeps what was read before it and skips the rest.
     try {
         const std::int32_t offset = ini.readInteger(kConfig, "GMTOffset", kNoGmtOffset);
@@ -392,26 +387,48 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
         state.Holidays = ini.readBool(kConfig, "Holidays", true);
         state.Currencies = ini.readString(kConfig, "Currencies", kDefaultCurrencies);
         state.MinimizeToTray = ini.readBool(kConfig, "MinimizeToTray", false);
-        state.LastUpdate = readDateTime(ini, kConfig, "LastUpdate", 0, formats);
+        // The file's dates in the formats they were written in, whatever the locale is now.
+        const LocaleFormats fileFormats =
+            fileDateFormats(ini.find(kConfig, kDatePatternsKey),
+                            ini.find(kConfig, "LastUpdate").value_or(""), formats);
+        state.LastUpdate = readDateTime(ini, kConfig, "LastUpdate", 0, fileFormats);
         state.OnTop = ini.readBool(kConfig, "OnTop", false);
         state.FeedURL = ini.readString(kConfig, "FeedURL", "");
         state.AlertImpacts = ini.readInteger(kConfig, "AlertImpacts", 0);
         state.AlertMinutes = ini.readInteger(kConfig, "AlertMinutes", 5);
-        scratch.emplace(ini);
-        readNotes(ini, state.notesList, formats, state.skippedLines, *scratch);
-        readNews(ini, state.newsList, state.skippedLines, *scratch);
-        readDetails(ini, state.newsList, state.skippedLines, *scratch);
+        state.unreadNoteLines = readNotes(ini, state.notesList, fileFormats);
+        state.unreadEventLines = readNews(ini, state.newsList);
+        state.unreadEventLines += readDetails(ini, state.newsList);
     } catch (const std::bad_alloc&) {
         // The readers skip what they cannot read; only memory can run out (a string or list
         // that cannot grow), and what was read before it stays.
     } catch (const std::length_error&) {
     }
+    // What a save would drop survives in a copy of the file as it was read, written before
+    // that save.
+    if (state.unreadNoteLines + state.unreadEventLines > 0)
+        state.unsavedOriginal = std::make_shared<const std::string>(ini.sourceText());
 
-    state.newsList.sortAll(scratch ? scratch->resource() : nullptr);
+    state.newsList.sortAll();
     // No cached events: a fetch is due at once.
     if (state.LastUpdate != 0 && state.newsList.empty())
         state.LastUpdate = 0;
     return std::nullopt;
+}
+
+std::string backupFileOf(const std::string& iniFileName) {
+    return resolveSymlinks(iniFileName) + ".bak";
+}
+
+std::string unreadLinesText(const AppState& state) {
+    const std::size_t lines = state.unreadNoteLines + state.unreadEventLines;
+    if (lines == 0)
+        return {};
+    return std::to_string(lines) + (lines == 1 ? " line of " : " lines of ") + state.IniFileName +
+           " could not be read; " +
+           (state.backupWritten ? "the file as it was read is kept in "
+                                : "before a save drops them, the file is copied to ") +
+           backupFileOf(state.IniFileName) + ".";
 }
 
 std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& formats) {
@@ -423,6 +440,16 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
     // Without events the "News" and "Details" read stay exactly as they were; "Notes" is always
     // written anew, and an earlier copy the load never saw must not come back next time.
     const bool news = !state.newsList.empty();
+    // Lines the load could not read leave the file with this save: the file as it was read goes
+    // beside it first, and without that copy nothing is written.
+    if (state.unsavedOriginal &&
+        (state.unreadNoteLines > 0 || (news && state.unreadEventLines > 0))) {
+        const std::string backup = backupFileOf(state.IniFileName);
+        if (const std::error_code ec = replaceFileAtomically(backup, *state.unsavedOriginal, 0600))
+            return "Cannot create file \"" + backup + "\". " + ec.message();
+        state.unsavedOriginal.reset();
+        state.backupWritten = true;
+    }
     IniStore ini;
     try {
         // Reread as it is now, so that keys the program does not write survive.
@@ -442,7 +469,9 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
         ini.writeBool(kConfig, "MinimizeToTray", state.MinimizeToTray);
         ini.writeBool(kConfig, "OnTop", state.OnTop);
         ini.writeInteger(kConfig, "UpdateInterval", state.UpdateInterval);
-        writeDateTime(ini, kConfig, "LastUpdate", state.LastUpdate, formats);
+        const std::string lastUpdate = formats.formatDateTime(state.LastUpdate);
+        ini.writeString(kConfig, "LastUpdate", lastUpdate);
+        ini.writeString(kConfig, kDatePatternsKey, datePatternsRecord(formats, lastUpdate));
         // A user who never turned alerts on gets the file exactly as without them.
         if (state.AlertImpacts != 0 || ini.valueExists(kConfig, "AlertImpacts") ||
             ini.valueExists(kConfig, "AlertMinutes")) {
@@ -464,6 +493,10 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
     } catch (const IniFileError& e) {
         return e.what();
     }
+    // Another writer's file in flight looks like a leftover too: only the lock's holder may
+    // take it for one.
+    if (state.settingsLocked)
+        removeLeftoverTempFiles(state.IniFileName);
     return std::nullopt;
 }
 

@@ -22,6 +22,14 @@ void applyPathRule(AppState& state, const std::string& currentDir);
 // read (then state.settingsUnreadable = true and nothing is read); std::nullopt otherwise.
 std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& formats);
 
+// Where the file as read is copied before a save drops lines the load could not read: beside
+// the file that IniFileName finally names, as "Pellory.ini.bak".
+std::string backupFileOf(const std::string& iniFileName);
+
+// What the last load could not read, for the status row and the companion: "3 lines of FILE
+// could not be read; ..." naming the copy; empty when every line was read.
+std::string unreadLinesText(const AppState& state);
+
 // Writes state into IniFileName. Returns an error message on failure (memory untouched, file
 // untouched). When state.settingsUnreadable is set it writes nothing and returns a message
 // saying the file was left untouched.

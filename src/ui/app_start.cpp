@@ -4,6 +4,7 @@
 #include "model/app_state.h"
 #include "model/clock.h"
 #include "model/locale_formats.h"
+#include "persistence/settings_lock.h"
 #include "ui/after_first_paint.h"
 #include "ui/centring.h"
 #include "ui/main_window.h"
@@ -16,10 +17,12 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace pellory::ui {
 
@@ -32,6 +35,20 @@ void showCentred(QWidget& window) {
             centredPosition(screen->geometry(), window.size(), screen->availableGeometry()));
     }
     window.show();
+}
+
+// Says why this start ends in a box too, when there is a screen to show it on.
+void showRefusal(int argc, char** argv, const std::string& text) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication app(toolkitArgc, toolkitArgv);
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    Prompter().showMessage(nullptr, BoxKind::Error, QString::fromUtf8(kAppTitle),
+                           QString::fromStdString(text));
 }
 
 std::string currentDirectory() {
@@ -49,15 +66,47 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     SystemClock clock;
     Prompter prompter;
     const std::string dir = currentDirectory();
-    // One window per settings file: a second start brings the first to the front and leaves
-    // the file alone.
-    SingleInstance instance(dir + "/" + kIniName);
+    // One window per settings file, for every user: the lock decides who runs; the socket
+    // brings this user's running window to the front.
+    const std::string iniPath = dir + "/" + kIniName;
+    SettingsLock lock = SettingsLock::lock(iniPath, std::chrono::seconds(2));
+    std::optional<std::string> refusal;
+    if (lock.state() == SettingsLock::State::Unsupported) {
+        std::fprintf(stderr,
+                     "Pellory: %s; only other windows of this user are kept off the settings "
+                     "file.\n",
+                     lock.reason().c_str());
+    } else if (lock.state() == SettingsLock::State::Busy) {
+        const auto holder = lock.holder();
+        if (holder && holder->uid != ::geteuid() && !couldSaveSettings(*holder, iniPath)) {
+            std::fprintf(stderr,
+                         "Pellory: the settings file %s is locked by process %d of user %u, "
+                         "who cannot write it; the lock is ignored.\n",
+                         iniPath.c_str(), static_cast<int>(holder->pid),
+                         static_cast<unsigned>(holder->uid));
+        } else if (!holder || holder->uid != ::geteuid()) {
+            refusal = "Pellory is already running on " + iniPath +
+                      (holder ? " for another user (uid " + std::to_string(holder->uid) + ")"
+                              : std::string(" in another process")) +
+                      "; close it there first.";
+        }
+    }
+    state.settingsLocked = lock.held();
+    SingleInstance instance(iniPath);
     if (!instance.claimed()) {
         std::fprintf(stderr,
-                     "Pellory is already running on %s/%s; that window was brought to "
-                     "the front.\n",
-                     dir.c_str(), kIniName);
+                     "Pellory is already running on %s; that window was brought to the front.\n",
+                     iniPath.c_str());
         return 0;
+    }
+    if (lock.state() == SettingsLock::State::Busy && !refusal && lock.holder() &&
+        lock.holder()->uid == ::geteuid())
+        refusal = "The settings file " + iniPath + " is in use by process " +
+                  std::to_string(lock.holder()->pid) + "; try again when it is done.";
+    if (refusal) {
+        std::fprintf(stderr, "%s\n", refusal->c_str());
+        showRefusal(argc, argv, *refusal);
+        return 1;
     }
     // The settings file is read while the toolkit starts and the window is built.
     auto settingsLoad = TfrmMain::startSettingsLoad(state, formats, dir);
@@ -82,10 +131,17 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
         afterPaint->then(std::move(step));
     };
     // Closing the main window ends the program, also when it closes hidden in the tray.
-    QObject::connect(&frmMain, &TfrmMain::closedForGood, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    // Signals and the end of the desktop session close (and so save) like the Exit command.
-    SessionEnd sessionEnd(frmMain, [] { QCoreApplication::quit(); });
+    // A signal or the session's end that could not save ends with status 1, whichever of the
+    // two requests to end the event loop comes last.
+    int endStatus = 0;
+    QObject::connect(
+        &frmMain, &TfrmMain::closedForGood, &app,
+        [&endStatus] { QCoreApplication::exit(endStatus); }, Qt::QueuedConnection);
+    // Signals and the end of the desktop session save like the Exit command, without a box.
+    SessionEnd sessionEnd(frmMain, [&endStatus](int status) {
+        endStatus = status;
+        QCoreApplication::exit(status);
+    });
     showCentred(frmMain);
     instance.listen([&frmMain] { frmMain.chrome().tiClick(); });
 
@@ -94,7 +150,8 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
 
     if (hooks.afterShow)
         hooks.afterShow(frmMain);
-    return app.exec();
+    const int loopStatus = app.exec();
+    return endStatus != 0 ? endStatus : loopStatus;
 }
 
 } // namespace pellory::ui

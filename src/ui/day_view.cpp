@@ -108,6 +108,7 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     note->setGeometry(1, 1, notep->width() - 2, notep->height() - 2);
     note->installEventFilter(this);
     noteEditor_ = std::make_unique<NoteEditorAdapter>(*note);
+    connect(note, &QPlainTextEdit::textChanged, this, &DayView::noteChanged);
 
     QWidget::setTabOrder(gnews, note);
     QWidget::setTabOrder(note, cal);
@@ -154,6 +155,7 @@ void DayView::calClick() {
     nextRow_ = -1;
     shownews(false);
     updateview();
+    emit dayChanged();
 }
 
 void DayView::ltodayClick() {
@@ -330,7 +332,10 @@ QString DayView::rowToolTip(int row) const {
         feed.lastUpdate = state_.LastUpdate;
         if (workerState)
             workerState(feed);
-        return plainToolTip(feedStateText(feed, now, formats_));
+        std::string text = feedStateText(feed, now, formats_);
+        if (const std::string file = fileState ? fileState() : std::string(); !file.empty())
+            text += "\n" + file;
+        return plainToolTip(text);
     }
     const auto k = static_cast<std::size_t>(row);
     if (k >= rowEvents_.size() || rowEvents_[k] >= state_.newsList.size())

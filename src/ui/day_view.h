@@ -73,9 +73,17 @@ public:
     // Adds what the refresh worker knows (fetching, last error, next try) to the status row's
     // tooltip; unset while there is no worker.
     std::function<void(FeedState&)> workerState;
+    // Lines about the settings file (lines not read, saving that fails) for the same tooltip.
+    std::function<std::string()> fileState;
     // The tooltip of a grid row: the event's title, impact and time to go; on the status row
     // the feed's state. Empty where the grid has no row.
     QString rowToolTip(int row) const;
+
+signals:
+    // The note's text changed (typed, or another day's note shown).
+    void noteChanged();
+    // A day change ran: the note of the day left is in the store.
+    void dayChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

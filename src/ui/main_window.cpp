@@ -13,6 +13,8 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include <cstdio>
+#include <ctime>
 #include <exception>
 
 namespace pellory::ui {
@@ -26,6 +28,26 @@ constexpr int kMaxSize = 2000;
 
 QString caption() {
     return QString::fromUtf8(kAppTitle);
+}
+
+// A typed note reaches the disk this long after the last key.
+constexpr int kTypingPauseMs = 2000;
+
+// Every value of "Config" that a save writes; a fetch that is taken changes LastUpdate.
+std::string settingsFingerprint(const AppState& s) {
+    std::string out = s.Currencies;
+    for (const std::int64_t v :
+         {std::int64_t{s.HighNews}, std::int64_t{s.MediumNews}, std::int64_t{s.LowNews},
+          std::int64_t{s.Holidays}, std::int64_t{s.MinimizeToTray}, std::int64_t{s.OnTop},
+          std::int64_t{s.UpdateInterval}, std::int64_t{s.AlertImpacts},
+          std::int64_t{s.AlertMinutes}, toUnixSeconds(s.LastUpdate),
+          static_cast<std::int64_t>(s.newsList.size())})
+        out += "|" + std::to_string(v);
+    return out;
+}
+
+void printToStderr(const std::string& text) {
+    std::fprintf(stderr, "Pellory: %s\n", text.c_str());
 }
 } // namespace
 
@@ -64,12 +86,30 @@ TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& for
             ensureNotifier();
     });
 
+    autosaveTimer_ = new QTimer(this);
+    autosaveTimer_->setObjectName(QStringLiteral("autosaveTimer"));
+    autosaveTimer_->setSingleShot(true);
+    connect(autosaveTimer_, &QTimer::timeout, this, [this] { autosave(); });
+    connect(dayView_, &DayView::noteChanged, this, [this] {
+        if (activated_)
+            autosaveTimer_->start(kTypingPauseMs);
+    });
+    connect(dayView_, &DayView::dayChanged, this, [this] {
+        if (activated_)
+            saveSoon(0);
+    });
+    dayView_->fileState = [this] { return fileStateText(); };
+
     FormCreate(std::move(settingsLoad));
+    markSaved(state_);
 }
 
 TfrmMain::~TfrmMain() {
-    // A window destroyed without a close still must not leave a fetch running against it.
+    // A window destroyed without a close still must not leave a fetch or a save running
+    // against it.
     UThread.reset();
+    if (saveThread_.joinable())
+        saveThread_.join();
 }
 
 TfrmMain::SettingsLoad TfrmMain::startSettingsLoad(AppState& state, const LocaleFormats& formats,
@@ -155,11 +195,16 @@ void TfrmMain::fetchDone() {
     } catch (const std::exception& e) {
         showError(e.what());
     }
+    if (settingsFingerprint(state_) != savedSettings_)
+        saveSoon(0);
 }
 
 void TfrmMain::timerOnTimer() {
     dayView_->updateview();
     checkAlerts();
+    // A changed option, the alerts menu, the pin or a fetch taken: on disk within seconds.
+    if (!autosaveTimer_->isActive() && settingsFingerprint(state_) != savedSettings_)
+        saveSoon(0);
     if (!UThread)
         return;
     try {
@@ -189,15 +234,34 @@ bool TfrmMain::FormClose() {
         return false;
     closing_ = true;
     dayView_->calClick();
+    waitForAutosave();
     if (const auto error = saveSettings()) {
-        showError(*error);
-        // A file that could not be read at start is never overwritten (the save refused and
-        // said so); the close goes on. Any other failure keeps everything in memory.
-        if (!state_.settingsUnreadable) {
-            closing_ = false;
-            return false;
+        std::string why;
+        const auto rescue = writeRescue(why);
+        const std::string rescueText =
+            rescue ? "Your notes and settings were written to " + *rescue + "."
+                   : "They could not be written to a rescue file either: " + why + ".";
+        if (state_.settingsUnreadable) {
+            // That file is never overwritten (the save refused and said so); the close goes on.
+            showError(*error + "\n\n" + rescueText);
+        } else {
+            // Everything stays in memory unless the user chooses to quit.
+            const QString text = QString::fromStdString(
+                *error + "\n\n" + rescueText +
+                (rescue ? " Quit now, or keep Pellory open and close it again to retry."
+                        : " Quitting now loses the changes of this session."));
+            if (!prompter_.offerQuit(this, caption(), text)) {
+                closing_ = false;
+                return false;
+            }
         }
     }
+    finishClose();
+    return true;
+}
+
+void TfrmMain::finishClose() {
+    autosaveTimer_->stop();
     state_.notesList.clear();
     state_.newsList.clear();
     UThread.reset();
@@ -205,7 +269,6 @@ bool TfrmMain::FormClose() {
     closing_ = false;
     closed_ = true;
     emit closedForGood();
-    return true;
 }
 
 bool TfrmMain::commitAndSave() {
@@ -214,11 +277,146 @@ bool TfrmMain::commitAndSave() {
     // Commit without a day change, so that a session end that is cancelled leaves the view as
     // it was.
     dayView_->commitNote();
+    waitForAutosave();
     if (const auto error = saveSettings()) {
-        showError(*error);
+        std::string why;
+        const auto rescue = writeRescue(why);
+        printToStderr(*error);
+        printToStderr(rescue ? "everything was written to " + *rescue
+                             : "the rescue copy could not be written either: " + why);
         return false;
     }
+    markSaved(state_);
     return true;
+}
+
+int TfrmMain::endWithoutBox() {
+    if (closed_)
+        return 0;
+    dayView_->commitNote();
+    waitForAutosave();
+    const auto error = state_.settingsUnreadable
+                           ? std::optional<std::string>("the settings file " + state_.IniFileName +
+                                                        " could not be read at start and was "
+                                                        "left untouched")
+                           : saveSettings();
+    int status = 0;
+    if (error) {
+        std::string why;
+        const auto rescue = writeRescue(why);
+        printToStderr(*error);
+        printToStderr(rescue ? "everything was written to " + *rescue
+                             : "the rescue copy could not be written either: " + why);
+        status = 1;
+    }
+    finishClose();
+    return status;
+}
+
+bool TfrmMain::saveIdle() const {
+    return !saveRunning_ && !autosaveTimer_->isActive();
+}
+
+void TfrmMain::saveSoon(int delayMs) {
+    if (state_.settingsUnreadable || closed_)
+        return;
+    if (!autosaveTimer_->isActive() || autosaveTimer_->remainingTime() > delayMs)
+        autosaveTimer_->start(delayMs);
+}
+
+void TfrmMain::markSaved(const AppState& saved) {
+    savedSettings_ = settingsFingerprint(saved);
+    savedNotes_ = saved.notesList;
+}
+
+bool TfrmMain::changedSinceSave() const {
+    return settingsFingerprint(state_) != savedSettings_ || state_.notesList != savedNotes_;
+}
+
+void TfrmMain::autosave() {
+    if (closed_ || closing_ || state_.settingsUnreadable || !activated_)
+        return;
+    if (saveRunning_) {
+        savePending_ = true;
+        return;
+    }
+    dayView_->commitNote();
+    if (!changedSinceSave()) {
+        emit autosaveEnded();
+        return;
+    }
+    // The save works on a copy, so the window goes on while the disk is busy; a copy of the
+    // largest cache costs this thread about a millisecond (bench_settings prints the figure).
+    auto snapshot = std::make_shared<AppState>(state_);
+    saveRunning_ = true;
+    saveThread_ = std::thread([this, snapshot] {
+        std::optional<std::string> error;
+        try {
+            error = saveconfig(*snapshot, formats_);
+        } catch (const std::exception& e) {
+            error = std::string(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [this, snapshot, error] { autosaveDone(*snapshot, error); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TfrmMain::autosaveDone(const AppState& saved, const std::optional<std::string>& error) {
+    if (saveThread_.joinable())
+        saveThread_.join();
+    saveRunning_ = false;
+    if (closed_)
+        return;
+    if (!error) {
+        markSaved(saved);
+        if (saved.backupWritten) {
+            state_.backupWritten = true;
+            state_.unsavedOriginal.reset();
+        }
+        failingSince_.reset();
+        lastSaveError_.clear();
+    } else {
+        if (!failingSince_)
+            failingSince_ = clock_.now();
+        lastSaveError_ = *error;
+        std::string why;
+        writeRescue(why);
+    }
+    emit autosaveEnded();
+    if (savePending_) {
+        savePending_ = false;
+        saveSoon(0);
+    }
+}
+
+void TfrmMain::waitForAutosave() {
+    autosaveTimer_->stop();
+    if (saveThread_.joinable())
+        saveThread_.join();
+    saveRunning_ = false;
+    savePending_ = false;
+}
+
+std::optional<std::string> TfrmMain::writeRescue(std::string& why) {
+    const auto path =
+        writeRescueFile(state_, formats_, rescuePlaces, std::time(nullptr), rescueFile_, why);
+    if (path)
+        rescueFile_ = *path;
+    return path;
+}
+
+std::string TfrmMain::fileStateText() const {
+    std::string text = unreadLinesText(state_);
+    if (failingSince_) {
+        if (!text.empty())
+            text += "\n";
+        text +=
+            "Saving fails since " + formats_.formatDateTime(*failingSince_) + ": " + lastSaveError_;
+        text += rescueFile_.empty() ? " No rescue copy could be written."
+                                    : " A rescue copy is in " + rescueFile_ + ".";
+    }
+    return text;
 }
 
 void TfrmMain::afterFirstPaint() {

@@ -8,6 +8,7 @@
 #include "model/app_state.h"
 #include "model/clock.h"
 #include "model/locale_formats.h"
+#include "persistence/rescue_file.h"
 
 #include <QWidget>
 
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 class QTimer;
 
@@ -54,9 +56,22 @@ public:
     // The close steps; returns false when the save failed and the window stays open.
     bool FormClose();
     bool activated() const { return activated_; }
-    // Commits the note and writes the settings file without closing (end of the desktop
-    // session); returns false and shows the error when the save failed.
+    // Commits the note and writes the settings file without closing (the desktop asks before
+    // its session ends); never shows a box: a failed save writes the rescue copy instead.
     bool commitAndSave();
+    // The end of a signal or of the desktop session: commit, save, and on failure write the
+    // rescue copy and say so on stderr; never waits on a box. Runs the close steps and returns
+    // the exit status (1 when the settings file could not be written).
+    int endWithoutBox();
+
+    // Autosave: the state is written within seconds of a change, off this thread, never while
+    // another save runs, and not at all when nothing changed since the last save.
+    bool saveIdle() const;
+    // Since when saves fail (unset while they succeed), and the rescue copy written meanwhile.
+    std::optional<TDateTime> saveFailingSince() const { return failingSince_; }
+    const std::string& rescueFile() const { return rescueFile_; }
+    // Where rescue copies go; the entry point's environment unless a test sets another.
+    RescuePlaces rescuePlaces = RescuePlaces::fromEnvironment();
     // True once FormClose has run to its end: the state is released and nothing is saved again.
     bool closed() const { return closed_; }
 
@@ -79,6 +94,8 @@ signals:
     void closedForGood();
     // An alert could not reach the notification service and took the fallback.
     void alertFallbackTaken(const QString& title, const QString& body);
+    // An autosave ended (written, failed, or found nothing to write).
+    void autosaveEnded();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -101,6 +118,19 @@ private:
     void fetchDone();
     // The save of a close or of the end of the session; an error message when it failed.
     std::optional<std::string> saveSettings();
+    // The close's last steps: the state released, the program may end.
+    void finishClose();
+    // Starts the autosave timer unless it would fire sooner already.
+    void saveSoon(int delayMs);
+    void autosave();
+    void autosaveDone(const AppState& saved, const std::optional<std::string>& error);
+    void waitForAutosave();
+    // The state as the last successful save wrote it, to see whether anything changed since.
+    void markSaved(const AppState& saved);
+    bool changedSinceSave() const;
+    // Writes (or refreshes) the rescue copy; its path, or nullopt with `why`.
+    std::optional<std::string> writeRescue(std::string& why);
+    std::string fileStateText() const;
     void showError(const std::string& message);
     void afterFirstPaint();
     void ensureNotifier();
@@ -122,6 +152,16 @@ private:
     AlertWatch alertWatch_;
     bool painted_ = false;
     DesktopNotifier* notifier_ = nullptr;
+
+    QTimer* autosaveTimer_ = nullptr;
+    std::thread saveThread_;
+    bool saveRunning_ = false;
+    bool savePending_ = false;
+    std::string savedSettings_;
+    NotesList savedNotes_;
+    std::optional<TDateTime> failingSince_;
+    std::string lastSaveError_;
+    std::string rescueFile_;
 };
 
 } // namespace pellory::ui

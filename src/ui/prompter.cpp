@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 namespace pellory::ui {
@@ -36,6 +37,15 @@ void Prompter::showMessage(QWidget* parent, BoxKind kind, const QString& caption
     ScreenCentredBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::Information,
                          caption, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+bool Prompter::offerQuit(QWidget* parent, const QString& caption, const QString& text) {
+    ScreenCentredBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, parent);
+    QPushButton* quit = box.addButton(QStringLiteral("Quit"), QMessageBox::DestructiveRole);
+    box.addButton(QStringLiteral("Keep open"), QMessageBox::RejectRole);
+    box.setDefaultButton(QMessageBox::NoButton);
+    box.exec();
+    return box.clickedButton() == quit;
 }
 
 int Prompter::runModal(QDialog* dialog) {

@@ -17,6 +17,8 @@ public:
     // A modal message box with one OK button.
     virtual void showMessage(QWidget* parent, BoxKind kind, const QString& caption,
                              const QString& text);
+    // An error box that also offers to quit: true when the user chose "Quit".
+    virtual bool offerQuit(QWidget* parent, const QString& caption, const QString& text);
     // Shows the dialog modally and returns its result code.
     virtual int runModal(QDialog* dialog);
 };

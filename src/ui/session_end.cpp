@@ -23,8 +23,14 @@ constexpr int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
 // The write end of the socket pair. A signal handler can reach nothing else: it only writes one
 // byte, and the event loop does the real work (the pattern Qt documents for Unix signals).
 volatile std::sig_atomic_t gSignalFd = -1;
+volatile std::sig_atomic_t gSignalSeen = 0;
 
 extern "C" void onTerminationSignal(int signo) {
+    // The first is still being handled (a save that hangs on a dead network share, for one):
+    // whoever sends a second wants the process gone.
+    if (gSignalSeen)
+        ::_exit(1);
+    gSignalSeen = 1;
     const int savedErrno = errno;
     const char byte = static_cast<char>(signo);
     if (gSignalFd >= 0) {
@@ -34,14 +40,14 @@ extern "C" void onTerminationSignal(int signo) {
 }
 } // namespace
 
-SessionEnd::SessionEnd(TfrmMain& window, std::function<void()> quit, QObject* parent)
+SessionEnd::SessionEnd(TfrmMain& window, std::function<void(int)> quit, QObject* parent)
     : QObject(parent), window_(window), quit_(std::move(quit)) {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::commitDataRequest, this,
                 [this](QSessionManager&) { window_.commitAndSave(); });
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
             if (!window_.closed())
-                window_.FormClose();
+                window_.endWithoutBox();
         });
     }
 
@@ -52,6 +58,7 @@ SessionEnd::SessionEnd(TfrmMain& window, std::function<void()> quit, QObject* pa
     ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
     ::fcntl(fds_[1], F_SETFL, O_NONBLOCK);
     gSignalFd = fds_[1];
+    gSignalSeen = 0;
     notifier_ = new QSocketNotifier(fds_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { signalArrived(); });
 
@@ -81,10 +88,7 @@ void SessionEnd::signalArrived() {
     char buffer[16];
     while (::read(fds_[0], buffer, sizeof buffer) > 0) {
     }
-    // The close steps commit the note and save; a failed save keeps the window open and says so.
-    window_.close();
-    if (window_.closed() && quit_)
-        quit_();
+    endSession();
 }
 
 bool SessionEnd::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -115,11 +119,10 @@ WId SessionEnd::ownWindow() const {
 }
 
 void SessionEnd::endSession() {
-    // Nobody asked the window to close, so no close request will come: the session is over.
-    if (!window_.closed())
-        window_.FormClose();
-    if (window_.closed() && quit_)
-        quit_();
+    // Nobody may be at the screen to answer a box: save, or write the rescue copy and say so.
+    const int status = window_.endWithoutBox();
+    if (quit_)
+        quit_(status);
 }
 
 } // namespace pellory::ui

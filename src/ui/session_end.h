@@ -1,8 +1,9 @@
 #pragma once
-// The end of a session saves like a regular close: SIGTERM, SIGINT and SIGHUP close the main
-// window (its close steps commit the note and write the settings file), the desktop session's
-// commit request writes the file, a quit from elsewhere runs the close steps first, and so does
-// a main window that another program destroyed without asking it to close.
+// The end of a session saves like a regular close but never waits on a box: SIGTERM, SIGINT and
+// SIGHUP, the desktop session's commit request, a quit from elsewhere and a main window that
+// another program destroyed commit the note and write the settings file; when that fails, a
+// rescue copy and a line on stderr, and the exit status is 1. A second signal while the first
+// is being handled ends the process at once.
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -21,8 +22,9 @@ class SessionEnd : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
-    // `quit` ends the application; it runs after a signal once the window has closed.
-    SessionEnd(TfrmMain& window, std::function<void()> quit, QObject* parent = nullptr);
+    // `quit` ends the application with the exit status given; it runs once the window has
+    // closed after a signal or the end of the session.
+    SessionEnd(TfrmMain& window, std::function<void(int)> quit, QObject* parent = nullptr);
     // Restores the signal handlers that were in place before.
     ~SessionEnd() override;
 
@@ -33,13 +35,13 @@ public:
 
 private:
     void signalArrived();
-    // Closes for good (the close steps save) and quits.
+    // Saves or rescues, closes for good and quits.
     void endSession();
     // The main window's X window as it is now; 0 when it has none.
     WId ownWindow() const;
 
     TfrmMain& window_;
-    std::function<void()> quit_;
+    std::function<void(int)> quit_;
     int fds_[2] = {-1, -1};
     QSocketNotifier* notifier_ = nullptr;
     struct sigaction previous_[3] = {};

@@ -192,6 +192,18 @@ TEST(CliStatus, PrintsTheFactsOfTheSettingsFile) {
     EXPECT_EQ(binary.out.substr(0, binary.out.find('\n')), "Feed: http://feed.example/week.xml");
     EXPECT_EQ(runBinary("status extra").code, 2);
 
+    // Lines the window could not read are counted, with where their copy goes.
+    writeFile(ini, "[Notes]\r\nNotes=2\r\nn1d=not a day\r\nn1=4869\r\n[News]\r\nNews=1\r\n"
+                   "n1=A|USD|x|3\r\n");
+    const Output unread = status();
+    EXPECT_EQ(unread.code, 0);
+    EXPECT_NE(unread.out.find("\n3 lines of " + ini.string() +
+                              " could not be read; before a "
+                              "save drops them, the file is copied to " +
+                              fs::weakly_canonical(ini).string() + ".bak.\n"),
+              std::string::npos)
+        << unread.out;
+
     fs::remove(ini);
     fs::create_directory(ini);
     EXPECT_EQ(status().code, 1);

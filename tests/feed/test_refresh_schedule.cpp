@@ -29,21 +29,13 @@ TEST(RefreshSchedule, DueTest) {
         bool due;
     };
     const Case cases[] = {
-        {2, 0, 0, true},        // never fetched
-        {2, t, 900, false},     // exactly the interval
-        {2, t, 900.999, false}, // whole seconds only
-        {2, t, 901, true},
-        {2, t, -900, false}, // a LastUpdate in the future counts like one
-                             // in the past
-        {2, t, -901, true},
-        {0, t, 300, false},
-        {0, t, 301, true},
-        {6, t, 10800, false},
-        {6, t, 10801, true},
-        {7, t, 900, false},
-        {7, t, 901, true},
-        {-1, t, 900, false},
-        {-1, t, 901, true},
+        {2, 0, 0, true},                          // never fetched
+        {2, t, 900, false},                       // exactly the interval
+        {2, t, 900.999, false},                   // whole seconds only
+        {2, t, 901, true},      {2, t, -1, true}, // a LastUpdate in the future is due at once
+        {2, t, 0, false},                         // just fetched
+        {0, t, 300, false},     {0, t, 301, true}, {6, t, 10800, false}, {6, t, 10801, true},
+        {7, t, 900, false},     {7, t, 901, true}, {-1, t, 900, false},  {-1, t, 901, true},
     };
     for (const auto& c : cases) {
         AppState state;

@@ -117,27 +117,17 @@ struct LiteralList {
                 e.impact == n.impact)
                 e.details = n.details;
     }
+    // Insertion sort: plainly stable. A NaN time counts as later than any other.
     void sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
-        if (items.empty())
-            return;
-        const TDateTime pivot = items[static_cast<std::size_t>(hi - (hi - lo) / 2)].datetime;
-        std::ptrdiff_t i = lo;
-        std::ptrdiff_t j = hi;
-        while (j > i) {
-            while (items[static_cast<std::size_t>(i)].datetime < pivot)
-                ++i;
-            while (items[static_cast<std::size_t>(j)].datetime > pivot)
-                --j;
-            if (i <= j) {
-                std::swap(items[static_cast<std::size_t>(i)], items[static_cast<std::size_t>(j)]);
-                ++i;
-                --j;
-            }
-        }
-        if (j > lo)
-            sortnews(lo, j);
-        if (i < hi)
-            sortnews(i, hi);
+        const auto later = [](double a, double b) {
+            return std::isnan(a) ? !std::isnan(b) : a > b;
+        };
+        for (std::ptrdiff_t k = lo + 1; k <= hi; ++k)
+            for (auto j = static_cast<std::size_t>(k);
+                 j > static_cast<std::size_t>(lo) &&
+                 later(items[j - 1].datetime, items[j].datetime);
+                 --j)
+                std::swap(items[j - 1], items[j]);
     }
 };
 
@@ -176,9 +166,9 @@ TEST(NewsList, MatchesTheLiteralScanThroughAddsCapsSortsAndClears) {
     }
 }
 
-TEST(NewsList, AListInIncreasingOrderEndsAsTheQuicksortLeavesIt) {
-    // Strictly increasing times need no moves; equal neighbours, a pair out of order or a NaN
-    // do, and must still end in the partitioning's own order.
+TEST(NewsList, SortKeepsTheOrderOfEqualTimes) {
+    // Strictly increasing times need no moves; equal neighbours must keep their order, a pair
+    // out of order is swapped and a NaN goes last.
     enum Variant { kIncreasing, kEqualPair, kSwappedPair, kNaNAtEnd };
     std::mt19937 rng(7);
     for (int size : {2, 3, 4, 5, 8, 31, 200}) {
@@ -271,8 +261,7 @@ TEST(NewsList, DetailsTravelWithTheEventButAreNoPartOfItsIdentity) {
     EXPECT_EQ(loaded[2].details, TNewsDetails{});
 }
 
-TEST(NewsList, SortOrdersEqualTimesAsThePartitioningLeavesThem) {
-    // Worked by hand: the pivot is the entry at hi - (hi - lo) div 2.
+TEST(NewsList, SortIsStable) {
     struct Case {
         std::vector<std::pair<char, double>> input;
         std::string order;
@@ -280,13 +269,11 @@ TEST(NewsList, SortOrdersEqualTimesAsThePartitioningLeavesThem) {
     const std::vector<Case> cases = {
         {{}, ""},
         {{{'a', 1}}, "a"},
-        {{{'a', 1}, {'b', 1}}, "ba"},
-        {{{'a', 1}, {'b', 1}, {'c', 1}}, "bac"},
-        {{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}}, "cdab"},
-        {{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}}, "debca"},
-        // Two sub-ranges share an entry on the way (i = j after a swap).
-        {{{'a', 2}, {'b', 1}, {'c', 2}, {'d', 1}, {'e', 2}}, "bdeac"},
+        {{{'a', 1}, {'b', 1}}, "ab"},
+        {{{'a', 1}, {'b', 1}, {'c', 1}, {'d', 1}, {'e', 1}}, "abcde"},
+        {{{'a', 2}, {'b', 1}, {'c', 2}, {'d', 1}, {'e', 2}}, "bdace"},
         {{{'a', 3}, {'b', 1}, {'c', 2}}, "bca"},
+        {{{'a', 2}, {'b', 2}, {'c', 1}, {'d', 2}, {'e', 1}}, "ceabd"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.order);

@@ -110,10 +110,13 @@ TEST(IniStoreRead, ByteOrderMarkAndZeroByte) {
               1);
     // Only at the very start.
     EXPECT_FALSE(IniStore::fromText("\n\xEF\xBB\xBF[Config]\nA=1\n").sectionExists("Config"));
-    const std::string withZero("[Config]\nA=1\nB=2\0\nC=3\n", 21);
+    // A zero byte is a byte of its line: trimmed at a line's end like any control byte, kept
+    // inside it, and never the end of the file.
+    const std::string withZero("[Config]\nA=1\nB=2\0\nT=a\0b\nC=3\n", 27);
     const IniStore ini = IniStore::fromText(withZero);
     EXPECT_EQ(ini.readInteger("Config", "B", 0), 2);
-    EXPECT_FALSE(ini.valueExists("Config", "C"));
+    EXPECT_EQ(ini.readString("Config", "T", ""), std::string("a\0b", 3));
+    EXPECT_EQ(ini.readInteger("Config", "C", 0), 3);
 }
 
 TEST(IniStoreWrite, ReplaceAppendEraseAndWriteBackForm) {

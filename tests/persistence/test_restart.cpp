@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -112,7 +113,7 @@ protected:
         AppState state;
         applyPathRule(state, dir.path());
         EXPECT_EQ(loadconfig(state, kUs), std::nullopt);
-        EXPECT_EQ(state.skippedLines, 0u);
+        EXPECT_EQ(state.unreadNoteLines + state.unreadEventLines, 0u);
         return state;
     }
     void close(AppState& state) { ASSERT_EQ(saveconfig(state, kUs), std::nullopt); }
@@ -254,7 +255,12 @@ TEST_F(Restart, ASaveRemovesWhatAnInterruptedSaveLeftBehind) {
         writeFile(dir.file(name), "[Config]\r\nHalf");
     for (const auto& name : others)
         writeFile(dir.file(name), "keep");
+    // Without the lock such a file may be another writer's, in flight.
     AppState state = start();
+    close(state);
+    for (const auto& name : leftovers)
+        EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
+    state.settingsLocked = true;
     close(state);
     for (const auto& name : leftovers)
         EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
@@ -262,31 +268,102 @@ TEST_F(Restart, ASaveRemovesWhatAnInterruptedSaveLeftBehind) {
         EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
 }
 
-// The loader says how many numbered lines it could not take.
-TEST_F(Restart, TheLoadCountsTheLinesItSkips) {
+// The loader keeps every line it can read, says how many it could not, and the first save that
+// drops those keeps the file as it was read in Pellory.ini.bak; the saved file then reads back
+// the same, with nothing left unread.
+TEST_F(Restart, TheLoaderKeepsWhatItCanReadAndTheSaveKeepsACopyOfTheRest) {
+    using namespace std::string_literals;
+    const std::string news3 = "[News]\r\nNews=3\r\nn1=A|USD|0|1\r\n";
     struct Case {
-        const char* file;
-        std::size_t skipped;
-        std::size_t events;
+        const char* what;
+        std::string file;
+        std::string events; // titles in list order
+        std::string notes;  // texts in list order
+        std::size_t unreadNotes, unreadEvents;
+        bool backup;
     };
     const Case cases[] = {
-        {"[News]\r\nNews=2\r\nn1=A|USD|0|1\r\nn2=B|EUR|60|2\r\n", 0, 2},
-        {"[News]\r\nNews=3\r\nn1=A|USD|0|1\r\nn2=\r\nn3=No|bars\r\n", 2, 1},
-        {"[News]\r\nNews=3\r\nn1=A|USD|x|1\r\nn2=B|EUR|60|2\r\nn3=C|EUR|60|2\r\n", 3, 0},
-        {"[News]\r\nNews=2\r\nn1=A|USD|99999999999999|1\r\nn2=B|EUR|60|2\r\n", 1, 1},
-        {"[News]\r\nNews=1\r\nn1=A|USD|0|1\r\nn2=B|EUR|60|2\r\nn3=C|EUR|60|2\r\n", 2, 1},
-        {"[Notes]\r\nNotes=3\r\nn1d=12/07/2026\r\nn1=41\r\nn2d=bad\r\nn2=41\r\nn3d=12/08/2026\r\n"
-         "n3=\r\n",
-         2, 0},
+        {"a bad number is skipped alone", news3 + "n2=B|USD|60 |3\r\nn3=C|EUR|120|2\r\n", "AC", "",
+         0, 1, true},
+        {"a line of two fields is skipped alone", news3 + "n2=No|bars\r\nn3=C|EUR|120|2\r\n", "AC",
+         "", 0, 1, true},
+        {"a time no calendar holds", news3 + "n2=B|USD|99999999999999|1\r\nn3=C|EUR|120|2\r\n",
+         "AC", "", 0, 1, true},
+        {"an empty line holds nothing to lose", news3 + "n2=\r\nn3=C|EUR|120|2\r\n", "AC", "", 0, 0,
+         false},
+        {"a count smaller than the entries",
+         "[News]\r\nNews=1\r\nn1=A|USD|0|1\r\nn2=B|EUR|60|2\r\n"
+         "n3=C|EUR|120|2\r\n",
+         "ABC", "", 0, 0, false},
+        {"a NUL byte is a byte of its line",
+         "[News]\r\nNews=2\r\nn1=T\0x|USD|0|1\r\nn2=B|EUR|60|2\r\n[Mine]\r\nkey=value\r\n"s,
+         "T\0xB"s, "", 0, 0, false},
+        {"equal times keep the file's order",
+         "[News]\r\nNews=4\r\nn1=D|USD|60|1\r\nn2=B|USD|60|1\r\nn3=A|USD|0|1\r\nn4=C|USD|60|1\r\n",
+         "ADBC", "", 0, 0, false},
+        {"an earlier copy of News is not read",
+         "[News]\r\nNews=1\r\nn1=Old|USD|0|1\r\n[News]\r\nNews=1\r\nn1=New|USD|0|1\r\n", "New", "",
+         0, 1, true},
+        {"details of another shape",
+         news3 + "n2=B|EUR|60|2\r\nn3=C|EUR|120|2\r\n[Details]\r\n"
+                 "Details=2\r\nn1=A|USD|0|1|1%\r\nn2=Gone|USD|0|1|1%|2%\r\n",
+         "ABC", "", 0, 1, true},
+        {"a count smaller than the notes",
+         "[Notes]\r\nNotes=1\r\nn1d=12/7/2026\r\nn1=41\r\nn2d=12/8/2026\r\nn2=42\r\n"
+         "n3d=12/9/2026\r\nn3=43\r\n",
+         "", "ABC", 0, 0, false},
+        {"notes without a readable day",
+         "[Notes]\r\nNotes=4\r\nn1d=12/7/2026\r\nn1=41\r\nn2d=bad\r\nn2=42\r\nn3=43\r\n"
+         "n4d=12/9/2026\r\nn4=\r\nstray=1\r\n",
+         "", "A", 4, 0, true},
+        {"two copies of Notes are merged by day, the later winning",
+         "[Notes]\r\nNotes=2\r\nn1d=12/7/2026\r\nn1=41\r\nn2d=12/8/2026\r\nn2=42\r\n[Other]\r\n"
+         "k=v\r\n[Notes]\r\nNotes=1\r\nn1d=12/8/2026\r\nn1=5A\r\nn2d=12/9/2026\r\nn2=43\r\n",
+         "", "AZC", 0, 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(backupFileOf(path()));
         writeFile(path(), c.file);
         AppState state;
         applyPathRule(state, dir.path());
+        state.settingsLocked = true;
         ASSERT_EQ(loadconfig(state, kUs), std::nullopt);
-        EXPECT_EQ(state.skippedLines, c.skipped);
-        EXPECT_EQ(state.newsList.size(), c.events);
+        std::string events, notes;
+        for (const TNews& n : state.newsList)
+            events += n.title;
+        for (const TNote& n : state.notesList)
+            notes += n.text;
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(notes, c.notes);
+        EXPECT_EQ(state.unreadNoteLines, c.unreadNotes);
+        EXPECT_EQ(state.unreadEventLines, c.unreadEvents);
+
+        close(state);
+        EXPECT_EQ(state.backupWritten, c.backup);
+        ASSERT_EQ(std::filesystem::exists(backupFileOf(path())), c.backup);
+        if (c.backup) {
+            EXPECT_EQ(readFile(backupFileOf(path())), c.file);
+            EXPECT_EQ(std::filesystem::status(backupFileOf(path())).permissions(),
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        }
+        const std::string saved = readFile(path());
+        EXPECT_EQ(saved.find("[Mine]") != std::string::npos,
+                  c.file.find("[Mine]") != std::string::npos);
+        // What was read comes back whole, and a second run changes nothing.
+        AppState again = start();
+        std::string eventsAgain, notesAgain;
+        for (const TNews& n : again.newsList)
+            eventsAgain += n.title;
+        for (const TNote& n : again.notesList)
+            notesAgain += n.text;
+        EXPECT_EQ(notesAgain, c.notes);
+        // The writer blanks a NUL, as it does every control byte a line cannot hold.
+        std::string expectedEvents = c.events;
+        std::replace(expectedEvents.begin(), expectedEvents.end(), '\0', ' ');
+        EXPECT_EQ(eventsAgain, expectedEvents);
+        close(again);
+        EXPECT_EQ(readFile(path()), saved);
     }
 }
 

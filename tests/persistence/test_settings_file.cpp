@@ -81,7 +81,8 @@ TEST_F(SettingsFile, NoFileGivesTheDefaults) {
     EXPECT_EQ(readFile(path()), "[Config]\r\nCurrencies=USD,EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY\r\n"
                                 "HighNews=1\r\nMediumNews=1\r\nLowNews=1\r\nHolidays=1\r\n"
                                 "MinimizeToTray=0\r\nOnTop=0\r\nUpdateInterval=2\r\n"
-                                "LastUpdate=12/30/1899\r\n\r\n");
+                                "LastUpdate=12/30/1899\r\n"
+                                "DateFormats=M/d/yyyy|h:mm:ss tt|AM|PM|12/30/1899\r\n\r\n");
 }
 
 TEST_F(SettingsFile, ConfigValueForms) {
@@ -159,9 +160,10 @@ TEST_F(SettingsFile, NewsLines) {
                       "n6=Far future|EUR|4102444800|1\r\n"
                       "n7=Off any calendar|EUR|999999999999|1\r\n"
                       "n8=A|USD|abc|3\r\n"
-                      "n9=Never read|USD|1709904600|3\r\n");
-    // n8 ends the load: what came before stays, sorted; LastUpdate is kept as events remain.
+                      "n9=Read after it|USD|1709904600|3\r\n");
+    // Each line that is no event is skipped alone; the rest are read and sorted.
     const std::vector<TNews> expected = {
+        {"Read after it", "USD", fromUnixSeconds(1709904600), 3},
         {"", "ALL", fromUnixSeconds(0x65EB7BD8), 2},
         {"Later", "USD", fromUnixSeconds(1710892800), 3},
         {"Far future", "EUR", fromUnixSeconds(4102444800), 1},
@@ -170,9 +172,11 @@ TEST_F(SettingsFile, NewsLines) {
     EXPECT_EQ(s.LastUpdate, at(2024, 3, 8, 14, 30, 15));
     ASSERT_EQ(s.notesList.size(), 1u);
 
-    // The first line ends the load: no events, so LastUpdate is reset; the rest still ran.
+    EXPECT_EQ(s.unreadEventLines, 4u);
+
+    // No event read: LastUpdate is reset; the rest still ran.
     s = load("[Config]\r\nLastUpdate=3/8/2024 2:30:15 PM\r\nHighNews=0\r\n"
-             "[News]\r\nNews=2\r\nn1=A|USD|1709904600|x\r\nn2=B|USD|1709904600|3\r\n");
+             "[News]\r\nNews=2\r\nn1=A|USD|1709904600|x\r\nn2=B|USD||3\r\n");
     EXPECT_TRUE(s.newsList.empty());
     EXPECT_EQ(s.LastUpdate, 0);
     EXPECT_FALSE(s.HighNews);
@@ -199,7 +203,8 @@ TEST_F(SettingsFile, LetterCaseOfNamesAndHandEditedFiles) {
     save(s);
     EXPECT_EQ(readFile(path()), "[config]\r\nHighNews=0\r\nCurrencies=USD\r\nMediumNews=1\r\n"
                                 "LowNews=1\r\nHolidays=1\r\nMinimizeToTray=0\r\nOnTop=0\r\n"
-                                "UpdateInterval=2\r\nLastUpdate=12/30/1899\r\n\r\n");
+                                "UpdateInterval=2\r\nLastUpdate=12/30/1899\r\n"
+                                "DateFormats=M/d/yyyy|h:mm:ss tt|AM|PM|12/30/1899\r\n\r\n");
 }
 
 TEST_F(SettingsFile, ByteOrderMarkIsSkippedAndNotWritten) {
@@ -218,19 +223,23 @@ TEST_F(SettingsFile, Notes) {
                       // n4 missing
                       "n5d=3/16/2024\r\nn5=436166E9\r\n"     // Windows-1252
                       "n6d=3/14/2024\r\nn6=5365636F6E64\r\n" // same day as n1
-                      "n7d=3/17/2024\r\nn7=4E6F\r\n");       // above the count
-    ASSERT_EQ(s.notesList.size(), 2u);
+                      "n7d=3/17/2024\r\nn7=4E6F\r\n");       // above the count: read too
+    ASSERT_EQ(s.notesList.size(), 3u);
     EXPECT_EQ(s.notesList[0].date, day(2024, 3, 14));
     EXPECT_EQ(s.notesList[0].text, "Second");
     EXPECT_EQ(s.notesList[1].date, day(2024, 3, 16));
     EXPECT_EQ(s.notesList[1].text, "Caf\xC3\xA9");
+    EXPECT_EQ(s.notesList[2].text, "No");
+    EXPECT_EQ(s.unreadNoteLines, 2u);
+    s.notesList.pop_back();
 
     s.notesList[0].text = "Hi\r\nthere";
     save(s);
     EXPECT_EQ(readFile(path()), "[Config]\r\nCurrencies=USD,EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY\r\n"
                                 "HighNews=1\r\nMediumNews=1\r\nLowNews=1\r\nHolidays=1\r\n"
                                 "MinimizeToTray=0\r\nOnTop=0\r\nUpdateInterval=2\r\n"
-                                "LastUpdate=12/30/1899\r\n\r\n"
+                                "LastUpdate=12/30/1899\r\n"
+                                "DateFormats=M/d/yyyy|h:mm:ss tt|AM|PM|12/30/1899\r\n\r\n"
                                 "[Notes]\r\nNotes=2\r\nn1d=3/14/2024\r\nn1=48690D0A7468657265\r\n"
                                 "n2d=3/16/2024\r\nn2=436166C3A9\r\n\r\n");
 
@@ -242,7 +251,7 @@ TEST_F(SettingsFile, Notes) {
 
 TEST_F(SettingsFile, NumberedKeysReadAsLookupsFindThem) {
     // Out of order, in other letter case, repeated (the last line of a name counts), with the
-    // count itself repeated; numbers below 1 are never looked up.
+    // count itself repeated and too small; numbers below 1 are never looked up.
     AppState s = load("[News]\r\nNews=1\r\n"
                       "n-1=Z|USD|1709904600|3\r\nn-0=Y|USD|1709904600|3\r\n"
                       "n3=C|USD|1709904600|3\r\n"
@@ -252,9 +261,10 @@ TEST_F(SettingsFile, NumberedKeysReadAsLookupsFindThem) {
                       "news=2\r\n"
                       "[Notes]\r\nNotes=2\r\nN2D=1/2/2024\r\nn2=42\r\nn1d=1/1/2024\r\n"
                       "n1=41\r\nn2=4242\r\nn-1d=1/3/2024\r\nn-1=5A\r\n");
-    ASSERT_EQ(s.newsList.size(), 2u);
+    ASSERT_EQ(s.newsList.size(), 3u);
     EXPECT_EQ(s.newsList[0].title, "B");
-    EXPECT_EQ(s.newsList[1].title, "A2");
+    EXPECT_EQ(s.newsList[1].title, "C");
+    EXPECT_EQ(s.newsList[2].title, "A2");
     ASSERT_EQ(s.notesList.size(), 2u);
     EXPECT_EQ(s.notesList[0].text, "A"); // n1 before n2, whatever the file order
     EXPECT_EQ(s.notesList[1].text, "BB");
@@ -271,7 +281,7 @@ TEST_F(SettingsFile, HugeCountsCostNothing) {
 }
 
 TEST_F(SettingsFile, SectionOrderAndNewsKeptWhenNoEvents) {
-    const std::string news = "[News]\r\nNews=3\r\nn1=Bad|USD|x|3\r\nN2=B|USD|1709904600|3\r\n"
+    const std::string news = "[News]\r\nNews=3\r\nn1=Bad|USD|x|3\r\nN2=B|USD|1709904600\r\n"
                              "junk line\r\n\r\n";
     AppState s = load("[Notes]\r\nNotes=1\r\nn1d=3/14/2024\r\nn1=41\r\n\r\n" + news +
                       "[Config]\r\nHighNews=0\r\n\r\n");
@@ -281,7 +291,8 @@ TEST_F(SettingsFile, SectionOrderAndNewsKeptWhenNoEvents) {
     EXPECT_EQ(readFile(path()), news + "[Config]\r\nHighNews=0\r\nCurrencies=USD,EUR,GBP,CHF,JPY,"
                                        "CAD,NZD,AUD,CNY\r\nMediumNews=1\r\nLowNews=1\r\n"
                                        "Holidays=1\r\nMinimizeToTray=0\r\nOnTop=0\r\n"
-                                       "UpdateInterval=2\r\nLastUpdate=12/30/1899\r\n\r\n"
+                                       "UpdateInterval=2\r\nLastUpdate=12/30/1899\r\n"
+                                       "DateFormats=M/d/yyyy|h:mm:ss tt|AM|PM|12/30/1899\r\n\r\n"
                                        "[Notes]\r\nNotes=1\r\nn1d=3/14/2024\r\nn1=41\r\n\r\n");
 
     // With events, "Notes" and then "News" end the file.
@@ -294,14 +305,15 @@ TEST_F(SettingsFile, SectionOrderAndNewsKeptWhenNoEvents) {
 }
 
 TEST_F(SettingsFile, HiddenDuplicateSectionsDoNotComeBack) {
-    // Only the last "Notes" and "News" are read; the earlier copies must not become the ones
-    // read after a save, or deleted notes and dropped events would reappear.
+    // Every "Notes" is read, only the last "News"; after a save no earlier copy may become the
+    // one read, or deleted notes and dropped events would reappear.
     AppState s = load("[Notes]\r\nNotes=1\r\nn1d=1/1/2024\r\nn1=4F6C64\r\n"
                       "[News]\r\nNews=1\r\nn1=Old|USD|1709904600|3\r\n"
                       "[notes]\r\nNotes=1\r\nn1d=1/2/2024\r\nn1=4E6577\r\n"
                       "[news]\r\nNews=1\r\nn1=New|USD|1709904600|3\r\n");
-    ASSERT_EQ(s.notesList.size(), 1u);
-    EXPECT_EQ(s.notesList[0].text, "New");
+    ASSERT_EQ(s.notesList.size(), 2u);
+    EXPECT_EQ(s.notesList[0].text, "Old");
+    EXPECT_EQ(s.notesList[1].text, "New");
     ASSERT_EQ(s.newsList.size(), 1u);
     EXPECT_EQ(s.newsList[0].title, "New");
     s.notesList.clear();
@@ -403,9 +415,10 @@ TEST_F(SettingsFile, DetailsLinesMatchEventsByTheFourFields) {
                       "n4=PMI|EUR|1709904600|2|49.5\r\n"          // five pieces
                       "n5=PMI|EUR|soon|2|49.5|48\r\n"             // no time
                       "n6=PMI|EUR|1709904600|258|49.6|48.1\r\n"   // impact's low 8 bits
-                      "n8=PMI|EUR|1709904600|2|above|count\r\n"); // beyond the count
+                      "n8=PMI|EUR|1709904600|2|above|count\r\n"); // beyond the count: read
     ASSERT_EQ(s.newsList.size(), 2u);
-    EXPECT_EQ(s.newsList[0].details, (TNewsDetails{"49.6", "48.1"}));
+    EXPECT_EQ(s.newsList[0].details, (TNewsDetails{"above", "count"}));
+    EXPECT_EQ(s.unreadEventLines, 2u); // n4 and n5; the others matched, or matched no event
     EXPECT_EQ(s.newsList[1].details, (TNewsDetails{"0.3%", "0.2%"}));
 
     // Lines that matched nothing are gone after the save; the section follows "News".
@@ -413,7 +426,7 @@ TEST_F(SettingsFile, DetailsLinesMatchEventsByTheFourFields) {
     const std::string file = readFile(path());
     EXPECT_EQ(file.substr(file.find("[News]")),
               "[News]\r\nNews=2\r\nn1=PMI|EUR|1709904600|2\r\nn2=CPI|USD|1710420300|3\r\n\r\n"
-              "[Details]\r\nDetails=2\r\nn1=PMI|EUR|1709904600|2|49.6|48.1\r\n"
+              "[Details]\r\nDetails=2\r\nn1=PMI|EUR|1709904600|2|above|count\r\n"
               "n2=CPI|USD|1710420300|3|0.3%|0.2%\r\n\r\n");
 
     // Events without details leave no section behind.
@@ -602,7 +615,9 @@ TEST_F(AlertSettings, FileWithoutAlertKeysSavesByteIdentical) {
     const std::string file =
         "[Config]\r\nCurrencies=USD,EUR\r\nHighNews=1\r\nMediumNews=0\r\nLowNews=1\r\n"
         "Holidays=1\r\nMinimizeToTray=0\r\nOnTop=0\r\nUpdateInterval=3\r\n"
-        "LastUpdate=3/4/2026 10:15:00 AM\r\n\r\n[Notes]\r\nNotes=1\r\nn1d=3/4/2026\r\n"
+        "LastUpdate=3/4/2026 10:15:00 AM\r\n"
+        "DateFormats=M/d/yyyy|h:mm:ss tt|AM|PM|3/4/2026 10:15:00 AM\r\n\r\n"
+        "[Notes]\r\nNotes=1\r\nn1d=3/4/2026\r\n"
         "n1=4869\r\n\r\n[News]\r\nNews=1\r\nn1=CPI m/m|EUR|1772619300|2\r\n\r\n";
     writeFile(path(), file);
     AppState s = load();
@@ -622,15 +637,16 @@ TEST_F(AlertSettings, WrittenWhenOnOrAlreadyThereAndReadBackEqual) {
         std::string before;   // the alert lines in the file before the save
         std::int32_t impacts; // what the user chose during the run
         std::int32_t minutes;
-        std::string after; // the alert lines the save leaves
+        std::string after; // the lines the save leaves after LastUpdate
     };
+    const std::string record = "DateFormats=M/d/yyyy|h:mm:ss tt|AM|PM|12/30/1899\r\n";
     const Case cases[] = {
-        {"never used", "", 0, 5, ""},
-        {"turned on", "", 2, 15, "AlertImpacts=2\r\nAlertMinutes=15\r\n"},
+        {"never used", "", 0, 5, record},
+        {"turned on", "", 2, 15, record + "AlertImpacts=2\r\nAlertMinutes=15\r\n"},
         {"turned off again", "AlertImpacts=1\r\nAlertMinutes=30\r\n", 0, 30,
-         "AlertImpacts=0\r\nAlertMinutes=30\r\n"},
+         "AlertImpacts=0\r\nAlertMinutes=30\r\n" + record},
         {"only the minutes there", "AlertMinutes=1\r\n", 0, 1,
-         "AlertMinutes=1\r\nAlertImpacts=0\r\n"},
+         "AlertMinutes=1\r\n" + record + "AlertImpacts=0\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

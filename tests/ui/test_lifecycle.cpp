@@ -19,6 +19,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace pellory::test {
 namespace {
@@ -215,17 +217,84 @@ TEST(Lifecycle, UnreadableSettingsFileIsReportedAndLeftUntouched) {
     EXPECT_TRUE(fs::exists(inside));
 }
 
+// Makes every later save fail as a full disk or a lost permission would: the settings path is a
+// directory now.
+void breakTheSettingsFile(const WindowHarness& h) {
+    fs::remove(h.iniPath());
+    fs::create_directory(h.iniPath());
+}
+
+std::string onlyRescueFile(const WindowHarness& h) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(h.dir() + "/state/pellory"))
+        files.push_back(entry.path().string());
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? std::string() : files[0];
+}
+
+TEST(Lifecycle, ACloseWhoseSaveFailsOffersToQuitAfterWritingARescueCopy) {
+    WindowHarness h(kNow);
+    auto& w = h.start();
+    breakTheSettingsFile(h);
+    typeText(controls(w).note, "rescued");
+
+    // Kept open: the box names the rescue copy, which holds the note.
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(h.prompter.boxes.size(), 1u);
+    const std::string rescue = onlyRescueFile(h);
+    EXPECT_TRUE(h.prompter.boxes[0].text.contains(QString::fromStdString(rescue)));
+    EXPECT_FALSE(w.closed());
+    std::ifstream in(rescue);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("n1=72657363756564"), std::string::npos) << text;
+    EXPECT_EQ(fs::status(rescue).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    // Quit: the same rescue copy, refreshed, and the program ends.
+    h.prompter.quitWhenOffered = true;
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(onlyRescueFile(h), rescue);
+}
+
+TEST(Lifecycle, AutosaveWritesATypedNoteAndSaysWhenSavingFails) {
+    WindowHarness h(kNow);
+    auto& w = h.start();
+    typeText(controls(w).note, "first");
+    ASSERT_TRUE(
+        waitFor([&] { return h.readIni().find("n1=6669727374") != std::string::npos; }, 10000));
+    EXPECT_FALSE(w.saveFailingSince());
+
+    breakTheSettingsFile(h);
+    typeText(controls(w).note, " second");
+    ASSERT_TRUE(waitFor([&] { return w.saveFailingSince().has_value(); }, 10000));
+    EXPECT_TRUE(h.prompter.boxes.empty()); // autosave never shows a box
+    const QString tip = w.dayView().rowToolTip(0);
+    EXPECT_TRUE(tip.contains("Saving fails since")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QString::fromStdString(w.rescueFile()))) << tip.toStdString();
+
+    // The disk is back: the next save clears the failure.
+    fs::remove(h.iniPath());
+    typeText(controls(w).note, "!");
+    ASSERT_TRUE(waitFor([&] { return !w.saveFailingSince(); }, 10000));
+    EXPECT_NE(h.readIni().find("n1=6669727374207365636F6E6421"), std::string::npos);
+}
+
 class SignalPath : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalPath, TerminationSignalCommitsTheNoteSavesAndQuits) {
     WindowHarness h(kNow);
     auto& w = h.start();
     bool quit = false;
-    ui::SessionEnd sessionEnd(w, [&] { quit = true; });
+    int status = -1;
+    ui::SessionEnd sessionEnd(w, [&](int code) {
+        quit = true;
+        status = code;
+    });
     typeText(controls(w).note, "signal");
     std::raise(GetParam());
     ASSERT_TRUE(waitFor([&] { return quit; }, 3000));
     EXPECT_TRUE(w.closed());
+    EXPECT_EQ(status, 0);
     EXPECT_NE(h.readIni().find("n1=7369676E616C"), std::string::npos);
 }
 

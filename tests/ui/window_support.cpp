@@ -33,6 +33,11 @@ int RecordingPrompter::runModal(QDialog*) {
     return 0;
 }
 
+bool RecordingPrompter::offerQuit(QWidget*, const QString& caption, const QString& text) {
+    boxes.push_back({ui::BoxKind::Error, caption, text});
+    return quitWhenOffered;
+}
+
 std::string feedXml(const std::vector<FeedEvent>& events) {
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<weeklyevents>\n";
@@ -147,6 +152,8 @@ ui::TfrmMain& WindowHarness::create() {
     window_ =
         std::make_unique<ui::TfrmMain>(state, clock, formats, fetchThrough(t), prompter,
                                        ui::TfrmMain::startSettingsLoad(state, formats, dir()));
+    // Rescue copies stay inside the test's folder.
+    window_->rescuePlaces = {dir() + "/state", "", ""};
     if (!zoneRules)
         state.GMTOffset = 0;
     return *window_;

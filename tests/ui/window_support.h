@@ -49,7 +49,10 @@ public:
     void showMessage(QWidget* parent, ui::BoxKind kind, const QString& caption,
                      const QString& text) override;
     int runModal(QDialog* dialog) override;
+    // Recorded as a box too; answered with `quitWhenOffered`.
+    bool offerQuit(QWidget* parent, const QString& caption, const QString& text) override;
     std::vector<Box> boxes;
+    bool quitWhenOffered = false;
 };
 
 struct FeedEvent {

@@ -1,0 +1,156 @@
+// The file's dates read back as written: the record of the formats a save used comes back as
+// those formats, and a load under any locale reads the notes and the last fetch time of a file
+// written under any other.
+
+#include "persistence/date_patterns.h"
+#include "persistence/settings_file.h"
+
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pellory {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+struct Named {
+    const char* name;
+    LocaleFormats formats;
+};
+
+LocaleFormats withSeparators(LocaleFormats f, std::string date, std::string time) {
+    f.dateSeparator = std::move(date);
+    f.timeSeparator = std::move(time);
+    return f;
+}
+
+LocaleFormats designatorFirst() {
+    LocaleFormats f = LocaleFormats::usLike();
+    f.designatorFirst = true;
+    f.amDesignator = "vorm.|";
+    f.pmDesignator = "nachm.\\";
+    return f;
+}
+
+const std::vector<Named> kLocales = {
+    {"en_US", LocaleFormats::usLike()},
+    {"de_DE", LocaleFormats::germanLike()},
+    {"en_GB", LocaleFormats::fromPatterns("%d/%m/%Y", "%T", "%l:%M:%S %p", "am", "pm", ".")},
+    {"ISO", LocaleFormats::fromPatterns("%Y-%m-%d", "%H.%M.%S", "", "", "", ",")},
+    {"separators with field letters, bars and backslashes",
+     withSeparators(LocaleFormats::germanLike(), "d|\\", "h m")},
+    {"designator first, with a bar and a backslash", designatorFirst()},
+};
+
+bool sameDateFields(const LocaleFormats& a, const LocaleFormats& b) {
+    return a.dateOrder == b.dateOrder && a.dateSeparator == b.dateSeparator &&
+           a.dayLeadingZero == b.dayLeadingZero && a.monthLeadingZero == b.monthLeadingZero &&
+           a.twelveHour == b.twelveHour && a.hourLeadingZero == b.hourLeadingZero &&
+           a.timeSeparator == b.timeSeparator && a.amDesignator == b.amDesignator &&
+           a.pmDesignator == b.pmDesignator && a.designatorFirst == b.designatorFirst;
+}
+
+TEST(DatePatterns, ARecordGivesBackTheFormatsItWasWrittenWith) {
+    const TDateTime when = *encodeDate(2026, 3, 4) + (21 * 3600 + 45 * 60 + 7) / 86400.0;
+    for (const Named& written : kLocales) {
+        for (const Named& now : kLocales) {
+            SCOPED_TRACE(std::string(written.name) + " read under " + now.name);
+            const std::string lastUpdate = written.formats.formatDateTime(when);
+            const std::string record = datePatternsRecord(written.formats, lastUpdate);
+            const LocaleFormats read = fileDateFormats(record, lastUpdate, now.formats);
+            EXPECT_TRUE(sameDateFields(read, written.formats)) << record;
+            EXPECT_EQ(read.parseDateTime(lastUpdate), when) << record;
+        }
+    }
+}
+
+TEST(DatePatterns, TheCurrentFormatsReadAFileWithoutAUsableRecord) {
+    const LocaleFormats us = LocaleFormats::usLike();
+    const LocaleFormats de = LocaleFormats::germanLike();
+    const std::string record = datePatternsRecord(de, "04.03.2026 21:45:07");
+    struct Case {
+        const char* what;
+        std::optional<std::string> record;
+        const char* lastUpdate;
+    };
+    const Case cases[] = {
+        {"no record", std::nullopt, "04.03.2026 21:45:07"},
+        {"LastUpdate rewritten by a version without records", record, "3/4/2026 9:45:07 PM"},
+        {"too few fields", "dd.MM.yyyy|HH:mm:ss|x", "04.03.2026 21:45:07"},
+        {"a date pattern without a year", "dd.MM|HH:mm:ss|||04.03.2026 21:45:07",
+         "04.03.2026 21:45:07"},
+        {"two separators", "dd.MM/yyyy|HH:mm:ss|||04.03.2026 21:45:07", "04.03.2026 21:45:07"},
+        {"a 12-hour clock without its designator", "dd.MM.yyyy|hh:mm:ss|||04.03.2026 21:45:07",
+         "04.03.2026 21:45:07"},
+        {"a lone backslash", "dd.MM.yyyy\\", "04.03.2026 21:45:07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(sameDateFields(fileDateFormats(c.record, c.lastUpdate, us), us));
+    }
+}
+
+// A note keeps its day through locale changes and through a save by a version that writes the
+// dates in its own formats and keeps the record line as it was.
+TEST(DatePatterns, NotesKeepTheirDaysWhateverTheLocale) {
+    TempDir dir;
+    const std::string path = dir.file(kIniName);
+    const LocaleFormats us = LocaleFormats::usLike();
+    const LocaleFormats gb =
+        LocaleFormats::fromPatterns("%d/%m/%Y", "%T", "%l:%M:%S %p", "am", "pm", ".");
+    const LocaleFormats de = LocaleFormats::germanLike();
+    const TDateTime dec14 = *encodeDate(2026, 12, 14);
+    const TDateTime mar4 = *encodeDate(2026, 3, 4);
+    const TDateTime fetched = dec14 + 0.4;
+
+    const auto run = [&](const LocaleFormats& formats) {
+        AppState state;
+        applyPathRule(state, dir.path());
+        EXPECT_EQ(loadconfig(state, formats), std::nullopt);
+        EXPECT_EQ(state.unreadNoteLines, 0u);
+        EXPECT_EQ(state.LastUpdate, fetched);
+        EXPECT_EQ(state.notesList.size(), 2u);
+        for (const TNote& note : state.notesList)
+            EXPECT_EQ(note.date, note.text == "Dec" ? dec14 : mar4) << note.text;
+        EXPECT_EQ(saveconfig(state, formats), std::nullopt);
+        const std::string text = readFile(path);
+        EXPECT_NE(text.find("n1d=" + formats.formatDate(state.notesList[0].date) + "\r\n"),
+                  std::string::npos)
+            << text;
+        return text;
+    };
+
+    AppState first;
+    applyPathRule(first, dir.path());
+    first.notesList = {TNote{dec14, "Dec"}, TNote{mar4, "Mar"}};
+    first.newsList.append(TNews{"E", "USD", dec14, 3});
+    first.LastUpdate = fetched;
+    ASSERT_EQ(saveconfig(first, us), std::nullopt);
+
+    run(gb);
+    run(de);
+    const std::string usText = run(us);
+
+    // A version without records rewrites the dates in en_GB and leaves the record as it was.
+    std::string old = usText;
+    const auto replace = [&old](const std::string& from, const std::string& to) {
+        const auto at = old.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        old.replace(at, from.size(), to);
+    };
+    replace("LastUpdate=" + us.formatDateTime(fetched), "LastUpdate=" + gb.formatDateTime(fetched));
+    replace("n1d=" + us.formatDate(dec14), "n1d=" + gb.formatDate(dec14));
+    replace("n2d=" + us.formatDate(mar4), "n2d=" + gb.formatDate(mar4));
+    writeFile(path, old);
+    run(gb);
+    run(us);
+}
+
+} // namespace
+} // namespace pellory

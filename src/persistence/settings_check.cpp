@@ -36,8 +36,10 @@ std::optional<std::string> settingsFileRefusal(const std::string& path, bool mus
         const int error = errno;
         if ((error == ENOENT || error == ENOTDIR) && !mustExist)
             return std::nullopt;
-        return refusal(path, std::strerror(error) + std::string("."));
+        return refusal(path, std::strerror(error));
     }
+    if (S_ISDIR(st.st_mode))
+        return refusal(path, std::strerror(EISDIR));
     if (!S_ISREG(st.st_mode))
         return refusal(path, "It is not a regular file.");
     if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsFileBytes)
@@ -45,7 +47,7 @@ std::optional<std::string> settingsFileRefusal(const std::string& path, bool mus
     // Non-blocking: should the name have become a FIFO since the stat, the open does not wait.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return refusal(path, std::strerror(errno) + std::string("."));
+        return refusal(path, std::strerror(errno));
     struct stat opened {};
     unsigned char head[4] = {};
     ssize_t n = -1;
@@ -54,7 +56,7 @@ std::optional<std::string> settingsFileRefusal(const std::string& path, bool mus
     const int error = errno;
     ::close(fd);
     if (n < 0)
-        return refusal(path, S_ISREG(opened.st_mode) ? std::strerror(error) + std::string(".")
+        return refusal(path, S_ISREG(opened.st_mode) ? std::strerror(error)
                                                      : "It is not a regular file.");
     if (const char* mark = wideMark(head, n))
         return refusal(path, std::string("It is ") + mark +

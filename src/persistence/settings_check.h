@@ -12,7 +12,8 @@ namespace pellory {
 inline constexpr std::uint64_t kMaxSettingsFileBytes = 256ull * 1024 * 1024;
 
 // Nullopt when the file may be read, or when it does not exist and `mustExist` is false (no file
-// yet); else the reason, as one line naming the file: Cannot open file "<full path>". <reason>
+// yet); else the reason in the loader's words, one line naming the file:
+// Cannot open file "<full path>". <reason>
 std::optional<std::string> settingsFileRefusal(const std::string& path, bool mustExist);
 
 } // namespace pellory

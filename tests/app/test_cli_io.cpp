@@ -166,7 +166,7 @@ TEST(CliInputOutput, SettingsFileOutputTargetsAndCalendarRanges) {
              fs::create_directory(d / "dir.ini");
              return "--ini dir.ini status";
          },
-         1, "", "", "It is not a regular file.", nullptr},
+         1, "", "", "dir.ini\". Is a directory", nullptr},
         {"--ini names a file over 256 MiB",
          [](const fs::path& d) {
              writeFile(d / "big.ini", kWeek);

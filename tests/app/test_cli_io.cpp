@@ -1,6 +1,7 @@
 // pellory-cli as a process: what it takes as its settings file, what its text output lets
 // through to a terminal, where --output may write, and the calendar's years and ranges.
 
+#include "persistence/settings_lock.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -355,6 +356,85 @@ TEST(CliInputOutput, SettingsFileOutputTargetsAndCalendarRanges) {
         if (c.after)
             c.after(dir.folder(), r);
     }
+}
+
+TEST(CliFeedUrl, ChangesOnlyItsLineCreatesTheFileAndWaitsForNoWindow) {
+    const std::string url = "https://feeds.example/ffcal_week_this.xml";
+    // A file as a user may have it: notes in windows-1252, LF lines in one section, comments,
+    // the section repeated (the last copy is the one read), and no line end at the very end.
+    const std::string head =
+        "; kept by hand\r\n[Config]\r\nFeedURL=http://old.example/a.xml\r\n\r\n"
+        "[Notes]\r\nNotes=1\r\nn1d=46000\r\nn1=caf\xE9\r\n\r\n"
+        "[Config]\nHighNews=1\n";
+    const std::string tail = "OnTop=0\n\n[News]\r\nNews=1\r\nn1=A|USD|1797228000|3";
+    struct Case {
+        const char* name;
+        std::string before; // absent file when empty
+        std::string args;
+        int code;
+        std::string out;
+        std::string after; // the file afterwards; empty: no file
+    };
+    const std::vector<Case> cases = {
+        {"prints the file's address", head + "FeedURL=file:///srv/w.xml\n" + tail,
+         "--ini p.ini feed-url", 0, "file:///srv/w.xml\n",
+         head + "FeedURL=file:///srv/w.xml\n" + tail},
+        {"prints the default", head + tail, "--ini p.ini feed-url", 0,
+         "http://localhost:8080/ffcal_week_this.xml (default)\n", head + tail},
+        {"replaces the line that is read", head + "FeedURL = file:///srv/w.xml \n" + tail,
+         "--ini p.ini feed-url " + url, 0, url + "\n", head + "FeedURL=" + url + "\n" + tail},
+        {"adds the line after the section's last entry", head + tail, "--ini p.ini feed-url " + url,
+         0, url + "\n", head + "OnTop=0\nFeedURL=" + url + "\n" + tail.substr(8)},
+        {"--default removes it", head + "FeedURL=file:///srv/w.xml\n" + tail,
+         "--ini p.ini feed-url --default", 0,
+         "http://localhost:8080/ffcal_week_this.xml (default)\n", head + tail},
+        {"a missing file named with --ini is created", "", "--ini p.ini feed-url " + url, 0,
+         url + "\n", "[Config]\r\nFeedURL=" + url + "\r\n\r\n"},
+        {"so is Pellory.ini of the current directory", "", "feed-url " + url, 0, url + "\n",
+         "[Config]\r\nFeedURL=" + url + "\r\n\r\n"},
+        {"another scheme is a usage error", head + tail, "--ini p.ini feed-url ftp://x/y.xml", 2,
+         "", head + tail},
+        {"so is an address with a line break", head + tail,
+         "--ini p.ini feed-url \"$(printf 'http://x/\\r\\n[News]')\"", 2, "", head + tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file =
+            dir.folder() / (c.args.starts_with("--ini") ? "p.ini" : "Pellory.ini");
+        if (!c.before.empty())
+            writeFile(file, c.before);
+        const Output r = runCli(dir.folder(), c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        if (c.after.empty()) {
+            EXPECT_FALSE(fs::exists(file));
+        } else {
+            EXPECT_EQ(readAll(file), c.after);
+        }
+    }
+
+    // While a window holds the file's lock, nothing is written.
+    TempDir dir;
+    const fs::path file = dir.folder() / "Pellory.ini";
+    writeFile(file, head + tail);
+    {
+        const pellory::SettingsLock window = pellory::SettingsLock::tryLock(file.string());
+        ASSERT_TRUE(window.held());
+        for (const std::string& args : {"feed-url " + url, std::string("feed-url --default")}) {
+            const Output r = runCli(dir.folder(), args);
+            EXPECT_EQ(r.code, 1) << args;
+            EXPECT_EQ(r.err,
+                      "pellory-cli: Pellory is running on " + file.string() + "; close it first\n")
+                << args;
+            EXPECT_EQ(readAll(file), head + tail) << args;
+        }
+        // Reading it is fine meanwhile.
+        EXPECT_EQ(runCli(dir.folder(), "feed-url").code, 0);
+    }
+    const Output r = runCli(dir.folder(), "feed-url " + url);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(readAll(file), head + "OnTop=0\nFeedURL=" + url + "\n" + tail.substr(8));
 }
 
 } // namespace

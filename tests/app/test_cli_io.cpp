@@ -194,6 +194,16 @@ TEST(CliInputOutput, SettingsFileOutputTargetsAndCalendarRanges) {
          "*\t06:00\tUSD\tHigh\tA\\x1B]0;owned\\x07 b\\tc \\x9B2J d\\x85\\x7F \\\\x1B\t"
          "Forecast 1\\x1B% \xc2\xb7 Previous 2\n",
          "", "", nullptr},
+        {"parse-feed's lines too: the five undefined windows-1252 bytes read as C1 controls",
+         [](const fs::path& d) {
+             writeFile(d / "feed.xml",
+                       "<?xml version=\"1.0\" encoding=\"windows-1252\"?><weeklyevents><event>"
+                       "<title>A\x81 b\x9d \\ c</title><country>USD</country>"
+                       "<date>12-14-2026</date><time>6:00am</time><impact>High</impact>"
+                       "</event></weeklyevents>");
+             return "parse-feed feed.xml";
+         },
+         0, "A\\x81 b\\x9D \\\\ c|USD|1797228000|3\n", "", "1 accepted", nullptr},
         {"JSON keeps the same text exact",
          [](const fs::path& d) {
              writeFile(d / "Pellory.ini",

@@ -48,6 +48,19 @@ struct ExportOptions {
 int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleFormats& formats,
                  std::ostream& out, std::ostream& err);
 
+struct FeedUrlOptions {
+    enum class Action { show, set, reset };
+    std::string iniFile; // as for DayOptions
+    Action action = Action::show;
+    std::string url; // for set: http, https or file (see acceptableFeedUrl)
+};
+
+// Prints the feed's address in use ("(default)" after the built-in one); set writes "FeedURL"
+// of "Config", reset removes it, each changing no other byte of the file, never while a window
+// holds it.
+int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std::ostream& out,
+               std::ostream& err);
+
 // "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS"; nullopt for anything else.
 std::optional<TDateTime> parseIsoDay(const std::string& text);
 std::optional<TDateTime> parseIsoDateTime(const std::string& text);

@@ -34,7 +34,8 @@ struct AppState {
     bool MinimizeToTray = false;
     TDateTime LastUpdate = 0;
     bool OnTop = false;
-    // "FeedURL" of "Config": read, never written; empty means the built-in URL.
+    // "FeedURL" of "Config": the window reads it and never writes it (pellory-cli feed-url does);
+    // empty means the built-in URL.
     std::string FeedURL;
     // Desktop alerts before events: 0 off, 1 high impact, 2 high and medium impact; and how
     // many minutes before the event they come.

@@ -6,6 +6,7 @@
 #include "persistence/date_patterns.h"
 #include "persistence/ini_dates.h"
 #include "persistence/ini_store.h"
+#include "persistence/settings_check.h"
 
 #include <algorithm>
 #include <array>
@@ -360,6 +361,10 @@ void applyPathRule(AppState& state, const std::string& currentDir) {
 }
 
 std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& formats) {
+    if (auto refused = settingsFileRefusal(state.IniFileName, false)) {
+        state.settingsUnreadable = true;
+        return refused;
+    }
     IniStore ini;
     try {
         ini = IniStore(state.IniFileName);

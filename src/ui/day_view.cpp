@@ -347,7 +347,7 @@ QString DayView::rowToolTip(int row) const {
     if (k >= rowEvents_.size() || rowEvents_[k] >= state_.newsList.size())
         return {};
     const TNews& n = state_.newsList[rowEvents_[k]];
-    return plainToolTip(eventToolTip(n, eventLocalTime(n, state_), now));
+    return plainToolTip(eventToolTip(n, clock_.utcMs()));
 }
 
 bool DayView::eventFilter(QObject* watched, QEvent* event) {

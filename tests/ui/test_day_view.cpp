@@ -457,7 +457,7 @@ TEST(DayViewGrid, TimeColumnUsesTheShortTimeFormatLowerCased) {
 // included: New York switched to summer time on Sunday 2016-03-13.
 TEST(DayViewGrid, WithoutGmtOffsetTheZoneRulesGiveTheLocalTimes) {
     ZoneGuard zone("America/New_York");
-    WindowHarness h(at(2016, 3, 14, 12, 0));
+    WindowHarness h(at(2016, 3, 14, 16, 0)); // the clock's instant: noon in New York
     h.zoneRules = true;
     h.writeIni("[Config]\r\nLastUpdate=3/14/2016 11:59:00 AM\r\n[News]\r\nNews=4\r\n"
                "n1=Before the switch|USD|1457704800|3\r\n" // 2016-03-11 14:00 GMT

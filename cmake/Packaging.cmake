@@ -29,8 +29,6 @@ add_custom_target(pellory-gzipped-docs ALL DEPENDS ${PELLORY_GZIPPED})
 
 if(TARGET pellory)
     install(TARGETS pellory RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    # Where the window looks for it, relative to its program (src/feed/CMakeLists.txt).
-    install(TARGETS pellory_feed_module LIBRARY DESTINATION ${PELLORY_FEED_MODULE_INSTALL_DIR})
     install(FILES ${CMAKE_SOURCE_DIR}/data/${PELLORY_APP_ID}.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${CMAKE_SOURCE_DIR}/data/${PELLORY_APP_ID}.metainfo.xml
@@ -41,6 +39,8 @@ if(TARGET pellory-icon)
         install(FILES ${CMAKE_BINARY_DIR}/icons/hicolor/${size}x${size}/apps/pellory.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
     endforeach()
+    install(FILES ${CMAKE_BINARY_DIR}/icons/hicolor/scalable/apps/pellory.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 install(TARGETS pellory-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/data/debian/copyright

@@ -28,6 +28,12 @@ int runWeek(const DayOptions& options, const Clock& clock, const LocaleFormats& 
 int runStatus(const std::string& iniFile, const LocaleFormats& formats, std::ostream& out,
               std::ostream& err);
 
+// The window's fetch: `url` fetched and read in this process, under the bounds of
+// feed/child_fetch.h, printed as one JSON object (feed/fetch_json.h). Exit 0 whenever that object
+// was printed, whatever the fetch's outcome.
+int runFetch(const std::string& url, const Clock& clock, const LocaleFormats& formats,
+             std::ostream& out);
+
 int runParseFeed(const std::string& source, const Clock& clock, const LocaleFormats& formats,
                  std::ostream& out, std::ostream& err, bool json = false);
 
@@ -41,6 +47,19 @@ struct ExportOptions {
 // The shown events of the cache as an iCalendar document, one VEVENT each.
 int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleFormats& formats,
                  std::ostream& out, std::ostream& err);
+
+struct FeedUrlOptions {
+    enum class Action { show, set, reset };
+    std::string iniFile; // as for DayOptions
+    Action action = Action::show;
+    std::string url; // for set: http, https or file (see acceptableFeedUrl)
+};
+
+// Prints the feed's address in use ("(default)" after the built-in one); set writes "FeedURL"
+// of "Config", reset removes it, each changing no other byte of the file, never while a window
+// holds it.
+int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std::ostream& out,
+               std::ostream& err);
 
 // "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS"; nullopt for anything else.
 std::optional<TDateTime> parseIsoDay(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include "model/day_filter.h"
 #include "model/details_text.h"
+#include "persistence/settings_check.h"
 #include "persistence/settings_file.h"
 
 #include <cstdio>
@@ -16,10 +17,15 @@ bool loadSettings(const std::string& iniFile, const LocaleFormats& formats, AppS
         std::error_code ec;
         applyPathRule(state, std::filesystem::current_path(ec).string());
     } else {
+        // A file named on the command line must be there: a typo is no empty cache.
+        if (const auto refused = settingsFileRefusal(iniFile, true)) {
+            err << "pellory-cli: " << *refused << '\n';
+            return false;
+        }
         state.IniFileName = iniFile;
     }
     if (const auto error = loadconfig(state, formats)) {
-        err << *error << '\n';
+        err << "pellory-cli: " << *error << '\n';
         return false;
     }
     return true;
@@ -36,15 +42,44 @@ std::vector<ShownEvent> shownEvents(AppState& state, TDateTime calendarDate, TDa
     return events;
 }
 
+std::string textField(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&out](unsigned code) {
+        out += "\\x";
+        out += kHex[code >> 4];
+        out += kHex[code & 15];
+    };
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7F) {
+            escape(c);
+        } else if (c == 0xC2 && k + 1 < text.size() &&
+                   static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[k + 1]) <= 0x9F) {
+            // U+0080..U+009F in UTF-8: the C1 controls, shown by their code.
+            escape(static_cast<unsigned char>(text[++k]));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 void printRow(std::ostream& out, const ShownEvent& event) {
     const TNews& n = *event.news;
     const DateTimeParts local = decodeDateTime(event.local);
     char time[8];
     std::snprintf(time, sizeof time, "%02d:%02d", local.hour, local.minute);
-    out << (event.next ? '*' : '-') << '\t' << time << '\t' << n.country << '\t'
-        << impactWord(n.impact) << '\t' << n.title;
+    out << (event.next ? '*' : '-') << '\t' << time << '\t' << textField(n.country) << '\t'
+        << impactWord(n.impact) << '\t' << textField(n.title);
     if (!n.details.empty())
-        out << '\t' << detailsText(n.details);
+        out << '\t' << textField(detailsText(n.details));
     out << '\n';
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellory::cli {
@@ -25,6 +26,11 @@ struct ShownEvent {
 
 // The rows of the grid for a calendar date, in grid order; the next one is marked on today.
 std::vector<ShownEvent> shownEvents(AppState& state, TDateTime calendarDate, TDateTime now);
+
+// A field of the text output as a terminal may show it and a script split it: C0 controls, DEL
+// and C1 controls (U+0080..U+009F) as \xNN, a tab as \t and a backslash as \\, everything else
+// as it is. JSON output escapes in its own way.
+std::string textField(std::string_view text);
 
 // "*" or "-", local time, currency, impact word and title, tab-separated; the details follow
 // in a sixth field when the event has any.

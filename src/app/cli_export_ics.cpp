@@ -11,11 +11,18 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace pellory::cli {
@@ -35,9 +42,94 @@ std::string eventUid(const TNews& n) {
     return uid;
 }
 
-icaltimetype utcTime(std::int64_t unixSeconds) {
-    return icaltime_from_timet_with_zone(static_cast<time_t>(unixSeconds), 0,
-                                         icaltimezone_get_utc_timezone());
+// 0001-01-01 00:00:00 and 9999-12-31 23:59:59 UTC.
+constexpr std::int64_t kFirstSecond = -62135596800;
+constexpr std::int64_t kLastSecond = 253402300799;
+
+// "YYYYMMDDTHHMMSSZ" from the broken-down UTC time, for every year the format can write (1 to
+// 9999). libical's own conversions give a zero date after the year 3000, so the property is
+// read from its text instead.
+std::optional<std::string> utcStamp(std::int64_t unixSeconds) {
+    if (unixSeconds < kFirstSecond || unixSeconds > kLastSecond)
+        return std::nullopt;
+    const DateTimeParts p = decodeDateTime(fromUnixSeconds(unixSeconds));
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second);
+    return text;
+}
+
+icalproperty* timeProperty(const char* name, const std::string& stamp) {
+    return icalproperty_new_from_string((std::string(name) + ':' + stamp).c_str());
+}
+
+std::string isoDay(TDateTime day) {
+    const DateTimeParts p = decodeDateTime(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", p.year, p.month, p.day);
+    return text;
+}
+
+void writeAll(int fd, std::string_view bytes, std::error_code& ec) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ec.assign(errno, std::generic_category());
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Where --output goes. Only a regular file (or a new one) is replaced, atomically; a FIFO or a
+// character device is written in place, and "-", /dev/stdout and /dev/fd/N are the descriptor
+// already open. Anything else is refused: a replacement would take the place of a device, a
+// directory or a socket.
+int writeOutput(const std::string& path, const std::string& bytes, std::size_t count,
+                std::ostream& out, std::ostream& err) {
+    const auto failed = [&](const std::string& why) {
+        err << "pellory-cli: cannot write " << path << ": " << why << '\n';
+        return 1;
+    };
+    std::error_code ec;
+    if (path == "-" || path == "/dev/stdout" || path == "/dev/fd/1") {
+        if (!(out << bytes << std::flush))
+            return failed("the output stream failed");
+    } else if (path.starts_with("/dev/fd/")) {
+        int fd = -1;
+        const std::string digits = path.substr(8);
+        const auto [end, parsed] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+        if (parsed != std::errc() || end != digits.data() + digits.size() || fd < 0 ||
+            ::fcntl(fd, F_GETFD) < 0)
+            return failed("no such open descriptor");
+        writeAll(fd, bytes, ec);
+    } else {
+        struct stat st {};
+        const bool exists = ::stat(path.c_str(), &st) == 0;
+        if (!exists && errno != ENOENT)
+            return failed(std::strerror(errno));
+        if (!exists || S_ISREG(st.st_mode)) {
+            ec = replaceFileAtomically(path, bytes);
+        } else if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0)
+                return failed(std::strerror(errno));
+            writeAll(fd, bytes, ec);
+            if (::close(fd) != 0 && !ec)
+                ec.assign(errno, std::generic_category());
+        } else {
+            return failed(S_ISDIR(st.st_mode)   ? "it is a directory"
+                          : S_ISBLK(st.st_mode) ? "it is a block device"
+                                                : "it is not a file, a FIFO or a character device");
+        }
+    }
+    if (ec)
+        return failed(ec.message());
+    err << count << " events written to " << path << '\n';
+    return 0;
 }
 
 // A local wall-clock time in Unix seconds, by the offset in force at about that time.
@@ -46,11 +138,11 @@ std::int64_t localToUnixSeconds(TDateTime local, const AppState& state) {
     return asIfUtc - (toUnixSeconds(localTimeOf(local, state.GMTOffset)) - asIfUtc);
 }
 
-icalcomponent* vevent(const TNews& n, icaltimetype stamp) {
+icalcomponent* vevent(const TNews& n, const std::string& start, const std::string& stamp) {
     icalcomponent* event = icalcomponent_new_vevent();
     icalcomponent_add_property(event, icalproperty_new_uid(eventUid(n).c_str()));
-    icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
-    icalcomponent_add_property(event, icalproperty_new_dtstart(utcTime(toUnixSeconds(n.datetime))));
+    icalcomponent_add_property(event, timeProperty("DTSTAMP", stamp));
+    icalcomponent_add_property(event, timeProperty("DTSTART", start));
     icalcomponent_add_property(event, icalproperty_new_duration(icaldurationtype_from_int(300)));
     icalcomponent_add_property(event,
                                icalproperty_new_summary((n.country + " " + n.title).c_str()));
@@ -73,7 +165,10 @@ int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleF
 
     // The time of the last accepted fetch is when these events were last revised.
     const TDateTime revised = state.LastUpdate != 0 ? state.LastUpdate : clock.now();
-    const icaltimetype stamp = utcTime(localToUnixSeconds(revised, state));
+    // A stamp beyond the format's years (a hand-made LastUpdate) is clamped into them.
+    const std::int64_t revisedSeconds =
+        std::clamp<std::int64_t>(localToUnixSeconds(revised, state), kFirstSecond, kLastSecond);
+    const std::string stamp = *utcStamp(revisedSeconds);
 
     std::unique_ptr<icalcomponent, ComponentFree> calendar(icalcomponent_new_vcalendar());
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
@@ -88,6 +183,7 @@ int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleF
     std::unordered_set<TNews, SameEventHash, SameEventEqual> written;
     std::optional<DayFilter> filter; // for filterDay; the sorted list keeps it for a while
     TDateTime filterDay = 0;
+    std::size_t outsideYears = 0;
     for (std::size_t i = 0; i < state.newsList.size(); ++i) {
         const TNews& n = state.newsList[i];
         const TDateTime day = datePart(toLocal(n.datetime));
@@ -99,7 +195,26 @@ int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleF
         }
         if (!filter->visible(i) || !written.insert(n).second)
             continue;
-        icalcomponent_add_component(calendar.get(), vevent(n, stamp));
+        const auto start = utcStamp(toUnixSeconds(n.datetime));
+        if (!start) {
+            ++outsideYears;
+            written.erase(n);
+            continue;
+        }
+        icalcomponent_add_component(calendar.get(), vevent(n, *start, stamp));
+    }
+    if (outsideYears != 0)
+        err << "pellory-cli: " << outsideYears
+            << " events outside the years 1 to 9999 left out (iCalendar cannot hold them)\n";
+    if (written.empty()) {
+        // Nothing to write: the output is left as it is.
+        if (options.from || options.to)
+            err << "pellory-cli: no events between "
+                << (options.from ? isoDay(*options.from) : "the first day") << " and "
+                << (options.to ? isoDay(*options.to) : "the last day") << '\n';
+        else
+            err << "pellory-cli: no events to export\n";
+        return 1;
     }
 
     char* text = icalcomponent_as_ical_string_r(calendar.get());
@@ -109,12 +224,7 @@ int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleF
         out << ics;
         return 0;
     }
-    if (const std::error_code ec = replaceFileAtomically(options.output, ics)) {
-        err << "pellory-cli: cannot write " << options.output << ": " << ec.message() << '\n';
-        return 1;
-    }
-    err << written.size() << " events written to " << options.output << '\n';
-    return 0;
+    return writeOutput(options.output, ics, written.size(), out, err);
 }
 
 } // namespace pellory::cli

@@ -1,8 +1,11 @@
 // pellory-cli: prints what the window would show, from the same settings file and core code.
-// It only reads: the settings file is never written.
+// It only reads, except feed-url with an address or --default, which changes the one line of
+// "FeedURL" and nothing else.
 
 #include "app/cli_commands.h"
+#include "model/local_time.h"
 #include "model/version.h"
+#include "persistence/feed_url_edit.h"
 
 #include <clocale>
 #include <iostream>
@@ -17,7 +20,9 @@ constexpr const char* kUsage =
     "       pellory-cli [--ini FILE] export --ics [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
     "                   [--output FILE]\n"
     "       pellory-cli [--ini FILE] status\n"
+    "       pellory-cli [--ini FILE] feed-url [URL | --default]\n"
     "       pellory-cli parse-feed [--json] FILE-OR-URL\n"
+    "       pellory-cli [--now ...] fetch --json URL\n"
     "       pellory-cli --help | --version\n";
 
 int usageError(const std::string& why) {
@@ -64,7 +69,10 @@ int main(int argc, char** argv) {
         return usageError("no command given");
 
     const pellory::SystemClock systemClock;
-    const pellory::FixedClock fixedClock(now.value_or(0));
+    // --now is local wall-clock time; the clock holds the instant it names.
+    pellory::FixedClock fixedClock;
+    if (now)
+        fixedClock.setUtcMs(pellory::localToUtcMs(*now));
     const pellory::Clock& clock = now ? static_cast<const pellory::Clock&>(fixedClock)
                                       : static_cast<const pellory::Clock&>(systemClock);
 
@@ -76,10 +84,14 @@ int main(int argc, char** argv) {
     pellory::cli::ExportOptions exportOptions;
     exportOptions.iniFile = day.iniFile;
     const bool exporting = command == "export";
+    const bool feedUrl = command == "feed-url";
+    bool toDefault = false;
     for (std::size_t k = i + 1; k < args.size(); ++k) {
         const std::string& a = args[k];
-        if (a == "--json" && !exporting) {
+        if (a == "--json" && !exporting && !feedUrl) {
             json = true;
+        } else if (a == "--default" && feedUrl) {
+            toDefault = true;
         } else if (a == "--ics" && exporting) {
             ics = true;
         } else if ((a == "--from" || a == "--to" || a == "--output") && exporting) {
@@ -123,11 +135,34 @@ int main(int argc, char** argv) {
             return usageError("parse-feed takes one file or URL");
         return pellory::cli::runParseFeed(operands[0], clock, formats, std::cout, std::cerr, json);
     }
+    if (command == "fetch") {
+        if (!json || operands.size() != 1)
+            return usageError("fetch takes --json and one URL");
+        return pellory::cli::runFetch(operands[0], clock, formats, std::cout);
+    }
+    if (feedUrl) {
+        pellory::cli::FeedUrlOptions options;
+        options.iniFile = day.iniFile;
+        if (operands.size() > 1 || (toDefault && !operands.empty()))
+            return usageError("feed-url takes one address or --default");
+        if (toDefault) {
+            options.action = pellory::cli::FeedUrlOptions::Action::reset;
+        } else if (!operands.empty()) {
+            if (!pellory::acceptableFeedUrl(operands[0]))
+                return usageError("feed-url wants an http, https or file address, not \"" +
+                                  operands[0] + "\"");
+            options.action = pellory::cli::FeedUrlOptions::Action::set;
+            options.url = operands[0];
+        }
+        return pellory::cli::runFeedUrl(options, formats, std::cout, std::cerr);
+    }
     if (exporting) {
         if (!ics)
             return usageError("export needs a format: --ics");
         if (!operands.empty())
             return usageError("export takes no operands");
+        if (exportOptions.from && exportOptions.to && *exportOptions.from > *exportOptions.to)
+            return usageError("--from comes after --to");
         return pellory::cli::runExportIcs(exportOptions, clock, formats, std::cout, std::cerr);
     }
     return usageError("unknown command \"" + command + "\"");

@@ -50,7 +50,7 @@ int runParseFeed(const std::string& source, const Clock& clock, const LocaleForm
         printBatchJson(out, batch, clock.now());
     } else {
         for (const TNews& n : batch.events)
-            out << newsLine(n) << '\n';
+            out << textField(newsLine(n)) << '\n';
     }
     err << batch.events.size() << " accepted, " << batch.skipped << " skipped; "
         << (decideMerge(batch).merge ? "the batch would be merged"

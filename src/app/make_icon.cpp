@@ -1,9 +1,11 @@
 // Writes the application's icon into a hicolor theme tree for the desktop entry (run at build
-// time): OUTDIR/<n>x<n>/apps/pellory.png for every size given.
+// time): OUTDIR/<n>x<n>/apps/pellory.png for every size given, and
+// OUTDIR/scalable/apps/pellory.svg.
 
 #include "ui/app_icon.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -28,6 +30,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "pellory-icon: cannot write %s\n", qPrintable(file));
             return 1;
         }
+    }
+    const QString scalable = root + QStringLiteral("/scalable/apps");
+    QFile svg(scalable + QStringLiteral("/pellory.svg"));
+    if (!QDir().mkpath(scalable) || !svg.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        svg.write(pellory::ui::appIconSvg().toUtf8()) < 0) {
+        std::fprintf(stderr, "pellory-icon: cannot write %s\n", qPrintable(svg.fileName()));
+        return 1;
     }
     return 0;
 }

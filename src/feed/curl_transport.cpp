@@ -181,7 +181,8 @@ FetchResult CurlTransport::fetch(const std::string& url, const std::atomic<bool>
         set(curl_easy_setopt(e, CURLOPT_CAINFO, options_.caFile.c_str()));
     set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
     // A name lookup that hangs is left to finish on its own: without this the cleanup waits for
-    // the resolver thread, and so would the close, for minutes when no name server answers.
+    // the resolver thread, and the companion's exit with it, for minutes when no name server
+    // answers.
     set(curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L));
     set(curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent.c_str()));
     set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onWrite));

@@ -23,6 +23,7 @@ struct FetchedFeed {
     std::optional<FeedBatch> batch;                // the body was read as a document
     std::string error;                             // why not, when there is no batch
     std::optional<std::int64_t> retryAfterSeconds; // the server asked to wait (429/503)
+    long httpStatus = 0;                           // 0 for a file, or when none came
 };
 
 // Fetches `url` through `transport` and reads the document with the dates of `now`. Never
@@ -31,8 +32,8 @@ FetchedFeed fetchFeed(FeedTransport& transport, const std::string& url,
                       const LocaleFormats& formats, TDateTime now, const std::atomic<bool>& cancel);
 
 // A fetch and read as the refresh worker runs it, with the same promise as fetchFeed. Only
-// fetchFeed needs libcurl and libxml2; a window gets it from the feed module (feed_module.h)
-// at its first fetch, so that neither loads before the window has painted.
+// fetchFeed needs libcurl and libxml2; the window fetches through the companion in a child
+// process (child_fetch.h), so that neither ever loads into it.
 using FeedFetch = std::function<FetchedFeed(const std::string& url, const LocaleFormats& formats,
                                             TDateTime now, const std::atomic<bool>& cancel)>;
 // fetchFeed through `transport`, which must outlive the function.

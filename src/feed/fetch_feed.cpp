@@ -13,6 +13,7 @@ FetchedFeed fetchFeed(FeedTransport& transport, const std::string& url,
     // A transport or the parser may run out of memory; the caller gets a reason either way.
     try {
         FetchResult fetched = transport.fetch(url, cancel);
+        out.httpStatus = fetched.httpStatus;
         if (!fetched.ok) {
             out.error = fetched.error.empty() ? "the fetch failed" : fetched.error;
             out.retryAfterSeconds = fetched.retryAfterSeconds;

@@ -5,18 +5,8 @@
 #include "model/time_range.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace pellory {
-
-namespace {
-
-// A minute's grace: an alert due while the program was starting still comes.
-constexpr long long kStartGraceMs = 60000;
-// Minutes read from a hand-edited file are held to a week.
-constexpr std::int32_t kMaxAlertMinutes = 7 * 24 * 60;
-
-} // namespace
 
 bool alertsWanted(const AppState& state, std::uint8_t impact) {
     if (impact == impactHigh)
@@ -26,44 +16,38 @@ bool alertsWanted(const AppState& state, std::uint8_t impact) {
     return false;
 }
 
-std::vector<DueAlert> AlertWatch::due(const AppState& state, TDateTime now) {
+std::int32_t alertLeadMinutes(std::int32_t alertMinutes) {
+    return alertMinutes >= 0 && alertMinutes <= kMaxAlertMinutes ? alertMinutes
+                                                                 : kDefaultAlertMinutes;
+}
+
+std::vector<DueAlert> AlertWatch::due(const AppState& state, std::int64_t nowMs) {
     std::vector<DueAlert> result;
-    if (state.AlertImpacts < kAlertsHigh || state.newsList.empty() || !std::isfinite(now))
+    if (state.AlertImpacts < kAlertsHigh)
         return result;
-    const std::int32_t leadMinutes = std::clamp(state.AlertMinutes, 0, kMaxAlertMinutes);
-    const double lead = leadMinutes / (24.0 * 60.0);
-    const NewsList& list = state.newsList;
-    // Only events whose local time lies in [now, now + lead] can be due. Feed time is local time
-    // less the fixed shift, or less a zone offset that never reaches a day.
-    const double shift = state.GMTOffset ? *state.GMTOffset / 24.0 : 0.0;
-    const double slack = state.GMTOffset ? 1.0 / 1440.0 : 1.0;
-    const auto [from, to] = timeRange(list, now - shift - slack, now - shift + lead + slack);
-    if (from == to)
+    const bool atStart = !lastTickMs_;
+    // A late tick (a busy machine) must not step over an event; a long pause (a suspended
+    // machine) must not bring old events back.
+    const std::int64_t tick = atStart ? 0 : std::clamp(nowMs - *lastTickMs_, tickMs_, 2 * tickMs_);
+    lastTickMs_ = nowMs;
+    if (state.newsList.empty())
         return result;
 
-    // Compared in whole milliseconds, so that the same instant reached by different sums of
-    // doubles compares equal.
-    const auto ms = [](TDateTime t) { return std::llround(t * kMsPerDay); };
-    const long long nowMs = ms(now);
-    const long long leadMs = leadMinutes * 60000LL;
-    const long long earliestMs = ms(startedAt_) - kStartGraceMs;
-    const DayFilter filter(state, now);
+    const std::int64_t leadMs = alertLeadMinutes(state.AlertMinutes) * 60000LL;
+    // Candidates by feed time (GMT), a second wider each way than needed.
+    const auto [from, to] = timeRange(state.newsList, fromUnixMs(nowMs - tick - 1000),
+                                      fromUnixMs(nowMs + leadMs + 1000));
+    const DayFilter filter(state, fromUnixMs(nowMs));
     const LocalTimeConverter toLocal(state.GMTOffset);
     for (std::size_t i = from; i < to; ++i) {
-        const TNews& n = list[i];
-        if (!alertsWanted(state, n.impact) || !filter.allows(n))
+        const TNews& n = state.newsList[i];
+        const std::int64_t atMs = toUnixMs(n.datetime);
+        if (nowMs < atMs - leadMs || nowMs > atMs + tick)
             continue;
-        const TDateTime local = toLocal(n.datetime);
-        if (!std::isfinite(local))
+        if (!alertsWanted(state, n.impact) || !filter.allows(n) || alerted_.count(n) != 0)
             continue;
-        const long long localMs = ms(local);
-        const long long momentMs = localMs - leadMs;
-        if (localMs < nowMs || momentMs > nowMs || momentMs < earliestMs)
-            continue;
-        if (std::find(alerted_.begin(), alerted_.end(), n) != alerted_.end())
-            continue;
-        alerted_.push_back(n);
-        result.push_back({n, local});
+        alerted_.insert(n);
+        result.push_back({n, toLocal(n.datetime), atMs});
     }
     return result;
 }
@@ -73,18 +57,41 @@ std::string alertTitle(const DueAlert& alert, const LocaleFormats& formats) {
            alert.event.title;
 }
 
-std::string alertBody(const DueAlert& alert, TDateTime now) {
+namespace {
+
+std::string whenText(const DueAlert& alert, std::int64_t nowMs) {
     // Whole minutes to go, counted up: at the moment itself the lead reads exactly.
-    const auto seconds = std::llround((alert.localTime - now) * kSecondsPerDay);
-    const long long minutes = (std::max(0LL, seconds) + 59) / 60;
-    std::string when;
+    const std::int64_t ms = std::max<std::int64_t>(0, alert.atMs - nowMs);
+    const std::int64_t minutes = (ms + 59999) / 60000;
     if (minutes == 0)
-        when = "now";
-    else if (minutes == 1)
-        when = "in 1 minute";
-    else
-        when = "in " + std::to_string(minutes) + " minutes";
-    return when + " \u00b7 " + impactPhrase(alert.event.impact);
+        return "now";
+    if (minutes == 1)
+        return "in 1 minute";
+    return "in " + std::to_string(minutes) + " minutes";
+}
+
+} // namespace
+
+std::string alertBody(const DueAlert& alert, std::int64_t nowMs) {
+    return whenText(alert, nowMs) + " \u00b7 " + impactPhrase(alert.event.impact);
+}
+
+std::vector<AlertNotice> alertNotices(const std::vector<DueAlert>& alerts, bool atStart,
+                                      std::int64_t nowMs, const LocaleFormats& formats) {
+    std::vector<AlertNotice> notices;
+    if (atStart && alerts.size() > 1) {
+        AlertNotice one{std::to_string(alerts.size()) + " events soon", {}};
+        for (const DueAlert& a : alerts) {
+            if (!one.body.empty())
+                one.body += '\n';
+            one.body += alertTitle(a, formats) + " \u00b7 " + whenText(a, nowMs);
+        }
+        notices.push_back(std::move(one));
+        return notices;
+    }
+    for (const DueAlert& a : alerts)
+        notices.push_back({alertTitle(a, formats), alertBody(a, nowMs)});
+    return notices;
 }
 
 } // namespace pellory

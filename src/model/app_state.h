@@ -36,7 +36,8 @@ struct AppState {
     bool MinimizeToTray;
     TDateTime LastUpdate;
     bool OnTop;
-    // Read from the settings file, never written; empty means the built-in URL.
+    // The window reads it and never writes it (pellory-cli feed-url does); empty means the
+    // built-in URL.
     std::string FeedURL;
     // Desktop alerts before events: 0 off, 1 high impact, 2 high and medium impact; and how
     // many minutes before the event they come.

@@ -1,5 +1,7 @@
 #pragma once
-// "Now" is always asked of a Clock so that every rule can run with a fixed time in tests.
+// "Now" is always asked of a Clock so that every rule can run with a fixed time in tests. The
+// clock gives an instant; local time is derived from it, so that the hour repeated when daylight
+// saving ends never makes two instants look alike.
 
 #include "model/datetime.h"
 
@@ -10,24 +12,29 @@ namespace pellory {
 class Clock {
 public:
     virtual ~Clock() = default;
-    // Current local wall-clock time, millisecond resolution.
-    virtual TDateTime now() const = 0;
+    // Milliseconds since 1970-01-01 00:00 UTC.
+    virtual std::int64_t utcMs() const = 0;
+    // Local wall-clock time of that instant (the system zone's rules), for display and days.
+    TDateTime now() const;
 };
 
 class SystemClock final : public Clock {
 public:
-    TDateTime now() const override;
+    std::int64_t utcMs() const override;
 };
 
 class FixedClock final : public Clock {
 public:
-    explicit FixedClock(TDateTime t = 0) : t_(t) {}
-    TDateTime now() const override { return t_; }
-    void set(TDateTime t) { t_ = t; }
-    void advanceSeconds(std::int64_t s) { t_ = addMilliseconds(t_, s * 1000); }
+    // `utc` is a time value read as UTC (GMT), like an event's feed time.
+    explicit FixedClock(TDateTime utc = 0) : ms_(toUnixMs(utc)) {}
+    std::int64_t utcMs() const override { return ms_; }
+    void set(TDateTime utc) { ms_ = toUnixMs(utc); }
+    void setUtcMs(std::int64_t ms) { ms_ = ms; }
+    void advanceSeconds(std::int64_t s) { ms_ += s * 1000; }
+    void advanceMs(std::int64_t ms) { ms_ += ms; }
 
 private:
-    TDateTime t_;
+    std::int64_t ms_;
 };
 
 } // namespace pellory

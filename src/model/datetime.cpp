@@ -175,6 +175,24 @@ TDateTime fromUnixSeconds(std::int64_t seconds) {
     return timeValue(day + kUnixEpochDay, (seconds - day * kSecondsPerDayInt) * 1000);
 }
 
+std::int64_t toUnixMs(TDateTime t) {
+    if (std::isnan(t))
+        return 0;
+    // About 290 million years either way: past that, milliseconds no longer fit 64 bits.
+    constexpr double kMaxDays = 1e11;
+    if (std::fabs(t) > kMaxDays)
+        return t > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    const auto split = splitValue(t);
+    // Before 1899-12-30 the fraction still counts forward from the date part (see splitValue).
+    return (split->day - kUnixEpochDay) * kMsPerDayInt + split->ms;
+}
+
+TDateTime fromUnixMs(std::int64_t ms) {
+    const std::int64_t day = floorDiv(ms, kMsPerDayInt);
+    return timeValue(day + kUnixEpochDay, ms - day * kMsPerDayInt);
+}
+
 TDateTime addMilliseconds(TDateTime t, std::int64_t ms) {
     const auto split = splitValue(t);
     if (!split || split->day > kMaxExactDays || split->day < -kMaxExactDays)

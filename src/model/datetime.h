@@ -50,6 +50,11 @@ DateTimeParts decodeDateTime(TDateTime t);
 std::int64_t toUnixSeconds(TDateTime t);
 // The value of a Unix second, through timeValue.
 TDateTime fromUnixSeconds(std::int64_t seconds);
+// Milliseconds since 1970-01-01 00:00 of a value read as UTC, read to the millisecond (0 for
+// a value that is not finite; saturated far beyond any calendar date).
+std::int64_t toUnixMs(TDateTime t);
+// The value of a Unix millisecond, through timeValue.
+TDateTime fromUnixMs(std::int64_t ms);
 // t moved by a number of milliseconds, read to the millisecond first, through timeValue.
 TDateTime addMilliseconds(TDateTime t, std::int64_t ms);
 

@@ -5,9 +5,10 @@
 
 namespace pellory {
 
-std::string eventToolTip(const TNews& event, TDateTime localTime, TDateTime now) {
-    std::string tip =
-        event.title + '\n' + impactPhrase(event.impact) + '\n' + timeToGo(localTime, now);
+std::string eventToolTip(const TNews& event, std::int64_t nowMs) {
+    // The feed's time is GMT, so it names the instant whatever the local rules.
+    std::string tip = event.title + '\n' + impactPhrase(event.impact) + '\n' +
+                      timeToGoMs(toUnixMs(event.datetime), nowMs);
     if (const std::string details = detailsText(event.details); !details.empty())
         tip += '\n' + details;
     return tip;

@@ -4,10 +4,12 @@
 
 #include "model/news.h"
 
+#include <cstdint>
 #include <string>
 
 namespace pellory {
 
-std::string eventToolTip(const TNews& event, TDateTime localTime, TDateTime now);
+// `nowMs`: the clock's instant, milliseconds since the Unix epoch.
+std::string eventToolTip(const TNews& event, std::int64_t nowMs);
 
 } // namespace pellory

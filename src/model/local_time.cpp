@@ -75,6 +75,22 @@ TDateTime LocalTimeConverter::operator()(TDateTime gmt) const {
     return offset ? shifted(gmt, *offset) : gmt;
 }
 
+std::int64_t localToUtcMs(TDateTime local) {
+    const std::int64_t asUtc = toUnixMs(local);
+    const std::int64_t second = floorDiv(asUtc, 1000);
+    // Zones change at most once within a day: the offsets half a day either way are the only
+    // candidates. An offset fits when the instant it gives is in force with that offset.
+    const long before = zoneOffsetAt(second - 43200).value_or(0);
+    const long after = zoneOffsetAt(second + 43200).value_or(before);
+    std::optional<std::int64_t> best;
+    for (const long offset : {before, after}) {
+        const std::int64_t instant = asUtc - offset * 1000LL;
+        if (zoneOffsetAt(floorDiv(instant, 1000)) == offset && (!best || instant < *best))
+            best = instant;
+    }
+    return best ? *best : asUtc - before * 1000LL;
+}
+
 std::int32_t standardOffsetHours() {
     const std::time_t now = std::time(nullptr);
     std::tm today{};

@@ -37,6 +37,11 @@ private:
     mutable std::array<Slot, 16> cache_{};
 };
 
+// The instant (milliseconds since the Unix epoch) that a local wall-clock time of the system zone
+// names. In the hour repeated when daylight saving ends it is the first of the two; a time in the
+// hour skipped when it starts is read with the offset before the change.
+std::int64_t localToUtcMs(TDateTime local);
+
 // The zone's standard-time offset in whole hours, truncated toward zero (UTC+05:30 gives 5).
 std::int32_t standardOffsetHours();
 

@@ -37,6 +37,14 @@ std::string span(std::int64_t seconds) {
     return text;
 }
 
+std::string secondsToGo(std::int64_t seconds) {
+    if (seconds == 0)
+        return "now";
+    if (seconds > 0)
+        return "in " + span(seconds);
+    return span(-seconds) + " ago";
+}
+
 } // namespace
 
 std::string timeToGo(TDateTime target, TDateTime now) {
@@ -45,12 +53,13 @@ std::string timeToGo(TDateTime target, TDateTime now) {
         return "now";
     // Beyond a few thousand years the count stops meaning anything; keep it in range.
     const double clamped = std::fmax(-1e14, std::fmin(1e14, diff));
-    const auto seconds = static_cast<std::int64_t>(std::llround(clamped));
-    if (seconds == 0)
-        return "now";
-    if (seconds > 0)
-        return "in " + span(seconds);
-    return span(-seconds) + " ago";
+    return secondsToGo(static_cast<std::int64_t>(std::llround(clamped)));
+}
+
+std::string timeToGoMs(std::int64_t targetMs, std::int64_t nowMs) {
+    const double diff = (static_cast<double>(targetMs) - static_cast<double>(nowMs)) / 1000.0;
+    const double clamped = std::fmax(-1e14, std::fmin(1e14, diff));
+    return secondsToGo(static_cast<std::int64_t>(std::llround(clamped)));
 }
 
 } // namespace pellory

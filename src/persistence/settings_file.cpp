@@ -5,6 +5,7 @@
 #include "persistence/atomic_file.h"
 #include "persistence/date_patterns.h"
 #include "persistence/ini_store.h"
+#include "persistence/settings_check.h"
 #include "persistence/settings_table.h"
 
 #include <algorithm>
@@ -268,6 +269,10 @@ void applyPathRule(AppState& state, const std::string& currentDir) {
 }
 
 std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& formats) {
+    if (auto refused = settingsFileRefusal(state.IniFileName, false)) {
+        state.settingsUnreadable = true;
+        return refused;
+    }
     IniStore ini;
     try {
         ini = IniStore(state.IniFileName);

@@ -19,6 +19,8 @@ inline constexpr std::string_view kLastUpdateKey = "LastUpdate";
 inline constexpr std::string_view kDatePatternsKey = "DateFormats";
 inline constexpr std::string_view kAlertImpactsKey = "AlertImpacts";
 inline constexpr std::string_view kAlertMinutesKey = "AlertMinutes";
+// Written by the companion alone (feed_url_edit.h).
+inline constexpr std::string_view kFeedUrlKey = "FeedURL";
 
 enum class SettingWritten {
     always,
@@ -67,7 +69,7 @@ inline constexpr std::array kSettings = {
     // 1048575 stands for no offset: the time zone's rules apply.
     Setting{"GMTOffset", 1048575, {}, &AppState::GMTOffset, SettingWritten::never},
     // Empty: the built-in address.
-    Setting{"FeedURL", 0, {}, &AppState::FeedURL, SettingWritten::never},
+    Setting{kFeedUrlKey, 0, {}, &AppState::FeedURL, SettingWritten::never},
 };
 
 class IniStore;

@@ -1,6 +1,6 @@
 #include "ui/app_start.h"
 
-#include "feed/feed_module.h"
+#include "feed/child_fetch.h"
 #include "model/app_state.h"
 #include "model/clock.h"
 #include "model/locale_formats.h"
@@ -8,6 +8,7 @@
 #include "ui/after_first_paint.h"
 #include "ui/centring.h"
 #include "ui/main_window.h"
+#include "ui/platform_choice.h"
 #include "ui/prompter.h"
 #include "ui/session_end.h"
 #include "ui/single_instance.h"
@@ -20,9 +21,12 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace pellory::ui {
 
@@ -94,9 +98,16 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     state.settingsLocked = lock.held();
     SingleInstance instance(iniPath);
     if (!instance.claimed()) {
-        std::fprintf(stderr,
-                     "Pellory is already running on %s; that window was brought to the front.\n",
-                     iniPath.c_str());
+        if (instance.frontMayBeRefused())
+            std::fprintf(stderr,
+                         "Pellory is already running on %s; that window was asked to come to the "
+                         "front, but this desktop may not allow it.\n",
+                         iniPath.c_str());
+        else
+            std::fprintf(stderr,
+                         "Pellory is already running on %s; that window was brought to the "
+                         "front.\n",
+                         iniPath.c_str());
         return 0;
     }
     if (lock.state() == SettingsLock::State::Busy && !refusal && lock.holder() &&
@@ -111,18 +122,25 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     // The settings file is read while the toolkit starts and the window is built.
     auto settingsLoad = TfrmMain::startSettingsLoad(state, formats, dir);
 
-    // The program reads no command line: the toolkit sees only the program's name.
-    int toolkitArgc = argc > 0 ? 1 : 0;
-    char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
-    QApplication app(toolkitArgc, toolkitArgv);
+    // The program reads no command line: the toolkit sees the program's name, and the platform
+    // list that prefers X11 unless the user chose one.
+    std::vector<std::string> toolkitArgs =
+        toolkitArguments(argc > 0 ? argv[0] : nullptr, std::getenv("QT_QPA_PLATFORM"));
+    std::vector<char*> toolkitArgv;
+    for (std::string& arg : toolkitArgs)
+        toolkitArgv.push_back(arg.data());
+    int toolkitArgc = static_cast<int>(toolkitArgv.size());
+    toolkitArgv.push_back(nullptr);
+    QApplication app(toolkitArgc, toolkitArgv.data());
     QApplication::setApplicationName(QStringLiteral("Pellory"));
     // Lets the desktop match the window to its entry and icon (the Wayland app id).
     QGuiApplication::setDesktopFileName(QStringLiteral(PELLORY_APP_ID));
     setUpTypefaces();
 
-    // libcurl and libxml2 load with the module at the first fetch, after the first paint.
-    TfrmMain frmMain(state, clock, formats, feedModuleFetch(feedModuleFolders()), prompter,
-                     std::move(settingsLoad));
+    // The fetch runs in the companion beside this program, in a process of its own: libcurl,
+    // libxml2 and the feed never enter this one.
+    TfrmMain frmMain(state, clock, formats, childProcessFetch(companionBesideThisProgram()),
+                     prompter, std::move(settingsLoad));
     // What the first frame does not show waits until it is painted: the refresh worker and the
     // timer (the first tick, and so the first fetch, still comes a second after the start),
     // and the options dialog.
@@ -143,7 +161,9 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
         QCoreApplication::exit(status);
     });
     showCentred(frmMain);
-    instance.listen([&frmMain] { frmMain.chrome().tiClick(); });
+    instance.listen([&frmMain](const std::string& tokens) {
+        return bringForward(frmMain, tokens, [&frmMain] { frmMain.chrome().tiClick(); });
+    });
 
     // The options dialog is made hidden after the first paint, and shown only modally.
     afterPaint->then([&frmMain] { frmMain.chrome().optionsDialog(); });

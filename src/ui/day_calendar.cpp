@@ -1,5 +1,6 @@
 #include "ui/day_calendar.h"
 
+#include "ui/crisp.h"
 #include "ui/theme.h"
 
 #include <QFocusEvent>
@@ -170,7 +171,9 @@ void DayCalendar::paintEvent(QPaintEvent*) {
     p.fillRect(0, 0, width(), kTitleHeight, palette().color(QPalette::Dark));
     const auto drawArrow = [&](const QIcon& icon, Zone zone) {
         const QRect zoneAt = zoneRect(zone);
-        icon.paint(&p, QRect(zoneAt.center() - QPoint(7, 7), QSize(16, 16)));
+        // Pixel art: on whole device pixels at any scale, like the speed buttons' glyphs.
+        paintPixelArt(p, QRect(zoneAt.center() - QPoint(7, 7), QSize(16, 16)),
+                      icon.pixmap(QSize(16, 16), 1.0).toImage());
     };
     drawArrow(previousIcon_, Zone::PreviousMonth);
     drawArrow(nextIcon_, Zone::NextMonth);
@@ -234,6 +237,8 @@ void DayCalendar::emitClickedLater() {
 
 void DayCalendar::selectFromPointer(QPoint at) {
     const QDate date = dateAt(at);
+    if (date.isValid())
+        pointerDate_ = date;
     if (date.isValid() && date != selected_)
         setSelectedDate(date);
 }
@@ -244,6 +249,7 @@ void DayCalendar::mousePressEvent(QMouseEvent* event) {
         return;
     pressed_ = true;
     pressedZone_ = -1;
+    pointerDate_ = {};
     const QPoint at = event->position().toPoint();
     for (Zone zone : {Zone::PreviousMonth, Zone::NextMonth, Zone::Month, Zone::Year})
         if (zoneRect(zone).contains(at))
@@ -276,6 +282,16 @@ void DayCalendar::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     const int zone = pressedZone_;
     pressedZone_ = -1;
+    if (!rect().contains(at)) {
+        pointerDate_ = {};
+        emit pressAbandoned();
+        return;
+    }
+    // The day the pointer chose wins over keys pressed while the button was held. Not the day
+    // under the release: a day of the next month has turned the page under the pointer.
+    if (pointerDate_.isValid() && pointerDate_ != selected_)
+        setSelectedDate(pointerDate_);
+    pointerDate_ = {};
     if (zone >= 0 && zoneRect(static_cast<Zone>(zone)).contains(at)) {
         switch (static_cast<Zone>(zone)) {
         case Zone::PreviousMonth:
@@ -292,8 +308,7 @@ void DayCalendar::mouseReleaseEvent(QMouseEvent* event) {
             break;
         }
     }
-    if (rect().contains(at))
-        emitClickedLater();
+    emitClickedLater();
 }
 
 void DayCalendar::openMonthList() {

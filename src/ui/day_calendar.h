@@ -73,6 +73,9 @@ signals:
     // The left button went down inside the calendar and came up there again: on a day, a
     // month arrow or the title. Queued, so it runs after the calendar has handled the click.
     void calendarClicked();
+    // A left press that came up outside the calendar: no click. The day view puts the selection
+    // back on the day it shows, so the two never part ways.
+    void pressAbandoned();
     // Enter or Return on the calendar.
     void activated();
 
@@ -112,6 +115,8 @@ private:
     // The title zone the left press went down on, if any.
     int pressedZone_ = -1;
     bool selectingDays_ = false;
+    // The day the pointer last selected during the press.
+    QDate pointerDate_;
     int wheelDelta_ = 0;
     QMenu* monthList_ = nullptr;
     QSpinBox* yearEditor_ = nullptr;

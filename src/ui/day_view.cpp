@@ -9,6 +9,7 @@
 #include "model/local_time.h"
 #include "model/status_text.h"
 #include "model/text.h"
+#include "ui/crisp.h"
 #include "ui/day_calendar.h"
 #include "ui/news_grid.h"
 #include "ui/note_editor_adapter.h"
@@ -74,6 +75,10 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     cal->setGeometry(0, 0, calp->width(), cal->sizeHint().height());
     connect(cal, &DayCalendar::calendarClicked, this, [this] { calClick(); });
     connect(cal, &DayCalendar::activated, this, [this] { calClick(); });
+    connect(cal, &DayCalendar::pressAbandoned, this, [this] {
+        if (cal->date() != state_.CurDate)
+            cal->setDate(state_.CurDate);
+    });
 
     gnews = new NewsGrid(&window_);
     gnews->setObjectName(QStringLiteral("gnews"));
@@ -96,6 +101,7 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     notep->setObjectName(QStringLiteral("notep"));
     notep->setFrameStyle(QFrame::Box | QFrame::Plain);
     notep->setLineWidth(1);
+    keepFrameCrisp(notep);
     notep->setGeometry(8, 215, 599, 183);
 
     note = new QPlainTextEdit(notep);
@@ -341,7 +347,7 @@ QString DayView::rowToolTip(int row) const {
     if (k >= rowEvents_.size() || rowEvents_[k] >= state_.newsList.size())
         return {};
     const TNews& n = state_.newsList[rowEvents_[k]];
-    return plainToolTip(eventToolTip(n, eventLocalTime(n, state_), now));
+    return plainToolTip(eventToolTip(n, clock_.utcMs()));
 }
 
 bool DayView::eventFilter(QObject* watched, QEvent* event) {

@@ -56,7 +56,7 @@ void printToStderr(const std::string& text) {
 TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
                    FeedFetch fetch, Prompter& prompter, SettingsLoad settingsLoad, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), clock_(clock),
-      formats_(formats), prompter_(prompter), fetch_(std::move(fetch)), alertWatch_(clock.now()) {
+      formats_(formats), prompter_(prompter), fetch_(std::move(fetch)) {
     setFont(tahoma(13, false));
     resize(kDesignWidth, kDesignHeight);
     setMinimumSize(kDesignWidth, kDesignHeight);
@@ -435,10 +435,11 @@ void TfrmMain::ensureNotifier() {
 void TfrmMain::checkAlerts() {
     if (!painted_ || closed_)
         return;
-    const TDateTime now = clock_.now();
-    for (const DueAlert& alert : alertWatch_.due(state_, now))
-        deliverAlert(QString::fromStdString(alertTitle(alert, formats_)),
-                     QString::fromStdString(alertBody(alert, now)));
+    const std::int64_t nowMs = clock_.utcMs();
+    const bool atStart = !alertWatch_.started();
+    const auto due = alertWatch_.due(state_, nowMs);
+    for (const AlertNotice& notice : alertNotices(due, atStart, nowMs, formats_))
+        deliverAlert(QString::fromStdString(notice.summary), QString::fromStdString(notice.body));
 }
 
 void TfrmMain::deliverAlert(const QString& title, const QString& body) {

@@ -1,5 +1,6 @@
 #include "ui/news_grid.h"
 
+#include "ui/crisp.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@ constexpr int kWheelNotch = 120;
 NewsGrid::NewsGrid(QWidget* parent) : QAbstractScrollArea(parent), rows_(1) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
+    keepFrameCrisp(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);

@@ -1,5 +1,8 @@
 #include "ui/options_dialog.h"
+
 #include "ui/centring.h"
+#include "ui/crisp.h"
+#include "ui/platform_choice.h"
 #include "ui/theme.h"
 
 #include "model/comma_text.h"
@@ -47,11 +50,11 @@ protected:
         QPainter p(this);
         const QFontMetrics metrics(font());
         const int lineY = metrics.height() / 2 - 1;
-        p.setPen(palette().color(QPalette::WindowText));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRect(0, lineY, width() - 1, height() - 1 - lineY));
+        paintHairFrame(p, QRect(0, lineY, width(), height() - lineY),
+                       palette().color(QPalette::WindowText));
         const QRect caption(8, 0, metrics.horizontalAdvance(title()), metrics.height());
         p.fillRect(caption, palette().color(QPalette::Window));
+        p.setPen(palette().color(QPalette::WindowText));
         p.drawText(caption, Qt::AlignLeft | Qt::AlignTop, title());
     }
 };
@@ -205,6 +208,7 @@ void TfrmOptions::build() {
     ccurrencies->setGeometry(167, 62, 94, 99);
     ccurrencies->setFrameShape(QFrame::Box);
     ccurrencies->setFrameShadow(QFrame::Plain);
+    keepFrameCrisp(ccurrencies);
     ccurrencies->setSelectionMode(QAbstractItemView::SingleSelection);
     ccurrencies->setUniformItemSizes(true);
     ccurrencies->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -218,6 +222,7 @@ void TfrmOptions::build() {
     linterval = new QLabel(QStringLiteral("Update News every"), this);
     // Grown to its text, but never into the frame of the drop-down: two pixels stay between.
     const int intervalRoom = sinterval.left() - 2 - 42;
+    linterval->setFont(fittingFont(linterval->font(), linterval->text(), intervalRoom));
     linterval->setGeometry(
         42, 182, std::min(std::max(110, linterval->sizeHint().width()), intervalRoom), 16);
 
@@ -276,6 +281,11 @@ void TfrmOptions::fillFromSettings() {
     clow->setChecked(state_.LowNews);
     cholidays->setChecked(state_.Holidays);
     filling_ = false;
+    // Minimising to a notification area that is not there is a plain minimise: say why the
+    // box cannot be changed.
+    const bool tray = !trayAvailable || trayAvailable();
+    ctray->setEnabled(tray);
+    ctray->setToolTip(tray ? QString() : QString::fromLatin1(kNoNotificationArea));
 
     setCheckedCommaText(*ccurrencies, state_.Currencies);
     const int interval = state_.UpdateInterval;
@@ -373,9 +383,8 @@ void TfrmOptions::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     QPainter p(this);
     const auto shape = [&p](const QRect& r, const QColor& outline, const QColor& fill) {
-        p.setPen(QPen(outline, 1));
-        p.setBrush(fill);
-        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.fillRect(r, fill);
+        paintHairFrame(p, r, outline);
     };
     const QColor face = palette().color(QPalette::Button);
     shape(sinterval, palette().color(QPalette::WindowText), face);

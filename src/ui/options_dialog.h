@@ -93,6 +93,9 @@ public:
     static constexpr QRect scancel{167, 258, 80, 22};
 
     WindowFrame& frame() { return frame_; }
+    // Whether the desktop has a notification area, asked at each opening; without one the tray
+    // box is disabled and keeps the setting as it is.
+    std::function<bool()> trayAvailable;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -63,8 +64,12 @@ int newSocket() {
 
 enum class Outcome { held, otherWindow, otherUser, retry };
 
+// The tokens end with an empty line; a start that sends nothing is answered after this long.
+constexpr int kTokensTimeoutMs = 1000;
+constexpr std::size_t kTokensMax = 4096;
+
 // One try at one name: hold it, or reach the window that holds it.
-Outcome tryName(const AbstractAddress& a, int& heldFd) {
+Outcome tryName(const AbstractAddress& a, int& heldFd, char& answer) {
     const int fd = newSocket();
     if (fd < 0)
         return Outcome::otherUser; // no sockets: give up on this name
@@ -90,13 +95,37 @@ Outcome tryName(const AbstractAddress& a, int& heldFd) {
         ::close(fd);
         return Outcome::otherUser;
     }
-    // The connection is the request; one byte back says the window was raised.
+    // The connection is the request, with the tokens that let the window come forward; one
+    // byte back says whether it surely did.
+    const std::string tokens = startTokens() + "\n";
+    (void)::send(fd, tokens.data(), tokens.size(), MSG_NOSIGNAL);
     pollfd p{fd, POLLIN, 0};
-    char answer = 0;
     if (::poll(&p, 1, kAnswerTimeoutMs) > 0)
         (void)::read(fd, &answer, 1);
     ::close(fd);
     return Outcome::otherWindow;
+}
+
+// The later start's tokens, up to the empty line that ends them.
+std::string readTokens(int client) {
+    std::string text;
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTokensTimeoutMs);
+    while (text.size() < kTokensMax && text != "\n" && text.find("\n\n") == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        pollfd p{client, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buf[512];
+        const ssize_t n = ::read(client, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    const std::size_t end = text.find("\n\n");
+    return end == std::string::npos ? (text == "\n" ? std::string() : text)
+                                    : text.substr(0, end + 1);
 }
 
 } // namespace
@@ -113,7 +142,7 @@ SingleInstance::SingleInstance(const std::string& iniPath) {
     for (int slot = 0; slot < kSlots; ++slot) {
         const AbstractAddress a = addressOf(instanceName(iniPath, uid, slot));
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const Outcome o = tryName(a, fd_);
+            const Outcome o = tryName(a, fd_, answer_);
             if (o == Outcome::held)
                 return;
             if (o == Outcome::otherWindow) {
@@ -133,7 +162,24 @@ SingleInstance::~SingleInstance() {
         ::close(fd_);
 }
 
+std::string startTokens() {
+    std::string tokens;
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+        const char* value = std::getenv(name);
+        if (value && *value && !std::strchr(value, '\n'))
+            tokens += std::string(name) + "=" + value + "\n";
+    }
+    return tokens;
+}
+
 void SingleInstance::listen(std::function<void()> raise) {
+    listen([raise = std::move(raise)](const std::string&) {
+        raise();
+        return true;
+    });
+}
+
+void SingleInstance::listen(std::function<bool(const std::string&)> raise) {
     if (fd_ < 0)
         return;
     raise_ = std::move(raise);
@@ -147,14 +193,14 @@ void SingleInstance::acceptAll() {
         const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0)
             return;
-        const bool ours = peerIsUs(client);
-        if (ours) {
-            const char answer = 1;
-            (void)::send(client, &answer, 1, MSG_NOSIGNAL);
+        if (!peerIsUs(client)) {
+            ::close(client);
+            continue;
         }
+        const bool sure = raise_ ? raise_(readTokens(client)) : true;
+        const char answer = sure ? kBroughtForward : kMayBeRefused;
+        (void)::send(client, &answer, 1, MSG_NOSIGNAL);
         ::close(client);
-        if (ours && raise_)
-            raise_();
     }
 }
 

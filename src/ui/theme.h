@@ -45,13 +45,17 @@ inline QString impactBoxText(std::uint8_t impact) {
 }
 
 // What the program does with typefaces at start, after the application object exists:
-// registers the Tahoma of fonts-wine unless Tahoma is installed (DejaVu Sans stands in where
-// neither is), and makes the dialog typeface the default of what names no font of its own.
-// Safe to call more than once.
+// registers the Tahoma of fonts-wine unless Tahoma is installed (DejaVu Sans Condensed, or DejaVu
+// Sans, stands in where neither is), and makes the dialog typeface the default of what names no
+// font of its own. Safe to call more than once.
 void setUpTypefaces();
 
 // Tahoma at a pixel height, as the window and its labels use it.
 QFont tahoma(int pixelSize, bool bold = false);
+
+// `font`, a whole pixel smaller at a time (down to 9), until `text` fits `room` pixels: a label
+// with no room to grow keeps its text whole in a face that runs wider than Tahoma.
+QFont fittingFont(QFont font, const QString& text, int room);
 
 // The system's dialog typeface at 8 points (11 pixels at 96 dpi): the grid's cell text.
 QFont dialogTypeface();

@@ -2,9 +2,11 @@
 
 #include "ui/alerts_menu.h"
 #include "ui/app_icon.h"
+#include "ui/crisp.h"
 #include "ui/day_view.h"
 #include "ui/glyphs.h"
 #include "ui/options_dialog.h"
+#include "ui/platform_choice.h"
 #include "ui/prompter.h"
 #include "ui/window_frame.h"
 
@@ -13,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
@@ -70,11 +73,36 @@ private:
     WindowChrome& chrome_;
 };
 
-// While the mouse holds the released button down it shows its "being clicked" glyph, the
-// standing pin, which the icon keeps as its On state.
-class PinButton : public QToolButton {
+// A speed button whose glyph is pixel art: the style draws the button, the glyph goes on whole
+// device pixels at any scale of the screen.
+class GlyphButton : public QToolButton {
 public:
     using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter p(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        const QIcon glyph = option.icon;
+        option.icon = QIcon();
+        p.drawComplexControl(QStyle::CC_ToolButton, option);
+        const QIcon::Mode mode = !(option.state & QStyle::State_Enabled)    ? QIcon::Disabled
+                                 : (option.state & QStyle::State_MouseOver) ? QIcon::Active
+                                                                            : QIcon::Normal;
+        const QIcon::State state = (option.state & QStyle::State_On) ? QIcon::On : QIcon::Off;
+        const QImage art = glyph.pixmap(option.iconSize, 1.0, mode, state).toImage();
+        paintPixelArt(
+            p, QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, option.iconSize, rect()),
+            art);
+    }
+};
+
+// While the mouse holds the released button down it shows its "being clicked" glyph, the
+// standing pin, which the icon keeps as its On state.
+class PinButton : public GlyphButton {
+public:
+    using GlyphButton::GlyphButton;
 
 protected:
     void initStyleOption(QStyleOptionToolButton* option) const override {
@@ -122,13 +150,14 @@ WindowChrome::WindowChrome(QWidget& window, AppState& state, Prompter& prompter,
     : QObject(&window), window_(window), state_(state), prompter_(prompter), dayView_(dayView) {
     window_.setWindowIcon(appIcon());
     trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    staysOnTopAvailable = [] { return !onNativeWayland(); };
 
-    bminimize = speedButton(new QToolButton(&window_), "bminimize", QStringLiteral("Minimize"),
+    bminimize = speedButton(new GlyphButton(&window_), "bminimize", QStringLiteral("Minimize"),
                             minimizeIcon(), QSize(9, 16));
     bontop = speedButton(new PinButton(&window_), "bontop", QStringLiteral("Always on top"),
                          onTopIcon(), QSize(9, 9));
     bontop->setCheckable(true);
-    bmenu = speedButton(new QToolButton(&window_), "bmenu", QStringLiteral("Menu"), menuIcon(),
+    bmenu = speedButton(new GlyphButton(&window_), "bmenu", QStringLiteral("Menu"), menuIcon(),
                         QSize(11, 6));
     connect(bminimize, &QToolButton::clicked, this, [this] { bminimizeClick(); });
     connect(bontop, &QToolButton::clicked, this, [this] { bontopClick(); });
@@ -183,6 +212,11 @@ void WindowChrome::windowShown() {
     if (shown_)
         return;
     shown_ = true;
+    if (staysOnTopAvailable && !staysOnTopAvailable()) {
+        // The pin shows the setting, which the file keeps, but cannot change what it cannot do.
+        bontop->setEnabled(false);
+        bontop->setToolTip(QString::fromLatin1(kNoStayingOnTop));
+    }
     // The button shows the setting pressed. The native window exists by now but is not mapped
     // yet.
     if (state_.OnTop && !bontop->isChecked()) {
@@ -268,6 +302,7 @@ TfrmOptions& WindowChrome::optionsDialog() {
         frmOptions = new TfrmOptions(
             state_, [this] { dayView_.calClick(); }, &window_);
         frmOptions->setObjectName(QStringLiteral("frmOptions"));
+        frmOptions->trayAvailable = [this] { return !trayAvailable || trayAvailable(); };
     }
     return *frmOptions;
 }

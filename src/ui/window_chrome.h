@@ -57,6 +57,9 @@ public:
     WindowFrame& frame() { return *frame_; }
     // Whether the desktop has a notification area; tests replace it.
     std::function<bool()> trayAvailable;
+    // Whether the window system lets a window stay on top (not a Wayland compositor); asked at
+    // the window's first show. Tests replace it.
+    std::function<bool()> staysOnTopAvailable;
 
     // The window's first show: the settings, read after the chrome was built, may ask for the
     // window on top.

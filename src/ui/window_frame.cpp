@@ -1,5 +1,6 @@
 #include "ui/window_frame.h"
 
+#include "ui/platform_choice.h"
 #include "ui/x11_state.h"
 
 #include <QEvent>
@@ -37,6 +38,7 @@ WindowFrame::WindowFrame(QWidget* window, bool resizable) : window_(window), res
         return handle && handle->startSystemResize(edges);
     };
     leftButtonHeld = leftButtonHeldNow;
+    systemMovesAnyButton = onNativeWayland();
     // Hover moves show the resize cursors.
     window_->setMouseTracking(true);
 }
@@ -69,7 +71,8 @@ bool WindowFrame::press(QWidget* source, QMouseEvent* event, bool drags) {
     const HitZone zone = zoneAt(global);
     if (zone == HitZone::None && !drags)
         return false;
-    const bool bySystem = event->button() == Qt::LeftButton && leftButtonHeld && leftButtonHeld();
+    const bool bySystem = systemMovesAnyButton ||
+                          (event->button() == Qt::LeftButton && leftButtonHeld && leftButtonHeld());
     const bool byTheSystem =
         bySystem && (zone == HitZone::None ? systemMove() : systemResize(zoneEdges(zone)));
     if (!byTheSystem) {

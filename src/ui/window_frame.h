@@ -51,6 +51,9 @@ public:
     // Whether the left button is still down when the window system would take over; it waits
     // for a release of that button, so a press already released must not reach it.
     std::function<bool()> leftButtonHeld;
+    // A Wayland compositor moves a window for any button and nothing else can move it: every
+    // button's drag goes to the system there.
+    bool systemMovesAnyButton = false;
 
     // True while the frame itself follows the pointer.
     bool following() const { return op_ != Op::None; }

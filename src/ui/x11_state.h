@@ -14,4 +14,8 @@ bool leftButtonHeldNow();
 // Whether the X window `id` still exists. True where the window system cannot tell.
 bool x11WindowExists(std::uint32_t id);
 
+// Asks the window manager to activate the X window `id` for a user action at `timestamp` (the
+// X server time of a launch), so that its focus-stealing rule lets the window come forward.
+void x11Activate(std::uint32_t id, std::uint32_t timestamp);
+
 } // namespace pellory::ui

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# An alert reaches the desktop's notification service: pellory runs on a private session bus
-# (dbus-run-session) next to a fake service that records the Notify call. Without the service
-# the bus answers the call with an error (seen by dbus-monitor), and the window goes on (the
-# fallback) and still closes and saves on SIGTERM.
+# Alerts reach the desktop's notification service: pellory runs on a private session bus
+# (dbus-run-session) next to a fake service that records each Notify call with its time.
+# Cases: an event whose 5-minute window opens a few seconds after the start; one 30 s ahead
+# with a 5-minute lead (inside its window at the start: one alert within 8 s); one 25 s ahead
+# with a lead of 0 (one alert at its moment). Without the service the bus answers the call with
+# an error (seen by dbus-monitor), and the window goes on (the fallback) and still closes and
+# saves on SIGTERM.
 # Usage: alert_notification.sh <path to pellory> <path to fake_notifications>
 set -euo pipefail
 pellory=$(realpath "$1")
@@ -11,24 +14,33 @@ export QT_QPA_PLATFORM=offscreen LC_ALL=C TZ=UTC
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# One medium-impact event whose alert (5 minutes before) is due a few seconds from now; the feed
-# address refuses, so no fetch changes the cache.
-write_ini() {
-    local event=$1
-    printf '[Config]\r\nGMTOffset=0\r\nCurrencies=EUR\r\nAlertImpacts=2\r\nAlertMinutes=5\r\nFeedURL=http://127.0.0.1:1/week.xml\r\n\r\n[News]\r\nNews=2\r\nn1=CPI m/m|EUR|%s|2\r\nn2=Low one|EUR|%s|1\r\n\r\n' \
-        "$event" "$event" >"$2/Pellory.ini"
+# One medium-impact event and a low one at the same time; the feed address refuses, so no fetch
+# changes the cache.
+write_ini() { # event, minutes, dir
+    printf '[Config]\r\nGMTOffset=0\r\nCurrencies=EUR\r\nAlertImpacts=2\r\nAlertMinutes=%s\r\nFeedURL=http://127.0.0.1:1/week.xml\r\n\r\n[News]\r\nNews=2\r\nn1=CPI m/m|EUR|%s|2\r\nn2=Low one|EUR|%s|1\r\n\r\n' \
+        "$2" "$1" "$1" >"$3/Pellory.ini"
 }
 
-run_case() { # name, with service (1/0)
-    local name=$1 with_service=$2 dir="$work/$1"
+now_ms() { date +%s%3N; }
+
+# name, with service (1/0), lead minutes, seconds ahead, expected body, then the window in which
+# the one call must come, in ms: from, to, relative to "start" or "event".
+run_case() {
+    local name=$1 with_service=$2 minutes=$3 ahead=$4 body=$5 anchor=$6 from=$7 to=$8
+    local dir="$work/$name"
     mkdir -p "$dir"
-    local event=$(( $(date +%s) + 5 * 60 + 4 ))
-    write_ini "$event" "$dir"
+    local event=$(( $(date +%s) + ahead ))
+    write_ini "$event" "$minutes" "$dir"
     local expected_title
     expected_title="$(date -u -d "@$event" +%H:%M) EUR CPI m/m"
-    dbus-run-session -- bash -s "$pellory" "$fake" "$dir" "$with_service" "$event" <<'INNER'
+    # Watched until the call's window has closed, so that a second call would be seen.
+    local start_ms=$(( $(now_ms) ))
+    local anchor_ms=$start_ms
+    [ "$anchor" = event ] && anchor_ms=$(( event * 1000 ))
+    local watch_until=$(( anchor_ms + to + 1500 ))
+    dbus-run-session -- bash -s "$pellory" "$fake" "$dir" "$with_service" "$watch_until" <<'INNER'
 set -euo pipefail
-pellory=$1 fake=$2 dir=$3 with_service=$4 event=$5
+pellory=$1 fake=$2 dir=$3 with_service=$4 watch_until=$5
 fake_pid=""
 monitor_pid=""
 if [ "$with_service" = 0 ]; then
@@ -43,12 +55,10 @@ if [ "$with_service" = 1 ]; then
     for _ in $(seq 100); do [ -e "$dir/ready" ] && break; sleep 0.05; done
     [ -e "$dir/ready" ] || { echo "the fake service did not start"; exit 1; }
 fi
+date +%s%3N >"$dir/started"
 (cd "$dir" && exec "$pellory") >"$dir/out.txt" 2>&1 &
 pid=$!
-# Up to 20 s past the alert's moment (a few seconds from now).
-deadline=$(( event - 300 + 20 ))
-while [ "$(date +%s)" -lt "$deadline" ]; do
-    if [ "$with_service" = 1 ] && [ -s "$dir/calls.txt" ]; then break; fi
+while [ "$(date +%s%3N)" -lt "$watch_until" ]; do
     if [ "$with_service" = 0 ] && grep -q 'ServiceUnknown' "$dir/monitor.txt"; then
         sleep 1 # the fallback runs; the window must go on
         break
@@ -71,14 +81,24 @@ INNER
         echo "$name: settings not saved"; cat "$dir/Pellory.ini"; return 1
     fi
     if [ "$with_service" = 1 ]; then
-        local expected
-        expected=$(printf 'Pellory\t%s\tin 5 minutes \xc2\xb7 Medium impact' "$expected_title")
-        local got
-        got=$(cat "$dir/calls.txt" 2>/dev/null || true)
-        if [ "$got" != "$expected" ]; then
-            echo "$name: expected one call"; echo "  $expected"; echo "got:"; echo "$got"; return 1
+        [ "$anchor" = start ] && anchor_ms=$(cat "$dir/started")
+        local expected got calls when
+        expected=$(printf 'Pellory\t%s\t%s' "$expected_title" "$body")
+        calls=$(cat "$dir/calls.txt" 2>/dev/null || true)
+        if [ "$(printf '%s' "$calls" | grep -c .)" -ne 1 ]; then
+            echo "$name: expected exactly one call, got:"; echo "$calls"; return 1
         fi
-        echo "$name: the service received \"$got\""
+        when=${calls%%$'\t'*}
+        got=${calls#*$'\t'}
+        if [ "$got" != "$expected" ]; then
+            echo "$name: expected"; echo "  $expected"; echo "got:"; echo "  $got"; return 1
+        fi
+        local at=$(( when - anchor_ms ))
+        if [ "$at" -lt "$from" ] || [ "$at" -gt "$to" ]; then
+            echo "$name: the call came $at ms after the $anchor, not within [$from, $to]"
+            return 1
+        fi
+        echo "$name: \"$got\", $at ms after the $anchor"
     else
         if ! grep -q 'EUR CPI m/m' "$dir/monitor.txt" || ! grep -q 'ServiceUnknown' "$dir/monitor.txt"; then
             echo "$name: no Notify call answered by an error on the bus:"; cat "$dir/monitor.txt"
@@ -88,7 +108,12 @@ INNER
     fi
 }
 
+dot=$(printf '\xc2\xb7')
 fail=0
-run_case with-service 1 || fail=1
-run_case without-service 0 || fail=1
+# The window opens 4 s after the start (lead 5): the call comes then, reading the whole lead.
+run_case window-opens 1 5 $(( 5 * 60 + 4 )) "in 5 minutes $dot Medium impact" event \
+    $(( -300 * 1000 )) $(( -295 * 1000 )) || fail=1
+run_case inside-at-start 1 5 30 "in 1 minute $dot Medium impact" start 0 8000 || fail=1
+run_case lead-zero 1 0 25 "now $dot Medium impact" event 0 1500 || fail=1
+run_case without-service 0 5 $(( 5 * 60 + 4 )) "" event -300000 -280000 || fail=1
 exit $fail

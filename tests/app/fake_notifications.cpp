@@ -1,11 +1,13 @@
 // A notification service for the process tests: takes org.freedesktop.Notifications on the
-// session bus and writes each Notify call as one line "app<TAB>summary<TAB>body" to CALLS.
+// session bus and writes each Notify call as one line "ms<TAB>app<TAB>summary<TAB>body" to CALLS,
+// ms being the Unix time in milliseconds at which the call came.
 // READY is created once the name is taken.
 
 #include "notification_support.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDateTime>
 #include <QFile>
 
 #include <cstdio>
@@ -21,7 +23,9 @@ int main(int argc, char** argv) {
         return 1;
     pellory::test::FakeNotificationService service;
     service.onCall = [&calls](const pellory::test::NotifyCall& c) {
-        calls.write((c.appName + '\t' + c.summary + '\t' + c.body + '\n').toUtf8());
+        calls.write((QString::number(QDateTime::currentMSecsSinceEpoch()) + '\t' + c.appName +
+                     '\t' + c.summary + '\t' + c.body + '\n')
+                        .toUtf8());
         calls.flush();
     };
     if (!service.registerOn(QDBusConnection::sessionBus())) {

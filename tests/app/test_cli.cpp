@@ -76,11 +76,12 @@ Output day(const fs::path& ini, TDateTime now, std::optional<TDateTime> shown = 
     return run(cli::runDay, options, now);
 }
 
-Output runBinary(const std::string& args) {
+Output runBinary(const std::string& args, const fs::path& cwd = {}) {
     TempDir dir;
     const fs::path errFile = dir.folder() / "err";
-    const std::string command =
-        std::string(PELLORY_CLI_BINARY) + " " + args + " 2>" + errFile.string();
+    const std::string command = (cwd.empty() ? "" : "cd '" + cwd.string() + "' && ") +
+                                std::string(PELLORY_CLI_BINARY) + " " + args + " 2>" +
+                                errFile.string();
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::string out;
     std::array<char, 4096> buffer{};
@@ -130,9 +131,17 @@ TEST(CliDay, StatusTextsForDaysWithoutShownEvents) {
 
 TEST(CliDay, MissingFileGivesDefaultsAndUnreadableFileFails) {
     TempDir dir;
+    // Named (as with --ini), a missing file is a mistake; the one of the current directory is
+    // "no file yet".
     const Output missing = day(dir.folder() / "Pellory.ini", at(2026, 12, 14, 9, 0));
-    EXPECT_EQ(missing.code, 0);
-    EXPECT_EQ(missing.out, "No News\n");
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find((dir.folder() / "Pellory.ini").string() + "\". No such file"),
+              std::string::npos)
+        << missing.err;
+    const Output fresh = runBinary("--now '2026-12-14 09:00:00' day", dir.folder());
+    EXPECT_EQ(fresh.code, 0) << fresh.err;
+    EXPECT_EQ(fresh.out, "No News\n");
     EXPECT_FALSE(fs::exists(dir.folder() / "Pellory.ini")) << "the companion never writes";
 
     fs::create_directory(dir.folder() / "Pellory.ini");
@@ -162,6 +171,7 @@ TEST(CliStatus, PrintsTheFactsOfTheSettingsFile) {
         return Output{code, out.str(), err.str()};
     };
 
+    writeFile(ini, "");
     const Output fresh = status();
     EXPECT_EQ(fresh.code, 0);
     EXPECT_EQ(fresh.out, "Feed: http://localhost:8080/ffcal_week_this.xml\n"
@@ -479,7 +489,7 @@ TEST(CliJson, ParseFeedGivesLocalTimesDetailsAndTheNextEvent) {
     TempDir dir;
     writeFile(dir.folder() / "feed.xml", doc);
 
-    const FixedClock clock(at(2026, 12, 14, 10, 0)); // local: events 0 and 1 (09:30, 10:30)
+    const FixedClock clock(at(2026, 12, 14, 9, 0)); // local 10:00: between events 0 and 1
     std::ostringstream out, err;
     ASSERT_EQ(cli::runParseFeed((dir.folder() / "feed.xml").string(), clock,
                                 LocaleFormats::usLike(), out, err, true),

@@ -9,7 +9,7 @@ set -euo pipefail
 pellory=$(realpath "$1")
 test_tray=$(realpath "$2")
 . "$(dirname "$0")/process_support.sh"
-need_tools Xvfb openbox xdotool xprop xwininfo python3
+need_tools Xvfb openbox xdotool xprop xwininfo import convert python3
 work=$(mktemp -d /tmp/pellory-wm.XXXXXX)
 clean_up_on_exit
 title=$(window_title "$pellory")
@@ -130,6 +130,11 @@ echo "About box and options dialog carry their exact titles"
 
 # On top survives the notification area.
 minimise_to_tray
+# The 22-pixel area shows the icon drawn for 22 pixels, not a larger one shrunk: its own few
+# colours and the area's background, nothing blended.
+icon=$(grep '^docked ' "$work/tray.log" | tail -n1 | cut -d' ' -f2)
+colours=$(import -window "$icon" png:- | convert png:- -format %k info:)
+[ "$colours" -le 7 ] || fail "the tray's icon shows $colours colours: a picture scaled to fit"
 xdotool mousemove "$ix" "$iy" click 1
 wait_for 10 visible || fail "a click on the icon did not bring the window back"
 wid=$(visible | head -n1) # the toolkit may have made a new X window for it

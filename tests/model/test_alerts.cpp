@@ -2,6 +2,7 @@
 #include "test_dates.h"
 
 #include "model/clock.h"
+#include "model/event_tooltip.h"
 #include "zone_guard.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@ namespace pellory {
 namespace {
 
 using test::at;
+
+constexpr std::int64_t kSecond = 1000;
+constexpr std::int64_t kMinute = 60 * kSecond;
 
 TNews ev(std::string title, TDateTime gmt, std::uint8_t impact = impactHigh,
          std::string country = "EUR") {
@@ -27,6 +31,10 @@ AppState alertState(std::int32_t impacts = kAlertsHighAndMedium, std::int32_t mi
     return s;
 }
 
+std::int64_t ms(TDateTime utc) {
+    return toUnixMs(utc);
+}
+
 std::string titles(const std::vector<DueAlert>& alerts) {
     std::string out;
     for (const DueAlert& a : alerts)
@@ -34,38 +42,175 @@ std::string titles(const std::vector<DueAlert>& alerts) {
     return out;
 }
 
-// Ticks the clock one second at a time from `from` to `to` and records when each alert came.
-std::vector<std::pair<TDateTime, std::string>> run(AlertWatch& watch, const AppState& s,
-                                                   FixedClock& clock, TDateTime to) {
-    std::vector<std::pair<TDateTime, std::string>> fired;
-    const TDateTime from = clock.now();
-    for (int i = 0; from + i / kSecondsPerDay <= to; ++i) {
-        clock.set(from + i / kSecondsPerDay);
-        for (const DueAlert& a : watch.due(s, clock.now()))
-            fired.emplace_back(clock.now(), a.event.title);
+struct Fired {
+    std::int64_t atMs;
+    std::string title;
+};
+
+// Ticks the clock every `stepMs` from `fromMs` through `toMs`, as the window's timer does, and
+// records when each alert came.
+std::vector<Fired> run(AlertWatch& watch, const AppState& s, std::int64_t fromMs, std::int64_t toMs,
+                       std::int64_t stepMs = kSecond) {
+    std::vector<Fired> fired;
+    FixedClock clock;
+    for (std::int64_t t = fromMs; t <= toMs; t += stepMs) {
+        clock.setUtcMs(t);
+        for (const DueAlert& a : watch.due(s, clock.utcMs()))
+            fired.push_back({clock.utcMs(), a.event.title});
     }
-    clock.set(to);
     return fired;
 }
 
-TEST(Alerts, FireOnceAtTheirMomentAndNotAgainAfterARefill) {
+TEST(Alerts, OnceAtTheFirstTickInsideTheLeadWindowFromEveryStart) {
+    const TDateTime event = at(2026, 3, 4, 10, 15);
+    const std::int64_t e = ms(event);
+    struct Case {
+        const char* name;
+        std::int32_t minutes;
+        std::int64_t startMs;                // relative to the event
+        std::optional<std::int64_t> firesMs; // relative to the event; none: never
+    };
+    const Case cases[] = {
+        // Lead 5: the window is [-5 min, event].
+        {"5: a minute before the window", 5, -6 * kMinute, -5 * kMinute},
+        {"5: as the window opens", 5, -5 * kMinute, -5 * kMinute},
+        {"5: 4 min 30 s ahead", 5, -270 * kSecond, -270 * kSecond},
+        {"5: 3 min ahead", 5, -3 * kMinute, -3 * kMinute},
+        {"5: 30 s ahead", 5, -30 * kSecond, -30 * kSecond},
+        {"5: 2 s ahead", 5, -2 * kSecond, -2 * kSecond},
+        {"5: at the event", 5, 0, 0},
+        {"5: a second past", 5, kSecond, std::nullopt},
+        {"5: long past", 5, 10 * kMinute, std::nullopt},
+        // Lead 0: the event's moment itself.
+        {"0: 25 s ahead", 0, -25 * kSecond, 0},
+        {"0: 10 s ahead", 0, -10 * kSecond, 0},
+        {"0: at the event", 0, 0, 0},
+        {"0: a second past", 0, kSecond, std::nullopt},
+        // Lead 1.
+        {"1: before the window", 1, -3 * kMinute, -kMinute},
+        {"1: inside", 1, -30 * kSecond, -30 * kSecond},
+        {"1: past", 1, 5 * kSecond, std::nullopt},
+        // Lead 1,440: a whole day.
+        {"1440: two days ahead", 1440, -2880 * kMinute, -1440 * kMinute},
+        {"1440: 23 h ahead", 1440, -23 * 60 * kMinute, -23 * 60 * kMinute},
+        {"1440: at the event", 1440, 0, 0},
+        {"1440: past", 1440, kMinute, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        AppState s = alertState(kAlertsHigh, c.minutes);
+        s.newsList.append(ev("x", event));
+        AlertWatch watch;
+        // From the start on, through ten minutes past the event.
+        const auto fired = run(watch, s, e + c.startMs, e + 10 * kMinute);
+        if (!c.firesMs) {
+            EXPECT_TRUE(fired.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(fired.size(), 1u) << c.name;
+        EXPECT_EQ(fired[0].atMs - e, *c.firesMs) << c.name;
+    }
+}
+
+TEST(Alerts, LeadTimesOutsideTheRangeUseTheDefault) {
+    struct Case {
+        std::int32_t written;
+        std::int32_t used;
+    };
+    const Case cases[] = {{0, 0},        {1, 1},  {1440, 1440},
+                          {1441, 5},     {-1, 5}, {-2147483647 - 1, 5},
+                          {99999999, 5}, {30, 30}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(alertLeadMinutes(c.written), c.used) << c.written;
+        // And the watch goes by it: the alert comes exactly `used` minutes ahead.
+        const TDateTime event = at(2026, 3, 4, 10, 15);
+        AppState s = alertState(kAlertsHigh, c.written);
+        s.newsList.append(ev("x", event));
+        AlertWatch watch;
+        const auto fired = run(watch, s, ms(event) - 1441 * kMinute, ms(event), 30 * kSecond);
+        ASSERT_EQ(fired.size(), 1u) << c.written;
+        EXPECT_EQ(ms(event) - fired[0].atMs, c.used * kMinute) << c.written;
+    }
+}
+
+TEST(Alerts, LateTicksNeverStepOverTheMoment) {
+    // The timer runs a little late: 1.05 s apart. A lead of 0 still alerts once, at the first
+    // tick at or after the event.
+    const TDateTime event = at(2026, 3, 4, 10, 15);
+    AppState s = alertState(kAlertsHigh, 0);
+    s.newsList.append(ev("x", event));
+    for (std::int64_t phase = 0; phase < 1050; phase += 50) {
+        AlertWatch watch;
+        const auto fired =
+            run(watch, s, ms(event) - 20 * kSecond + phase, ms(event) + kMinute, 1050);
+        ASSERT_EQ(fired.size(), 1u) << phase;
+        EXPECT_GE(fired[0].atMs, ms(event)) << phase;
+        EXPECT_LT(fired[0].atMs, ms(event) + 1050) << phase;
+    }
+    // After a long pause (a suspended machine) an event that passed meanwhile stays quiet.
+    AlertWatch watch;
+    EXPECT_TRUE(watch.due(s, ms(event) - 10 * kMinute).empty());
+    EXPECT_TRUE(watch.due(s, ms(event) + 3 * kSecond).empty());
+}
+
+TEST(Alerts, SeveralDueAtStartMakeOneNotice) {
+    const LocaleFormats de = LocaleFormats::germanLike();
+    AppState s = alertState(kAlertsHighAndMedium, 60);
+    s.newsList.append(ev("CPI m/m", at(2026, 3, 4, 10, 15), impactMedium));
+    s.newsList.append(ev("GDP", at(2026, 3, 4, 10, 30), impactHigh, "USD"));
+    s.newsList.append(ev("PMI", at(2026, 3, 4, 10, 50)));
+    s.newsList.append(ev("Later", at(2026, 3, 4, 11, 30)));
+    s.Currencies = "EUR,USD";
+    const std::int64_t start = ms(at(2026, 3, 4, 10, 0));
+
+    AlertWatch watch;
+    ASSERT_FALSE(watch.started());
+    const auto first = watch.due(s, start);
+    ASSERT_EQ(titles(first), "CPI m/mGDPPMI");
+    const auto notices = alertNotices(first, true, start, de);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].summary, "3 events soon");
+    EXPECT_EQ(notices[0].body, "10:15 EUR CPI m/m \u00b7 in 15 minutes\n"
+                               "10:30 USD GDP \u00b7 in 30 minutes\n"
+                               "10:50 EUR PMI \u00b7 in 50 minutes");
+    EXPECT_TRUE(watch.started());
+
+    // A single alert at start, and every later one, is a notice of its own.
+    const auto single = alertNotices({first[0]}, true, start, de);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].summary, "10:15 EUR CPI m/m");
+    EXPECT_EQ(single[0].body, "in 15 minutes \u00b7 Medium impact");
+    const auto later = alertNotices(first, false, start, de);
+    ASSERT_EQ(later.size(), 3u);
+    EXPECT_EQ(later[2].summary, "10:50 EUR PMI");
+    EXPECT_EQ(titles(watch.due(s, ms(at(2026, 3, 4, 10, 30)))), "Later");
+}
+
+TEST(Alerts, OnceForEachEventWhateverAFetchDoesToItsDetails) {
+    const TDateTime event = at(2026, 3, 4, 10, 15);
     AppState s = alertState();
-    s.newsList.append(ev("CPI", at(2026, 3, 4, 10, 15)));
-    FixedClock clock(at(2026, 3, 4, 10, 9, 50));
-    AlertWatch watch(at(2026, 3, 4, 9, 0));
-
-    const auto fired = run(watch, s, clock, at(2026, 3, 4, 10, 12));
+    s.newsList.append(ev("CPI", event));
+    AlertWatch watch;
+    const auto fired = run(watch, s, ms(event) - 6 * kMinute, ms(event) - 2 * kMinute);
     ASSERT_EQ(fired.size(), 1u);
-    EXPECT_EQ(decodeDateTime(fired[0].first).minute, 10);
-    EXPECT_EQ(decodeDateTime(fired[0].first).second, 0);
 
-    // A fetch brings the same event again (a fresh list, equal entries): no second alert.
+    // A fetch brings the event again with a revised forecast, beside a new one.
     s.newsList.clear();
-    s.newsList.append(ev("CPI", at(2026, 3, 4, 10, 15)));
+    TNews revised = ev("CPI", event);
+    revised.details = {"0.3%", "0.2%"};
+    s.newsList.append(revised);
     s.newsList.append(ev("PPI", at(2026, 3, 4, 10, 17)));
-    const auto later = run(watch, s, clock, at(2026, 3, 4, 10, 20));
+    const auto later = run(watch, s, ms(event) - 2 * kMinute + kSecond, ms(event) + kMinute);
     ASSERT_EQ(later.size(), 1u);
-    EXPECT_EQ(later[0].second, "PPI");
+    EXPECT_EQ(later[0].title, "PPI");
+
+    // Any of the four fields that differs is another event.
+    for (TNews other : {ev("CPI y/y", event), ev("CPI", event, impactHigh, "USD"),
+                        ev("CPI", event, impactMedium), ev("CPI", at(2026, 3, 4, 10, 16))}) {
+        AppState t = alertState();
+        t.Currencies = "EUR,USD";
+        t.newsList.append(other);
+        EXPECT_EQ(watch.due(t, ms(event) - kMinute).size(), 1u) << other.title;
+    }
 }
 
 TEST(Alerts, OnlyShownEventsOfTheChosenLevels) {
@@ -100,59 +245,73 @@ TEST(Alerts, OnlyShownEventsOfTheChosenLevels) {
         s.HighNews = c.highShown;
         s.MediumNews = c.mediumShown;
         s.newsList.append(ev("x", at(2026, 3, 4, 10, 15), c.impact, c.country));
-        AlertWatch watch(at(2026, 3, 4, 9, 0));
-        EXPECT_EQ(watch.due(s, at(2026, 3, 4, 10, 10)).size(), c.fires ? 1u : 0u) << c.name;
+        AlertWatch watch;
+        EXPECT_EQ(watch.due(s, ms(at(2026, 3, 4, 10, 10))).size(), c.fires ? 1u : 0u) << c.name;
     }
 }
 
-TEST(Alerts, MomentsBeforeTheStartAndPastEvents) {
-    // Event at 10:15, alert 5 minutes before: its moment is 10:10.
-    struct Case {
-        const char* name;
-        TDateTime started;
-        TDateTime now;
-        bool fires;
-    };
-    const Case cases[] = {
-        {"started well before", at(2026, 3, 4, 9, 0), at(2026, 3, 4, 10, 10), true},
-        {"moment a few seconds before the start", at(2026, 3, 4, 10, 10, 40),
-         at(2026, 3, 4, 10, 10, 41), true},
-        {"moment exactly a minute before the start", at(2026, 3, 4, 10, 11), at(2026, 3, 4, 10, 11),
-         true},
-        {"moment more than a minute before the start", at(2026, 3, 4, 10, 11, 1),
-         at(2026, 3, 4, 10, 11, 2), false},
-        {"a late tick still alerts", at(2026, 3, 4, 9, 0), at(2026, 3, 4, 10, 14, 59), true},
-        {"the event itself", at(2026, 3, 4, 9, 0), at(2026, 3, 4, 10, 15), true},
-        {"already past", at(2026, 3, 4, 9, 0), at(2026, 3, 4, 10, 15, 1), false},
-        {"not yet", at(2026, 3, 4, 9, 0), at(2026, 3, 4, 10, 9, 59), false},
-    };
-    for (const Case& c : cases) {
-        AppState s = alertState();
-        s.newsList.append(ev("x", at(2026, 3, 4, 10, 15)));
-        AlertWatch watch(c.started);
-        EXPECT_EQ(watch.due(s, c.now).size(), c.fires ? 1u : 0u) << c.name;
-    }
-}
-
-TEST(Alerts, LocalTimeDecidesInEveryMode) {
-    // Fixed offset: feed 08:15 is local 10:15; an event on another day (after midnight) counts.
+TEST(Alerts, AFixedOffsetChangesOnlyTheTitle) {
+    // The feed's time is GMT: the alert comes by the instant; the title shows the offset's time.
     AppState fixed = alertState(kAlertsHigh, 15);
     fixed.GMTOffset = 2;
     fixed.newsList.append(ev("a", at(2026, 3, 4, 8, 15)));
     fixed.newsList.append(ev("b", at(2026, 3, 4, 22, 5))); // local 00:05 on the 5th
-    AlertWatch w1(at(2026, 3, 4, 6, 0));
-    EXPECT_EQ(titles(w1.due(fixed, at(2026, 3, 4, 9, 59, 59))), "");
-    EXPECT_EQ(titles(w1.due(fixed, at(2026, 3, 4, 10, 0))), "a");
-    EXPECT_EQ(titles(w1.due(fixed, at(2026, 3, 4, 23, 50))), "b");
+    AlertWatch watch;
+    EXPECT_EQ(titles(watch.due(fixed, ms(at(2026, 3, 4, 7, 59, 59)))), "");
+    const auto a = watch.due(fixed, ms(at(2026, 3, 4, 8, 0)));
+    ASSERT_EQ(titles(a), "a");
+    EXPECT_EQ(alertTitle(a[0], LocaleFormats::germanLike()), "10:15 EUR a");
+    EXPECT_EQ(titles(watch.due(fixed, ms(at(2026, 3, 4, 21, 50)))), "b");
+}
 
-    // The zone's rules, daylight saving included: 08:15 GMT is 10:15 in Berlin in summer.
-    test::ZoneGuard zone("Europe/Berlin");
-    AppState zoned = alertState(kAlertsHigh, 15);
-    zoned.GMTOffset.reset();
-    zoned.newsList.append(ev("c", at(2026, 7, 1, 8, 15)));
-    AlertWatch w2(at(2026, 7, 1, 6, 0));
-    EXPECT_EQ(titles(w2.due(zoned, at(2026, 7, 1, 9, 59, 59))), "");
-    EXPECT_EQ(titles(w2.due(zoned, at(2026, 7, 1, 10, 0))), "c");
+TEST(Alerts, DaylightSavingChangesMoveNeitherTheMomentNorTheCountdown) {
+    // Events around both changes of two zones; each alerts exactly 15 minutes before its
+    // instant, says so, shows its local time, and the row's countdown agrees.
+    struct Case {
+        const char* zone;
+        TDateTime eventUtc;
+        const char* localTime; // in the title
+    };
+    const Case cases[] = {
+        // Berlin, spring: 02:00 CET becomes 03:00 CEST at 01:00 UTC.
+        {"Europe/Berlin", at(2026, 3, 29, 1, 10), "03:10"},
+        {"Europe/Berlin", at(2026, 3, 29, 0, 50), "01:50"},
+        // Berlin, autumn: 03:00 CEST becomes 02:00 CET at 01:00 UTC; 02:xx happens twice.
+        {"Europe/Berlin", at(2026, 10, 25, 1, 30), "02:30"},
+        {"Europe/Berlin", at(2026, 10, 25, 0, 30), "02:30"},
+        {"Europe/Berlin", at(2026, 10, 25, 1, 5), "02:05"},
+        // New York, spring: 02:00 EST becomes 03:00 EDT at 07:00 UTC.
+        {"America/New_York", at(2026, 3, 8, 7, 10), "03:10"},
+        {"America/New_York", at(2026, 3, 8, 6, 55), "01:55"},
+        // New York, autumn: 02:00 EDT becomes 01:00 EST at 06:00 UTC; 01:xx happens twice.
+        {"America/New_York", at(2026, 11, 1, 6, 10), "01:10"},
+        {"America/New_York", at(2026, 11, 1, 5, 50), "01:50"},
+    };
+    for (const Case& c : cases) {
+        test::ZoneGuard zone(c.zone);
+        AppState s = alertState(kAlertsHigh, 15);
+        s.GMTOffset.reset();
+        s.newsList.append(ev("x", c.eventUtc));
+        const std::int64_t e = ms(c.eventUtc);
+        AlertWatch watch;
+        const std::string name = std::string(c.zone) + " " + c.localTime;
+        std::vector<DueAlert> due;
+        FixedClock clock;
+        for (std::int64_t t = e - 2 * 60 * kMinute; t <= e + kMinute && due.empty(); t += kSecond) {
+            clock.setUtcMs(t);
+            due = watch.due(s, clock.utcMs());
+        }
+        ASSERT_EQ(due.size(), 1u) << name;
+        EXPECT_EQ(clock.utcMs(), e - 15 * kMinute) << name;
+        EXPECT_EQ(alertTitle(due[0], LocaleFormats::germanLike()),
+                  std::string(c.localTime) + " EUR x")
+            << name;
+        EXPECT_EQ(alertBody(due[0], clock.utcMs()), "in 15 minutes \u00b7 High impact") << name;
+        EXPECT_EQ(eventToolTip(s.newsList[0], clock.utcMs()), "x\nHigh impact\nin 15 min") << name;
+        clock.setUtcMs(e - 75 * kMinute);
+        EXPECT_EQ(eventToolTip(s.newsList[0], clock.utcMs()), "x\nHigh impact\nin 1 h 15 min")
+            << name;
+    }
 }
 
 TEST(Alerts, ManyEventsAroundTheMoment) {
@@ -161,20 +320,19 @@ TEST(Alerts, ManyEventsAroundTheMoment) {
     for (int k = 0; k < 6 * 24 * 7; ++k)
         s.newsList.append(
             ev(std::to_string(k), fromUnixSeconds(toUnixSeconds(at(2026, 3, 2)) + k * 600)));
-    AlertWatch watch(at(2026, 3, 4, 9, 5));
-    FixedClock clock(at(2026, 3, 4, 9, 5));
-    const auto fired = run(watch, s, clock, at(2026, 3, 4, 11, 0));
+    AlertWatch watch;
+    const auto fired = run(watch, s, ms(at(2026, 3, 4, 9, 5)), ms(at(2026, 3, 4, 11, 0)));
     ASSERT_EQ(fired.size(), 12u); // 09:10 ... 11:00, each a minute before
-    for (const auto& [when, title] : fired) {
-        const DateTimeParts p = decodeDateTime(when);
-        EXPECT_EQ((p.minute + 1) % 10, 0) << title;
-        EXPECT_EQ(p.second, 0) << title;
+    for (const Fired& f : fired) {
+        const DateTimeParts p = decodeDateTime(fromUnixMs(f.atMs));
+        EXPECT_EQ((p.minute + 1) % 10, 0) << f.title;
+        EXPECT_EQ(p.second, 0) << f.title;
     }
 }
 
 TEST(Alerts, TitleAndBody) {
     const DueAlert a{ev("CPI m/m", at(2026, 3, 4, 10, 15), impactMedium, "EUR"),
-                     at(2026, 3, 4, 10, 15)};
+                     at(2026, 3, 4, 10, 15), ms(at(2026, 3, 4, 10, 15))};
     EXPECT_EQ(alertTitle(a, LocaleFormats::germanLike()), "10:15 EUR CPI m/m");
     EXPECT_EQ(alertTitle(a, LocaleFormats::usLike()), "10:15 AM EUR CPI m/m");
 
@@ -188,11 +346,12 @@ TEST(Alerts, TitleAndBody) {
         {at(2026, 3, 4, 10, 10, 1), impactMedium, "in 5 minutes \u00b7 Medium impact"},
         {at(2026, 3, 4, 10, 14), impactHigh, "in 1 minute \u00b7 High impact"},
         {at(2026, 3, 4, 10, 15), impactHigh, "now \u00b7 High impact"},
+        {at(2026, 3, 4, 10, 15, 1), impactHigh, "now \u00b7 High impact"},
     };
     for (const Case& c : cases) {
         DueAlert x = a;
         x.event.impact = c.impact;
-        EXPECT_EQ(alertBody(x, c.now), c.body);
+        EXPECT_EQ(alertBody(x, ms(c.now)), c.body);
     }
 }
 

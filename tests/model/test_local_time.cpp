@@ -116,5 +116,37 @@ TEST(LocalTime, EventLocalTimeFollowsTheSetting) {
     EXPECT_EQ(text(eventLocalTime(n, s)), "2024-07-01 12:00:00.000");
 }
 
+TEST(LocalTime, AWallClockTimeNamesItsInstantAcrossEveryChange) {
+    // Local time in, the instant (as UTC) out: the first of a repeated hour, and a time the
+    // spring gap skips read with the offset before it.
+    struct Case {
+        const char* zone;
+        TDateTime local;
+        TDateTime utc;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", at(2026, 1, 10, 12, 0), at(2026, 1, 10, 11, 0)},
+        {"Europe/Berlin", at(2026, 7, 10, 12, 0), at(2026, 7, 10, 10, 0)},
+        {"Europe/Berlin", at(2026, 3, 29, 1, 59, 59), at(2026, 3, 29, 0, 59, 59)},
+        {"Europe/Berlin", at(2026, 3, 29, 2, 30), at(2026, 3, 29, 1, 30)}, // skipped
+        {"Europe/Berlin", at(2026, 3, 29, 3, 0), at(2026, 3, 29, 1, 0)},
+        {"Europe/Berlin", at(2026, 10, 25, 2, 30), at(2026, 10, 25, 0, 30)}, // twice: first
+        {"Europe/Berlin", at(2026, 10, 25, 3, 0), at(2026, 10, 25, 2, 0)},
+        {"America/New_York", at(2026, 3, 8, 2, 30), at(2026, 3, 8, 7, 30)}, // skipped
+        {"America/New_York", at(2026, 3, 8, 3, 0), at(2026, 3, 8, 7, 0)},
+        {"America/New_York", at(2026, 11, 1, 1, 30), at(2026, 11, 1, 5, 30)}, // twice: first
+        {"America/New_York", at(2026, 11, 1, 2, 0), at(2026, 11, 1, 7, 0)},
+        {"UTC", at(1899, 12, 29, 18, 0), at(1899, 12, 29, 18, 0)},
+    };
+    for (const Case& c : cases) {
+        ZoneGuard zone(c.zone);
+        EXPECT_EQ(localToUtcMs(c.local), toUnixMs(c.utc)) << c.zone << ' ' << text(c.local);
+        EXPECT_EQ(fromUnixMs(toUnixMs(c.utc)), c.utc) << text(c.utc);
+    }
+    EXPECT_EQ(toUnixMs(at(1970, 1, 1, 0, 0, 1, 5)), 1005);
+    EXPECT_EQ(toUnixMs(at(1969, 12, 31, 23, 59, 59)), -1000);
+    EXPECT_EQ(toUnixMs(at(1899, 12, 29, 18, 0)), (-25569LL - 1) * 86400000 + 18 * 3600000);
+}
+
 } // namespace
 } // namespace pellory

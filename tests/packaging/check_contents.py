@@ -81,6 +81,11 @@ def check_icons(root, icon_name):
         opaque = sum(1 for row in rows for i in range(3, len(row), 4) if row[i] == 255)
         if opaque < size * size // 2:
             fail(f"icon {size}x{size} is mostly transparent ({opaque} opaque pixels)")
+    svg = root / f"usr/share/icons/hicolor/scalable/apps/{icon_name}.svg"
+    if not svg.is_file():
+        fail(f"missing icon {svg.relative_to(root)}")
+    elif ET.parse(svg).getroot().tag != "{http://www.w3.org/2000/svg}svg":
+        fail(f"{svg.name} is not an SVG document")
 
 
 def check_gzip_members(root):
@@ -119,26 +124,24 @@ def needed(path):
     return re.findall(r"\(NEEDED\).*\[(.+)\]", out)
 
 
-def check_feed_module(root, module_from_bin, depends):
-    """libcurl and libxml2 load with the feed module at the first fetch, not with the window."""
-    module = root / "usr/bin" / module_from_bin / "libpellory-feed.so"
-    if not module.is_file():
-        fail(f"the window's feed module is not where it looks: {module.relative_to(root)}")
-        return
+def check_fetch_split(root, depends):
+    """libcurl and libxml2 serve the companion only: the window fetches through it."""
+    for path in root.rglob("libpellory-feed*"):
+        fail(f"the package still ships a feed module: {path.relative_to(root)}")
     for lib in needed(root / "usr/bin/pellory"):
         if lib.startswith(("libcurl", "libxml2")):
-            fail(f"usr/bin/pellory loads {lib} at its start")
-    names = needed(module)
+            fail(f"usr/bin/pellory loads {lib}")
+    names = needed(root / "usr/bin/pellory-cli")
     for lib in ("libcurl", "libxml2"):
         if not any(n.startswith(lib) for n in names):
-            fail(f"the feed module does not name {lib}")
+            fail(f"usr/bin/pellory-cli does not name {lib}")
     for package in ("libcurl4", "libxml2"):
         if not re.search(r"(^|[ ,])" + package + r"( |,|$)", depends):
             fail(f"Depends lacks {package}: {depends!r}")
 
 
 def main():
-    root, control, version, app_id, source, module_from_bin = sys.argv[1:7]
+    root, control, version, app_id, source = sys.argv[1:6]
     root, control, source = Path(root), Path(control), Path(source)
     doc = root / "usr/share/doc/pellory"
 
@@ -157,12 +160,21 @@ def main():
             fail(f"missing {rel}")
     if failures:
         return
-    check_feed_module(root, module_from_bin, fields.get("Depends", ""))
+    check_fetch_split(root, fields.get("Depends", ""))
 
     entry = desktop_entry(root / f"usr/share/applications/{app_id}.desktop")
     if not (root / "usr/bin" / entry.get("Exec", "").split(" ")[0]).is_file():
         fail(f"desktop entry runs {entry.get('Exec')!r}, which the package does not hold")
     check_icons(root, entry.get("Icon", ""))
+    # Docks tie the window to its entry by the class part of its WM_CLASS, which Qt takes from
+    # the application's name.
+    if entry.get("StartupWMClass") != "Pellory":
+        fail(f"desktop entry StartupWMClass {entry.get('StartupWMClass')!r}, not the window's class")
+    if meta_icon := ET.parse(root / f"usr/share/metainfo/{app_id}.metainfo.xml").getroot().findtext("icon"):
+        if meta_icon != entry.get("Icon"):
+            fail(f"metainfo icon {meta_icon!r} is not the desktop entry's {entry.get('Icon')!r}")
+    else:
+        fail("metainfo names no icon")
     check_gzip_members(root)
 
     meta = ET.parse(root / f"usr/share/metainfo/{app_id}.metainfo.xml").getroot()

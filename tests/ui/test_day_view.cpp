@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace pellory::test {
 namespace {
 
@@ -133,6 +136,104 @@ TEST(DayViewCalendar, SevenColumnsWithoutWeekNumbersAndClickRunsTheDayChange) {
     ui::testing::mouseClick(cal, eleventh.center());
     ASSERT_TRUE(waitFor([&] { return h.state.CurDate == at(2016, 3, 11); }));
     EXPECT_EQ(controls(w).lnews->text(), "News for 3/11/2016");
+}
+
+// Whatever the mouse does in the calendar, it ends on the day the grid, the note and the labels
+// show: a release on a day shows that day, a release outside puts the selection back.
+TEST(DayViewCalendar, EveryMouseSequenceEndsOnTheDayShown) {
+    using Zone = ui::DayCalendar::Zone;
+    using Step = std::function<void(ui::DayCalendar*)>;
+    const auto day = [](int d) {
+        return [d](ui::DayCalendar* cal) { return cal->dayRect(QDate(2016, 3, d)).center(); };
+    };
+    const auto arrow = [](ui::DayCalendar* cal) { return cal->zoneRect(Zone::NextMonth).center(); };
+    // Below the calendar, in the note: the calendar keeps the grab and gets the release there.
+    const auto outside = [](ui::DayCalendar* cal) { return QPoint(cal->width() / 2, 300); };
+    using Where = std::function<QPoint(ui::DayCalendar*)>;
+    const auto press = [](Where w) -> Step {
+        return [w](ui::DayCalendar* cal) { ui::testing::mousePress(cal, w(cal)); };
+    };
+    const auto move = [](Where w) -> Step {
+        return [w](ui::DayCalendar* cal) { ui::testing::mouseMove(cal, w(cal), true); };
+    };
+    const auto release = [](Where w) -> Step {
+        return [w](ui::DayCalendar* cal) { ui::testing::mouseRelease(cal, w(cal)); };
+    };
+    const auto key = [](int k) -> Step {
+        return [k](ui::DayCalendar* cal) { ui::testing::keyClick(cal, k); };
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int shownDay; // of March 2016; today is the 9th
+        int monthShown;
+    };
+    const Case cases[] = {
+        {"press and release on one day", {press(day(11)), release(day(11))}, 11, 3},
+        {"press on one day, release on another",
+         {press(day(11)), move(day(12)), release(day(12))},
+         12,
+         3},
+        {"dragged across days, released outside",
+         {press(day(11)), move(day(12)), move(outside), release(outside)},
+         9,
+         3},
+        {"pressed on a day, released outside at once", {press(day(16)), release(outside)}, 9, 3},
+        {"the month arrow, pressed and released on it", {press(arrow), release(arrow)}, 9, 4},
+        {"the month arrow, released outside", {press(arrow), release(outside)}, 9, 3},
+        {"a key moves the date, then a click on a day",
+         {key(Qt::Key_Right), press(day(11)), release(day(11))},
+         11,
+         3},
+        {"a key moves the date, then a press released outside",
+         {key(Qt::Key_Right), press(day(11)), release(outside)},
+         9,
+         3},
+        {"a key moves the date, then a click on the arrow",
+         {key(Qt::Key_Right), press(arrow), release(arrow)},
+         10,
+         4},
+        {"a key while the button is held, released on the pressed day",
+         {press(day(11)), key(Qt::Key_Right), release(day(11))},
+         11,
+         3},
+        {"a key while the button is held, released outside",
+         {press(day(11)), key(Qt::Key_Down), release(outside)},
+         9,
+         3},
+        {"keys and Enter, no mouse",
+         {key(Qt::Key_Right), key(Qt::Key_Right), key(Qt::Key_Enter)},
+         11,
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowHarness h(kWednesday);
+        h.create();
+        addHourly(h, 12);
+        auto& w = h.start();
+        const std::int32_t todaysNextRow = w.dayView().nextRow();
+        ASSERT_GE(todaysNextRow, 0);
+        ui::DayCalendar* cal = controls(w).cal;
+        cal->setFocus();
+        for (const Step& step : c.steps)
+            step(cal);
+        // The click's day change is queued; let it run.
+        const QDate shown(2016, 3, c.shownDay);
+        ASSERT_TRUE(waitFor([&] { return h.state.CurDate == ui::fromQDate(shown); }));
+        ui::testing::processEvents();
+        w.dayView().updateview();
+        EXPECT_EQ(h.state.CurDate, ui::fromQDate(shown));
+        EXPECT_EQ(cal->selectedDate().toString(Qt::ISODate).toStdString(),
+                  shown.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(cal->monthShown(), c.monthShown);
+        const QString dayText =
+            c.shownDay == 9 ? QStringLiteral("Today") : shown.toString(QStringLiteral("M/d/yyyy"));
+        EXPECT_EQ(controls(w).lnews->text().toStdString(), ("News for " + dayText).toStdString());
+        EXPECT_EQ(controls(w).lnotes->text().toStdString(), ("Notes for " + dayText).toStdString());
+        // The next event keeps its highlight on today, and no other day has one.
+        EXPECT_EQ(w.dayView().nextRow(), c.shownDay == 9 ? todaysNextRow : -1);
+    }
 }
 
 // "Today:" comes from the clock at every tick, never from the day shown; at midnight it moves
@@ -356,7 +457,7 @@ TEST(DayViewGrid, TimeColumnUsesTheShortTimeFormatLowerCased) {
 // included: New York switched to summer time on Sunday 2016-03-13.
 TEST(DayViewGrid, WithoutGmtOffsetTheZoneRulesGiveTheLocalTimes) {
     ZoneGuard zone("America/New_York");
-    WindowHarness h(at(2016, 3, 14, 12, 0));
+    WindowHarness h(at(2016, 3, 14, 16, 0)); // the clock's instant: noon in New York
     h.zoneRules = true;
     h.writeIni("[Config]\r\nLastUpdate=3/14/2016 11:59:00 AM\r\n[News]\r\nNews=4\r\n"
                "n1=Before the switch|USD|1457704800|3\r\n" // 2016-03-11 14:00 GMT

@@ -9,6 +9,7 @@
 #include "ui/day_view.h"
 #include "ui/news_grid.h"
 #include "ui/options_dialog.h"
+#include "ui/platform_choice.h"
 #include "ui/window_chrome.h"
 #include "ui/window_frame.h"
 
@@ -215,6 +216,31 @@ TEST_F(FrameCommands, OnTopIsSavedAndRestoredWithoutMovingTheWindow) {
     EXPECT_TRUE(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     w.close();
     EXPECT_NE(h.readIni().find("OnTop=1"), std::string::npos);
+}
+
+// Where the window system keeps windows from staying on top (a Wayland compositor), the pin
+// shows the setting disabled and says why; the file keeps the setting either way.
+TEST_F(FrameCommands, WithoutStayingOnTopThePinIsDisabledAndTheSettingKept) {
+    for (const char* onTop : {"1", "0"}) {
+        SCOPED_TRACE(onTop);
+        WindowHarness other(at(2016, 3, 1, 12, 0));
+        other.writeIni(std::string("[Config]\r\nOnTop=") + onTop + "\r\n");
+        auto& w = other.create();
+        w.chrome().staysOnTopAvailable = [] { return false; };
+        other.start();
+        QToolButton* pin = controls(w).bontop;
+        EXPECT_FALSE(pin->isEnabled());
+        EXPECT_EQ(pin->isChecked(), *onTop == '1');
+        EXPECT_EQ(pin->toolTip().toStdString(), ui::kNoStayingOnTop);
+        ui::testing::mouseClick(pin, pin->rect().center());
+        EXPECT_EQ(pin->isChecked(), *onTop == '1');
+        w.close();
+        EXPECT_NE(other.readIni().find(std::string("OnTop=") + onTop), std::string::npos);
+    }
+    // Where it can, the pin is a pin.
+    auto& w = start();
+    EXPECT_TRUE(controls(w).bontop->isEnabled());
+    EXPECT_EQ(controls(w).bontop->toolTip(), "Always on top");
 }
 
 TEST_F(FrameCommands, TheMenuOpensBelowAndLeftOfItsButton) {

@@ -239,6 +239,29 @@ TEST(FrameWindow, OnlyAHeldLeftButtonGoesToTheSystemOtherButtonsFollowUntilTheir
     }
 }
 
+// A Wayland compositor moves windows for any button and nothing else moves them there.
+TEST(FrameWindow, WhereOnlyTheSystemMovesWindowsEveryButtonGoesToIt) {
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(button);
+        FramedWindow w;
+        int moves = 0;
+        Qt::Edges resized;
+        w.frame.systemMovesAnyButton = true;
+        w.frame.systemMove = [&] { return ++moves > 0; };
+        w.frame.systemResize = [&](Qt::Edges edges) {
+            resized = edges;
+            return true;
+        };
+        w.frame.leftButtonHeld = [] { return false; };
+        mouseDrag(&w, {300, 200}, {330, 220}, button);
+        mouseDrag(&w, {613, 408}, {640, 420}, button);
+        EXPECT_EQ(moves, 1);
+        EXPECT_EQ(resized, Qt::BottomEdge | Qt::RightEdge);
+        EXPECT_FALSE(w.frame.following());
+        EXPECT_EQ(w.geometry(), QRect(200, 150, 615, 410));
+    }
+}
+
 TEST(FrameWindow, HoverShowsTheZoneCursorAndGivesBackTheWidgetsOwn) {
     FramedWindow w;
     mouseMove(&w, {w.width() - 2, w.height() - 3}, false);

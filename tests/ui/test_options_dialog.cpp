@@ -2,6 +2,7 @@
 
 #include "frame_support.h"
 #include "ui/options_dialog.h"
+#include "ui/platform_choice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -232,6 +233,34 @@ TEST_F(OptionsDialog, EnterIsOkAndEscIsCancelWhateverHasTheFocus) {
     open();
     keyClick(dialog.chigh, Qt::Key_Enter);
     EXPECT_EQ(dayChanges, 2);
+}
+
+// Without a notification area the tray box cannot be changed and says why; OK keeps the
+// setting as the file has it. The area can come and go between openings.
+TEST_F(OptionsDialog, WithoutANotificationAreaTheTrayBoxIsDisabledAndKeepsTheSetting) {
+    bool trayThere = false;
+    dialog.trayAvailable = [&] { return trayThere; };
+    for (const bool setting : {true, false}) {
+        SCOPED_TRACE(setting);
+        state.MinimizeToTray = setting;
+        trayThere = false;
+        open();
+        EXPECT_FALSE(dialog.ctray->isEnabled());
+        EXPECT_EQ(dialog.ctray->isChecked(), setting);
+        EXPECT_EQ(dialog.ctray->toolTip().toStdString(), kNoNotificationArea);
+        mouseClick(dialog.ctray, dialog.ctray->rect().center());
+        keyClick(dialog.ctray, Qt::Key_Space);
+        dialog.bokClick();
+        EXPECT_EQ(state.MinimizeToTray, setting);
+
+        trayThere = true;
+        open();
+        EXPECT_TRUE(dialog.ctray->isEnabled());
+        EXPECT_TRUE(dialog.ctray->toolTip().isEmpty());
+        mouseClick(dialog.ctray, dialog.ctray->rect().center());
+        dialog.bokClick();
+        EXPECT_EQ(state.MinimizeToTray, !setting);
+    }
 }
 
 TEST_F(OptionsDialog, EveryOpeningCentresOnTheOwnerAfterADrag) {

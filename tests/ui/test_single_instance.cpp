@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include <stdlib.h>
 
 namespace pellory {
 namespace {
@@ -47,6 +51,61 @@ TEST(SingleInstance, ALaterStartRaisesTheRunningWindowAndAFreedFileIsTakenAtOnce
 
     first.reset();
     EXPECT_TRUE(laterStartRuns(ini));
+}
+
+// A later start hands the launch's tokens to the running window, and says so when the window
+// answers that its desktop may not let it come forward.
+TEST(SingleInstance, ALaterStartForwardsItsTokensAndHearsWhetherTheWindowCameForward) {
+    test::TempDir dir;
+    const std::string ini = dir.path() + "/Pellory.ini";
+    ui::SingleInstance first(ini);
+    ASSERT_TRUE(first.claimed());
+    std::vector<std::string> received;
+    bool sure = true;
+    first.listen([&](const std::string& tokens) {
+        received.push_back(tokens);
+        return sure;
+    });
+    const auto laterStart = [&] {
+        std::atomic<int> refused{-1};
+        std::thread later([&] {
+            ui::SingleInstance second(ini);
+            refused = !second.claimed() && second.frontMayBeRefused() ? 1 : 0;
+        });
+        while (refused == -1)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        later.join();
+        return refused == 1;
+    };
+    struct Case {
+        const char* xdg;
+        const char* startupId;
+        bool sure;
+        std::string tokens;
+    } const cases[] = {
+        {nullptr, nullptr, true, ""},
+        {"wl-token", nullptr, true, "XDG_ACTIVATION_TOKEN=wl-token\n"},
+        {nullptr, "id_TIME7", false, "DESKTOP_STARTUP_ID=id_TIME7\n"},
+        {"a", "b", true, "XDG_ACTIVATION_TOKEN=a\nDESKTOP_STARTUP_ID=b\n"},
+        {nullptr, nullptr, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tokens);
+        for (const auto& [name, value] : {std::pair{"XDG_ACTIVATION_TOKEN", c.xdg},
+                                          std::pair{"DESKTOP_STARTUP_ID", c.startupId}}) {
+            if (value)
+                ::setenv(name, value, 1);
+            else
+                ::unsetenv(name);
+        }
+        sure = c.sure;
+        received.clear();
+        EXPECT_EQ(laterStart(), !c.sure);
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0], c.tokens);
+    }
+    ::unsetenv("XDG_ACTIVATION_TOKEN");
+    ::unsetenv("DESKTOP_STARTUP_ID");
 }
 
 } // namespace

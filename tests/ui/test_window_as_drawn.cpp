@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -262,6 +263,58 @@ TEST(GridText, TimesAreDrawnInTheEightPointDialogTypeface) {
     EXPECT_NEAR(ink.bottom(), cell.top() + 2 + metrics.ascent() - 1, 1);
     // Room to spare in the 60-pixel column.
     EXPECT_LE(ink.width(), 50);
+}
+
+// fonts-wine's bold file carries Tahoma Bold's widths around the regular outlines: registered,
+// bold labels came out thin with gaps after the slashes. The regular face emboldened instead.
+TEST(Typefaces, BoldLabelsAreBoldAndEvenlySpaced) {
+    REQUIRE_TAHOMA();
+    const QString text = QStringLiteral("Today: 12/14/2026");
+    const auto inkOf = [&](bool bold) {
+        QImage image(200, 24, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setFont(ui::tahoma(13, bold));
+        p.setPen(ui::qcolor(ui::kGrey));
+        p.drawText(2, 17, text);
+        p.end();
+        long ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += 255 - qGray(image.pixel(x, y));
+        return ink;
+    };
+    EXPECT_GT(inkOf(true), inkOf(false) * 5 / 4) << "bold strokes no heavier than regular";
+    const QFontMetrics regular(ui::tahoma(13));
+    const QFontMetrics bold(ui::tahoma(13, true));
+    EXPECT_LE(bold.horizontalAdvance(QLatin1Char('/')),
+              regular.horizontalAdvance(QLatin1Char('/')) + 1)
+        << "a gap after the slash";
+    EXPECT_LE(bold.horizontalAdvance(text), regular.horizontalAdvance(text) * 11 / 10);
+}
+
+// A label with no room to grow (the options' interval label) keeps its text whole in every
+// face: Tahoma, the condensed stand-in, and the plain one.
+TEST(Typefaces, ALabelShrinksByWholePixelsUntilItsTextFits) {
+    const QString text = QStringLiteral("Update News every");
+    const int room = ui::TfrmOptions::sinterval.left() - 2 - 42;
+    for (const char* family : {"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"}) {
+        SCOPED_TRACE(family);
+        QFont font{QString::fromLatin1(family)};
+        font.setPixelSize(13);
+        const QFont fitted = ui::fittingFont(font, text, room);
+        EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(text), room);
+        // Never smaller than it must be.
+        if (fitted.pixelSize() < 13) {
+            QFont larger = fitted;
+            larger.setPixelSize(fitted.pixelSize() + 1);
+            EXPECT_GT(QFontMetrics(larger).horizontalAdvance(text), room);
+        }
+    }
+    QFont plain(QStringLiteral("DejaVu Sans"));
+    plain.setPixelSize(13);
+    ASSERT_GT(QFontMetrics(plain).horizontalAdvance(text), room) << "the case no longer arises";
+    EXPECT_LT(ui::fittingFont(plain, text, room).pixelSize(), 13);
 }
 
 // ---- The on-top pin while the mouse holds it ----

@@ -1,0 +1,91 @@
+#include "app/cli_commands.h"
+#include "app/cli_events.h"
+
+#include "persistence/atomic_file.h"
+#include "persistence/feed_url_edit.h"
+#include "persistence/settings_check.h"
+#include "persistence/settings_file.h"
+#include "persistence/settings_lock.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <unistd.h>
+
+namespace pellory::cli {
+
+namespace {
+
+void printAddress(std::ostream& out, const AppState& state) {
+    if (state.FeedURL.empty())
+        out << kDefaultFeedUrl << " (default)\n";
+    else
+        out << textField(state.FeedURL) << '\n';
+}
+
+// Whether a window holds the file, by the rule the window itself starts by: a holder who could
+// not write the file is no writer and does not count.
+bool windowHolds(const SettingsLock& lock, const std::string& path) {
+    if (lock.state() != SettingsLock::State::Busy)
+        return false;
+    const auto holder = lock.holder();
+    return !holder || holder->uid == ::geteuid() || couldSaveSettings(*holder, path);
+}
+
+} // namespace
+
+int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std::ostream& out,
+               std::ostream& err) {
+    AppState state;
+    if (options.action == FeedUrlOptions::Action::show) {
+        if (!loadSettings(options.iniFile, formats, state, err))
+            return 1;
+        printAddress(out, state);
+        return 0;
+    }
+
+    if (options.iniFile.empty()) {
+        std::error_code ec;
+        applyPathRule(state, std::filesystem::current_path(ec).string());
+    } else {
+        state.IniFileName = options.iniFile;
+    }
+    const std::string& path = state.IniFileName;
+    // A missing file is created; anything the window would refuse to read is left alone.
+    if (const auto refused = settingsFileRefusal(path, false)) {
+        err << "pellory-cli: " << *refused << '\n';
+        return 1;
+    }
+    // Held until the file is replaced, so that no window starts on the old text meanwhile.
+    const SettingsLock lock = SettingsLock::tryLock(path);
+    if (windowHolds(lock, path)) {
+        err << "pellory-cli: Pellory is running on " << path << "; close it first\n";
+        return 1;
+    }
+
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    std::string before;
+    if (exists) {
+        std::ifstream in(path, std::ios::binary);
+        before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            err << "pellory-cli: cannot read " << path << '\n';
+            return 1;
+        }
+    }
+    const std::string url = options.action == FeedUrlOptions::Action::set ? options.url : "";
+    const std::string after = withFeedUrl(before, url);
+    if (after != before || (!exists && !url.empty())) {
+        if (const std::error_code written = replaceFileAtomically(path, after)) {
+            err << "pellory-cli: cannot write " << path << ": " << written.message() << '\n';
+            return 1;
+        }
+    }
+    state.FeedURL = url;
+    printAddress(out, state);
+    return 0;
+}
+
+} // namespace pellory::cli

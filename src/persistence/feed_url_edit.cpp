@@ -1,0 +1,139 @@
+#include "persistence/feed_url_edit.h"
+
+#include "persistence/settings_table.h"
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace pellory {
+
+namespace {
+
+constexpr std::string_view kKey = kFeedUrlKey;
+constexpr std::string_view kSection = kConfigSection;
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        char x = a[k], y = b[k];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The load's trimming: blanks and control characters at either end.
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+struct Line {
+    std::size_t begin; // first byte
+    std::size_t stop;  // its line end (or the end of the text)
+    std::size_t next;  // first byte of the next line
+};
+
+} // namespace
+
+bool acceptableFeedUrl(std::string_view url) {
+    const auto scheme = [url](std::string_view s) {
+        return url.size() > s.size() && equalsIgnoreCase(url.substr(0, s.size()), s);
+    };
+    if (!scheme("http://") && !scheme("https://") && !scheme("file://"))
+        return false;
+    for (const char c : url)
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f')
+            return false;
+    return true;
+}
+
+std::string withFeedUrl(std::string_view text, std::string_view url) {
+    // The load skips an editor's byte-order mark and reads nothing after a NUL byte.
+    const std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    const void* nul = std::memchr(text.data(), 0, text.size());
+    const std::size_t limit =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()) : text.size();
+
+    // The last "Config" section: its header line, its last entry line, its FeedURL lines.
+    std::optional<Line> header;
+    std::optional<Line> lastEntry;
+    std::vector<Line> keys;
+    bool inConfig = false;
+    for (std::size_t pos = start; pos < limit;) {
+        std::size_t stop = pos;
+        while (stop < limit && text[stop] != '\n' && text[stop] != '\r')
+            ++stop;
+        const std::size_t next =
+            stop + (stop + 1 < limit && text[stop] == '\r' && text[stop + 1] == '\n' ? 2 : 1);
+        const Line line{pos, stop, next > limit ? limit : next};
+        pos = next;
+        const std::string_view body = trim(text.substr(line.begin, line.stop - line.begin));
+        if (body.empty() || body.front() == ';')
+            continue;
+        if (body.size() >= 2 && body.front() == '[' && body.back() == ']') {
+            inConfig = equalsIgnoreCase(trim(body.substr(1, body.size() - 2)), kSection);
+            if (inConfig) {
+                header = line;
+                lastEntry.reset();
+                keys.clear();
+            }
+            continue;
+        }
+        if (!inConfig)
+            continue;
+        lastEntry = line;
+        const std::size_t equals = body.find('=');
+        if (equals != std::string_view::npos &&
+            equalsIgnoreCase(trim(body.substr(0, equals)), kKey))
+            keys.push_back(line);
+    }
+
+    const std::string entry = std::string(kKey) + '=' + std::string(url);
+    std::string out;
+    out.reserve(text.size() + entry.size() + 16);
+    if (!header) {
+        if (url.empty())
+            return std::string(text);
+        // No section: a new one at the top, as the program writes its own.
+        out.append(text.substr(0, start));
+        out.append("[Config]\r\n").append(entry).append("\r\n\r\n");
+        out.append(text.substr(start));
+        return out;
+    }
+    if (url.empty()) {
+        std::size_t from = 0;
+        for (const Line& key : keys) {
+            out.append(text.substr(from, key.begin - from));
+            from = key.next;
+        }
+        out.append(text.substr(from));
+        return out;
+    }
+    if (!keys.empty()) {
+        const Line& key = keys.back();
+        out.append(text.substr(0, key.begin)).append(entry).append(text.substr(key.stop));
+        return out;
+    }
+    // After the section's last entry (or its header), with that line's own line end.
+    const Line& after = lastEntry ? *lastEntry : *header;
+    std::string_view lineEnd = text.substr(after.stop, after.next - after.stop);
+    out.append(text.substr(0, after.next));
+    if (lineEnd.empty()) {
+        lineEnd = "\r\n";
+        out.append(lineEnd);
+    }
+    out.append(entry).append(lineEnd).append(text.substr(after.next));
+    return out;
+}
+
+} // namespace pellory

@@ -1,0 +1,131 @@
+// The window's fetch in a child process: the real companion reads a feed to the same batch as
+// the linked reader, and whatever a child does wrong (crash, hang, memory bomb, garbage, too
+// much output, a bad exit) comes back as a failed fetch with its reason, never more.
+
+#include "feed/child_fetch.h"
+#include "feed/fetch_json.h"
+#include "feed/transport.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace pellory {
+namespace {
+
+using test::TempDir;
+
+const LocaleFormats kUs = LocaleFormats::usLike();
+const TDateTime kNow = *encodeDate(2016, 3, 9) + 0.5;
+
+std::string fixture(const std::string& name) {
+    return std::string(PELLORY_FIXTURES) + "/feed/" + name;
+}
+
+// An executable shell script standing in for the companion.
+std::string standIn(const TempDir& dir, const std::string& name, const std::string& body) {
+    const std::string path = dir.file(name);
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+FetchedFeed fetchWith(const std::string& program, ChildFetchLimits limits = {}) {
+    const std::atomic<bool> never{false};
+    return childProcessFetch(program, limits)("file://" + fixture("six_events.xml"), kUs, kNow,
+                                              never);
+}
+
+TEST(ChildFetch, TheCompanionReadsTheFeedAsTheLinkedReaderDoes) {
+    for (const char* name : {"six_events.xml", "details.xml", "cp1252.xml", "malformed.xml"}) {
+        SCOPED_TRACE(name);
+        const std::atomic<bool> never{false};
+        AddressTransport transport(AddressTransport::Others::network);
+        const std::string url = std::string("file://") + fixture(name);
+        const FetchedFeed linked = fetchFeed(transport, url, kUs, kNow, never);
+        const FetchedFeed child = childProcessFetch(PELLORY_CLI_BINARY)(url, kUs, kNow, never);
+        EXPECT_EQ(child.loaded, linked.loaded) << child.error;
+        EXPECT_EQ(child.error, linked.error);
+        ASSERT_EQ(child.batch.has_value(), linked.batch.has_value());
+        if (linked.batch) {
+            EXPECT_EQ(child.batch->events, linked.batch->events);
+            EXPECT_EQ(child.batch->skipped, linked.batch->skipped);
+        }
+    }
+    // A file that is not there: no body, and the reason.
+    const std::atomic<bool> never{false};
+    const FetchedFeed missing =
+        childProcessFetch(PELLORY_CLI_BINARY)("file:///nonexistent/feed.xml", kUs, kNow, never);
+    EXPECT_FALSE(missing.loaded);
+    EXPECT_NE(missing.error.find("nonexistent"), std::string::npos) << missing.error;
+}
+
+TEST(ChildFetch, AChildThatMisbehavesIsAFailedFetch) {
+    TempDir dir;
+    const std::string good = fetchedToJson(FetchedFeed{true, FeedBatch{}, "", std::nullopt, 200});
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string reason; // part of the error
+    };
+    const Case cases[] = {
+        {"crashes", "kill -SEGV $$", "signal 11"},
+        {"exits non-zero after good output", "printf '%s' '" + good + "'; exit 3",
+         "exited with status 3"},
+        {"prints garbage", "echo '<html>gateway</html>'", "could not be read"},
+        {"prints a cut object", "printf '%s' '" + good.substr(0, good.size() / 2) + "'",
+         "could not be read"},
+        {"prints another format", "echo '{\"format\": 99}'", "another format"},
+        {"prints nothing", "exit 0", "could not be read"},
+        {"prints without end", "exec yes", "more than 1 MiB"},
+        {"hangs", "exec sleep 30", "took longer than 5 s"},
+        // Without the limit (sanitizer builds) the child fails later, by time or by output.
+        {"allocates without end",
+         "exec python3 -c 'x = bytearray(1 << 30); print(len(x))' 2>/dev/null",
+         kFetchMemoryLimited ? "exited with status 1" : ""},
+    };
+    ChildFetchLimits limits;
+    limits.deadline = std::chrono::seconds(5);
+    limits.maxOutput = 1u << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FetchedFeed f = fetchWith(standIn(dir, "child", c.body), limits);
+        EXPECT_FALSE(f.loaded);
+        EXPECT_FALSE(f.batch);
+        EXPECT_NE(f.error.find(c.reason), std::string::npos) << f.error;
+    }
+    const FetchedFeed missing = fetchWith(dir.file("not-there"));
+    EXPECT_NE(missing.error.find("cannot start"), std::string::npos) << missing.error;
+}
+
+TEST(ChildFetch, TheChildGetsNoOtherDescriptorAndIsKilledOnCancel) {
+    TempDir dir;
+    // A descriptor the window holds without close-on-exec, like a careless library's.
+    const int held = ::open(dir.file("marker").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(held, 0);
+    const std::string lister = standIn(
+        dir, "lister",
+        "n=$(ls -l /proc/$$/fd | grep -c marker)\n"
+        "printf '{\"format\":1,\"outcome\":\"failed\",\"events\":[],\"accepted\":0,\"skipped\":0,"
+        "\"httpStatus\":0,\"retryAfterSeconds\":null,\"error\":\"%s held\"}' \"$n\"");
+    EXPECT_EQ(fetchWith(lister).error, "0 held");
+    ::close(held);
+
+    std::atomic<bool> cancel{false};
+    auto fetch = std::async(std::launch::async, [&] {
+        return childProcessFetch(standIn(dir, "sleeper", "exec sleep 60"))("x", kUs, kNow, cancel);
+    });
+    cancel = true;
+    ASSERT_EQ(fetch.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(fetch.get().error, "the fetch was cancelled");
+}
+
+} // namespace
+} // namespace pellory

@@ -17,15 +17,21 @@ unset QT_QPA_PLATFORM
 printf '[Config]\r\nFeedURL=file:///nonexistent/feed.xml\r\n' >"$work/Pellory.ini"
 start_xvfb
 
-(cd "$work" && exec "$pellory") >"$work/pellory.log" 2>&1 &
-app=$!
-pids+=($app)
-wait_for 20 xdotool search --onlyvisible --name "$title" || fail "no window"
-wid=$(xdotool search --onlyvisible --name "$title" | head -n1)
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove $((X + 300)) $((Y + 300)) click 1
-sleep 0.3
-xdotool type --delay 20 "typed then killed"
+# Starts the window (its pid in `app`) and types `$1` into the note.
+start_and_type() {
+    (cd "$work" && exec "$pellory") >"$work/pellory.log" 2>&1 &
+    app=$!
+    pids+=($app)
+    wait_for 20 xdotool search --onlyvisible --name "$title" || fail "no window"
+    local wid
+    wid=$(xdotool search --onlyvisible --name "$title" | head -n1)
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    xdotool mousemove $((X + 300)) $((Y + 300)) click 1
+    sleep 0.3
+    xdotool type --delay 20 "$1"
+}
+
+start_and_type "typed then killed"
 sleep 3.5
 kill -KILL "$app"
 wait "$app" 2>/dev/null || true
@@ -35,15 +41,7 @@ grep -q '=7479706564207468656E206B696C6C6564' "$work/Pellory.ini" ||
 echo "a note typed 3.5 s before SIGKILL is in Pellory.ini"
 
 # Idle after its save: the file's change time stays for 60 s.
-(cd "$work" && exec "$pellory") >"$work/pellory.log" 2>&1 &
-app=$!
-pids+=($app)
-wait_for 20 xdotool search --onlyvisible --name "$title" || fail "no window the second time"
-wid=$(xdotool search --onlyvisible --name "$title" | head -n1)
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove $((X + 300)) $((Y + 300)) click 1
-sleep 0.3
-xdotool type --delay 20 " and more"
+start_and_type " and more"
 wait_for 10 grep -q '=7479706564207468656E206B696C6C656420616E64206D6F7265' "$work/Pellory.ini" ||
     fail "the second note was not saved"
 before=$(stat -c %Z "$work/Pellory.ini")

@@ -268,6 +268,20 @@ TEST_F(Restart, ASaveRemovesWhatAnInterruptedSaveLeftBehind) {
         EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
 }
 
+// The events' titles and the notes' texts of a state, each run together in list order.
+std::string titles(const AppState& s) {
+    std::string out;
+    for (const TNews& n : s.newsList)
+        out += n.title;
+    return out;
+}
+std::string noteTexts(const AppState& s) {
+    std::string out;
+    for (const TNote& n : s.notesList)
+        out += n.text;
+    return out;
+}
+
 // The loader keeps every line it can read, says how many it could not, and the first save that
 // drops those keeps the file as it was read in Pellory.ini.bak; the saved file then reads back
 // the same, with nothing left unread.
@@ -329,13 +343,8 @@ TEST_F(Restart, TheLoaderKeepsWhatItCanReadAndTheSaveKeepsACopyOfTheRest) {
         applyPathRule(state, dir.path());
         state.settingsLocked = true;
         ASSERT_EQ(loadconfig(state, kUs), std::nullopt);
-        std::string events, notes;
-        for (const TNews& n : state.newsList)
-            events += n.title;
-        for (const TNote& n : state.notesList)
-            notes += n.text;
-        EXPECT_EQ(events, c.events);
-        EXPECT_EQ(notes, c.notes);
+        EXPECT_EQ(titles(state), c.events);
+        EXPECT_EQ(noteTexts(state), c.notes);
         EXPECT_EQ(state.unreadNoteLines, c.unreadNotes);
         EXPECT_EQ(state.unreadEventLines, c.unreadEvents);
 
@@ -352,13 +361,8 @@ TEST_F(Restart, TheLoaderKeepsWhatItCanReadAndTheSaveKeepsACopyOfTheRest) {
                   c.file.find("[Mine]") != std::string::npos);
         // What was read comes back whole, and a second run changes nothing.
         AppState again = start();
-        std::string eventsAgain, notesAgain;
-        for (const TNews& n : again.newsList)
-            eventsAgain += n.title;
-        for (const TNote& n : again.notesList)
-            notesAgain += n.text;
-        EXPECT_EQ(notesAgain, c.notes);
-        EXPECT_EQ(eventsAgain, c.events);
+        EXPECT_EQ(noteTexts(again), c.notes);
+        EXPECT_EQ(titles(again), c.events);
         close(again);
         EXPECT_EQ(readFile(path()), saved);
     }

@@ -148,9 +148,6 @@ AppState loadWithout(std::string_view text, std::initializer_list<std::string_vi
         while (rest.sectionExists(section))
             rest.eraseSection(section);
     const std::string reduced = rest.text();
-    // The save reads its file this way.
-    check(IniStore::fromText(text, {}, sections).text() == reduced,
-          "a section left out at the read differs from the section erased");
     rest = IniStore::fromText(reduced);
     const std::string& dir = scratchDir();
     writeWhole(dir + "/" + kIniName, reinterpret_cast<const uint8_t*>(reduced.data()),

@@ -16,31 +16,33 @@
 
 namespace pellory {
 
-inline constexpr const char* kDefaultCurrencies = "USD,EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY";
-inline constexpr std::int32_t kNoGmtOffset = 1048575;
 inline constexpr const char* kIniName = "Pellory.ini";
 inline constexpr const char* kDefaultFeedUrl = "http://localhost:8080/ffcal_week_this.xml";
 
 struct AppState {
+    // The settings take the defaults of their keys in the settings table
+    // (persistence/settings_table.cpp defines this constructor beside the table).
+    AppState();
+
     // Settings.
     // Hours written in the settings file; absent means the system time zone's rules apply.
     std::optional<std::int32_t> GMTOffset;
-    std::int32_t UpdateInterval = 2;
-    bool HighNews = true;
-    bool MediumNews = true;
-    bool LowNews = true;
-    bool Holidays = true;
-    std::string Currencies = kDefaultCurrencies;
-    bool MinimizeToTray = false;
-    TDateTime LastUpdate = 0;
-    bool OnTop = false;
-    // "FeedURL" of "Config": the window reads it and never writes it (pellory-cli feed-url does);
-    // empty means the built-in URL.
+    std::int32_t UpdateInterval;
+    bool HighNews;
+    bool MediumNews;
+    bool LowNews;
+    bool Holidays;
+    std::string Currencies;
+    bool MinimizeToTray;
+    TDateTime LastUpdate;
+    bool OnTop;
+    // The window reads it and never writes it (pellory-cli feed-url does); empty means the
+    // built-in URL.
     std::string FeedURL;
     // Desktop alerts before events: 0 off, 1 high impact, 2 high and medium impact; and how
     // many minutes before the event they come.
-    std::int32_t AlertImpacts = 0;
-    std::int32_t AlertMinutes = 5;
+    std::int32_t AlertImpacts;
+    std::int32_t AlertMinutes;
 
     // Running values.
     NewsList newsList;

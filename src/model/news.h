@@ -3,7 +3,6 @@
 
 #include "model/datetime.h"
 #include "model/impact.h"
-#include "model/large_allocation.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -105,9 +104,8 @@ private:
     void setDetails(const TNews& event, const TNewsDetails& details);
 
     // Entries dropped from the front stay as empty husks before head_ until they are half the
-    // vector, so that dropping one never moves the others nor renumbers the index. A full
-    // cache is a megabyte or more: a large block (see model/large_allocation.h).
-    std::vector<TNews, LargeAllocator<TNews>> items_;
+    // vector, so that dropping one never moves the others nor renumbers the index.
+    std::vector<TNews> items_;
     std::size_t head_ = 0;
     // Open addressing over positions in items_ (+1; 0 is a free slot), at most half full.
     // An entry whose time is NaN equals nothing, not even itself, so it is never indexed.

@@ -2,7 +2,6 @@
 // One plain-text note per day.
 
 #include "model/datetime.h"
-#include "model/large_allocation.h"
 
 #include <string>
 #include <string_view>
@@ -27,9 +26,8 @@ struct TNote {
     bool operator==(const TNote&) const = default;
 };
 
-// In order of creation; never sorted. Years of daily notes make a large block (see
-// model/large_allocation.h).
-using NotesList = std::vector<TNote, LargeAllocator<TNote>>;
+// In order of creation; never sorted.
+using NotesList = std::vector<TNote>;
 
 // Stores (or removes) the note of `day`: from `source` when given, else from the editor.
 // An empty source, or no source and an empty editor, removes the day's entry.

@@ -38,34 +38,6 @@ int FileOps::rename(const char* from, const char* to) {
 int FileOps::unlink(const char* path) {
     return ::unlink(path);
 }
-int FileOps::startWriteback(int fd, off_t offset, off_t size) {
-    return ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
-}
-
-void FileSink::write(std::string_view bytes) {
-    if (error_)
-        return;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ops_.write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error_ = {errno, std::generic_category()};
-            return;
-        }
-        if (n == 0) {
-            error_ = std::make_error_code(std::errc::io_error);
-            return;
-        }
-        done += static_cast<size_t>(n);
-    }
-    written_ += static_cast<off_t>(done);
-    if (written_ - startedTo_ >= kWritebackStep) {
-        ops_.startWriteback(fd_, startedTo_, written_ - startedTo_);
-        startedTo_ = written_;
-    }
-}
 
 std::string directoryOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -136,19 +108,8 @@ std::string resolveSymlinks(const std::string& path) {
     return current;
 }
 
-std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
-                                      FileOps& ops) {
-    return replaceFileAtomically(
-        path, [bytes](FileSink& sink) { sink.write(bytes); }, ops);
-}
-
-class FileSinkMaker {
-public:
-    static FileSink make(FileOps& ops, int fd) { return FileSink(ops, fd); }
-};
-
 namespace {
-std::error_code replace(const std::string& path, const std::function<void(FileSink&)>& produce,
+std::error_code replace(const std::string& path, std::initializer_list<std::string_view> pieces,
                         FileOps& ops, std::optional<mode_t> mode) {
     const std::string target = resolveSymlinks(path);
     const std::string dir = directoryOf(target);
@@ -191,15 +152,15 @@ std::error_code replace(const std::string& path, const std::function<void(FileSi
             return fail(lastError());
     }
 
-    FileSink sink = FileSinkMaker::make(ops, fd);
-    try {
-        produce(sink);
-    } catch (...) {
-        fail({});
-        throw;
-    }
-    if (sink.error())
-        return fail(sink.error());
+    for (const std::string_view bytes : pieces)
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return fail(n < 0 ? lastError() : std::make_error_code(std::errc::io_error));
+            done += static_cast<std::size_t>(n);
+        }
     if (ops.fsync(fd) != 0)
         return fail(lastError());
     const int closing = fd;
@@ -220,16 +181,21 @@ std::error_code replace(const std::string& path, const std::function<void(FileSi
 }
 } // namespace
 
+std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
+                                      FileOps& ops) {
+    return replace(path, {bytes}, ops, std::nullopt);
+}
+
 std::error_code replaceFileAtomically(const std::string& path,
-                                      const std::function<void(FileSink&)>& produce, FileOps& ops) {
-    return replace(path, produce, ops, std::nullopt);
+                                      std::initializer_list<std::string_view> pieces,
+                                      FileOps& ops) {
+    return replace(path, pieces, ops, std::nullopt);
 }
 
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
                                       mode_t mode) {
     FileOps ops;
-    return replace(
-        path, [bytes](FileSink& sink) { sink.write(bytes); }, ops, mode);
+    return replace(path, {bytes}, ops, mode);
 }
 
 void removeLeftoverTempFiles(const std::string& path, FileOps& ops) {

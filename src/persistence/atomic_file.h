@@ -2,7 +2,7 @@
 // Replacing a file so that a crash or a full disk leaves either the old content or the new one,
 // never a mix: a temporary file in the same directory is written, synced and renamed over it.
 
-#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -24,29 +24,6 @@ public:
     virtual int close(int fd);
     virtual int rename(const char* from, const char* to);
     virtual int unlink(const char* path);
-    // Starts writing the range to the disk without waiting for it; only a hint, whose failure
-    // changes nothing (the sync before the rename still waits for every byte).
-    virtual int startWriteback(int fd, off_t offset, off_t size);
-};
-
-// Where the bytes of a replacement go while they are being made: each piece is written to the
-// temporary file at once and its way to the disk started, so that the disk works while the
-// rest is made. After a failure further pieces are dropped and the failure is kept.
-class FileSink {
-public:
-    void write(std::string_view bytes);
-    const std::error_code& error() const { return error_; }
-
-private:
-    friend class FileSinkMaker;
-    FileSink(FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
-    FileOps& ops_;
-    int fd_;
-    // Each start of a write-back costs a request to the device: one per half a megabyte.
-    static constexpr off_t kWritebackStep = 512 * 1024;
-    off_t written_ = 0;
-    off_t startedTo_ = 0;
-    std::error_code error_;
 };
 
 // The directory part of a path ("." for none).
@@ -63,12 +40,11 @@ std::string resolveSymlinks(const std::string& path);
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
                                       FileOps& ops);
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes);
+// The same with the bytes of `pieces` one after another.
+std::error_code replaceFileAtomically(const std::string& path,
+                                      std::initializer_list<std::string_view> pieces, FileOps& ops);
 // The same with the permissions `mode`, whatever the file had.
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
-// The same with the bytes made by `produce` piece by piece. An exception from it leaves the
-// target untouched, removes the temporary file and is passed on.
-std::error_code replaceFileAtomically(const std::string& path,
-                                      const std::function<void(FileSink&)>& produce, FileOps& ops);
 
 // Removes the temporary files of `path` that an interrupted replacement left behind. Another
 // writer's file in flight has the same form: call this only while no one else can write.

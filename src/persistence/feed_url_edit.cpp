@@ -1,5 +1,8 @@
 #include "persistence/feed_url_edit.h"
 
+#include "model/text.h"
+#include "persistence/settings_table.h"
+
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -8,32 +11,8 @@ namespace pellory {
 
 namespace {
 
-constexpr std::string_view kKey = "FeedURL";
-constexpr std::string_view kSection = "Config";
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        char x = a[k], y = b[k];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-// The load's trimming: blanks and control characters at either end.
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
+constexpr std::string_view kKey = kFeedUrlKey;
+constexpr std::string_view kSection = kConfigSection;
 
 struct Line {
     std::size_t begin; // first byte
@@ -45,7 +24,7 @@ struct Line {
 
 bool acceptableFeedUrl(std::string_view url) {
     const auto scheme = [url](std::string_view s) {
-        return url.size() > s.size() && equalsIgnoreCase(url.substr(0, s.size()), s);
+        return url.size() > s.size() && equalsIgnoreAsciiCase(url.substr(0, s.size()), s);
     };
     if (!scheme("http://") && !scheme("https://") && !scheme("file://"))
         return false;
@@ -75,11 +54,12 @@ std::string withFeedUrl(std::string_view text, std::string_view url) {
             stop + (stop + 1 < limit && text[stop] == '\r' && text[stop + 1] == '\n' ? 2 : 1);
         const Line line{pos, stop, next > limit ? limit : next};
         pos = next;
-        const std::string_view body = trim(text.substr(line.begin, line.stop - line.begin));
+        const std::string_view body = trimControl(text.substr(line.begin, line.stop - line.begin));
         if (body.empty() || body.front() == ';')
             continue;
         if (body.size() >= 2 && body.front() == '[' && body.back() == ']') {
-            inConfig = equalsIgnoreCase(trim(body.substr(1, body.size() - 2)), kSection);
+            inConfig =
+                equalsIgnoreAsciiCase(trimControl(body.substr(1, body.size() - 2)), kSection);
             if (inConfig) {
                 header = line;
                 lastEntry.reset();
@@ -92,7 +72,7 @@ std::string withFeedUrl(std::string_view text, std::string_view url) {
         lastEntry = line;
         const std::size_t equals = body.find('=');
         if (equals != std::string_view::npos &&
-            equalsIgnoreCase(trim(body.substr(0, equals)), kKey))
+            equalsIgnoreAsciiCase(trimControl(body.substr(0, equals)), kKey))
             keys.push_back(line);
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Setting the feed's address in the settings file without an editor: only the line of
-// "FeedURL" in "Config" changes, every other byte stays as the user left it.
+// FeedURL in "Config" changes, every other byte stays as the user left it.
 
 #include <string>
 #include <string_view>
@@ -11,10 +11,10 @@ namespace pellory {
 // rules would change (no control characters, no blanks that the read would trim).
 bool acceptableFeedUrl(std::string_view url);
 
-// The settings file's text with "FeedURL" of its "Config" section (the last such section, the
+// The settings file's text with FeedURL of its "Config" section (the last such section, the
 // one the load reads) set to `url`, or removed when `url` is empty. A set replaces the key's
 // last line where it stands, or adds one after the section's last entry; a missing section is
-// added at the top. A removal takes out every "FeedURL" line of that section. Everything else,
+// added at the top. A removal takes out every FeedURL line of that section. Everything else,
 // line ends included, is kept byte for byte.
 std::string withFeedUrl(std::string_view text, std::string_view url);
 

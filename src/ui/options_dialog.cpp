@@ -6,6 +6,7 @@
 #include "ui/theme.h"
 
 #include "model/comma_text.h"
+#include "persistence/settings_table.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -231,7 +232,7 @@ void TfrmOptions::build() {
     cinterval->setItemDelegate(new RowHeightDelegate(14, cinterval));
     for (const char* text : kIntervalTexts)
         cinterval->addItem(QString::fromLatin1(text));
-    cinterval->setCurrentIndex(2);
+    cinterval->setCurrentIndex(kDefaultUpdateInterval);
 
     ctray = new QCheckBox(QStringLiteral("Minimize to system Tray"), this);
     ctray->setGeometry(42, 211, std::max(166, ctray->sizeHint().width()), 17);

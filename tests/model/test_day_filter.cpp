@@ -101,7 +101,7 @@ TEST(DayFilter, CurrencyPiecesMatchExactly) {
     EXPECT_EQ(shownTitles(s, day), "ubA");
     s.Currencies = "";
     EXPECT_EQ(shownTitles(s, day), "A");
-    s.Currencies = kDefaultCurrencies;
+    s.Currencies = AppState().Currencies;
     EXPECT_EQ(shownTitles(s, day), "ueA");
 }
 

@@ -48,8 +48,8 @@ TEST(IniStoreRead, TextRules) {
 }
 
 TEST(IniStoreRead, LinesOfEveryLengthSplitAtTheirFirstEqualsSign) {
-    // Lines are scanned in blocks: the end and the first "=" must be found wherever they fall,
-    // a "=" past the line's end must not count, and the last line may end the text.
+    // The end and the first "=" must be found wherever they fall, a "=" past the line's end
+    // must not count, and the last line may end the text.
     for (std::size_t nameSize = 1; nameSize < 40; nameSize += 3)
         for (std::size_t valueSize = 0; valueSize < 40; valueSize += 5)
             for (const char* eol : {"\r\n", "\r", "\n", ""}) {
@@ -86,7 +86,7 @@ TEST(IniStoreRead, LastOccurrenceAndLetterCase) {
 }
 
 TEST(IniStoreRead, LargeSectionsFindTheLastOccurrenceToo) {
-    // Past a few dozen lines a section is looked up through an index; the answers must not change.
+    // A large section finds the last occurrence of a name and replaces it where it stands.
     std::string text = "[Big]\n";
     for (int i = 0; i < 200; ++i)
         text += "key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
@@ -140,33 +140,9 @@ TEST(IniStoreWrite, ReplaceAppendEraseAndWriteBackForm) {
     EXPECT_EQ(IniStore().text(), "");
 }
 
-TEST(IniStoreRead, LeftOutSectionsReadAsIfErased) {
-    // Every copy of a left-out section goes, in any letter case, and nothing else: headers
-    // hidden behind blanks, control bytes or a lone CR still end it; a "[" that starts no
-    // header, or that starts a line which is no header, does not.
-    const std::string_view texts[] = {
-        "[Config]\nA=1\n[Notes]\nn1=x[y]\n[News]\nn1=a\n[Other]\nB=2\n",
-        "[notes]\r\n [a\r\n\t[Keep] \r\nK=1\r\n[NOTES]\rN=1\r \x01[Keep2]\rx=[z]\r\n",
-        "[Notes]\n[x\n=[y]\n[Config]\nC=1\n[Notes\n[News]\n[Last]\nL=[1]\n",
-        "[Notes]",
-        "[Notes]\n[",
-        "x=1\n[ Notes ]\n[Details]\nd=1\n[Tail]",
-        "\xEF\xBB\xBF[Notes]\na=1\n[Config]\nb=2\0[Hidden]\nc=3\n"};
-    for (const std::string_view text : texts) {
-        SCOPED_TRACE(std::string(text));
-        IniStore erased = IniStore::fromText(text);
-        for (const char* name : {"Notes", "News", "Details"})
-            while (erased.sectionExists(name))
-                erased.eraseSection(name);
-        const IniStore leftOut = IniStore::fromText(text, {}, {"Notes", "News", "Details"});
-        EXPECT_EQ(leftOut.text(), erased.text());
-        EXPECT_EQ(IniStore::fromText(text, {}, {}).text(), IniStore::fromText(text).text());
-    }
-}
-
 TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
     // The same sections through the store's writes and through the writer after the store's
-    // own text: the same file, past the writer's first guess of its size.
+    // own text: the same file.
     TempDir dir;
     const std::string viaStore = dir.path() + "/store.ini";
     const std::string viaWriter = dir.path() + "/writer.ini";
@@ -178,7 +154,7 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
             stored.writeString(section, key + "d", "v\r " + key);
             stored.writeBytes(section, key, key + "\n\xFF");
         }
-    // Texts longer than the block the writer hands the file at a time.
+    // Long texts.
     const std::string longNote(100000, '\x9C');
     const std::string longValue = "a\rb" + std::string(150000, 'c') + "\nd";
     stored.writeBytes("Long", "note", longNote);
@@ -191,7 +167,8 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
     for (std::size_t cut = 0; cut < mixed.size(); ++cut)
         stored.writeString("Empty", "k" + std::to_string(cut), pipeless.substr(cut));
     stored.updateFile();
-    written.updateFile([&](SectionWriter& out) {
+    {
+        SectionWriter out;
         for (const char* section : {"S", "T"}) {
             out.section(section);
             for (int k = 1; k <= 40; ++k) {
@@ -218,10 +195,11 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
             out.value(mixed.substr(cut), '|');
             out.endEntry();
         }
-    });
+        written.updateFile(out.finish());
+    }
     EXPECT_EQ(readFile(viaWriter), readFile(viaStore));
     EXPECT_EQ(IniStore(viaWriter).readBytes("T", "n40"), "n40\n\xFF");
-    written.updateFile(nullptr);
+    written.updateFile();
     EXPECT_EQ(readFile(viaWriter), "[A]\r\nx=1\r\n\r\n");
 }
 
@@ -329,7 +307,7 @@ TEST(IniValueForms, Bytes) {
         {"48zz69", "H"}, // decoding stops at the first bad pair
         {"", ""},
         {"00ff", std::string("\x00\xFF", 2)},
-        // Long texts are decoded in blocks: a bad pair anywhere in one still stops there.
+        // A bad pair anywhere in a long text still stops there.
         {"4142434445464748494A4B4C4D4E4F50515253545556575859", "ABCDEFGHIJKLMNOPQRSTUVWXY"},
         {"4142434445464748494A4B4C4D4E4F5051525354555657G859", "ABCDEFGHIJKLMNOPQRSTUVW"},
         {"4142434445464748494A4B4C4D4E4F50515253545556575859/0", "ABCDEFGHIJKLMNOPQRSTUVWXY"},

@@ -1,4 +1,5 @@
 #include "persistence/settings_file.h"
+#include "persistence/settings_table.h"
 
 #include "test_dates.h"
 #include "test_files.h"

@@ -1,0 +1,71 @@
+#include "persistence/settings_table.h"
+
+#include "persistence/date_patterns.h"
+#include "persistence/ini_dates.h"
+#include "persistence/ini_store.h"
+
+namespace pellory {
+
+namespace {
+template <typename... F> struct Overloaded : F... { using F::operator()...; };
+template <typename... F> Overloaded(F...) -> Overloaded<F...>;
+} // namespace
+
+AppState::AppState() {
+    // With every key missing, each setting takes its default.
+    readConfig(IniStore(), *this, LocaleFormats::usLike());
+}
+
+void readConfig(const IniStore& ini, AppState& state, const LocaleFormats& fileFormats) {
+    constexpr std::string_view config = kConfigSection;
+    for (const Setting& s : kSettings)
+        std::visit(
+            Overloaded{
+                [](std::monostate) {},
+                [&](std::int32_t AppState::*m) {
+                    state.*m = ini.readInteger(config, s.name, s.number);
+                },
+                [&](bool AppState::*m) { state.*m = ini.readBool(config, s.name, s.number != 0); },
+                [&](std::string AppState::*m) {
+                    state.*m = ini.readString(config, s.name, s.text);
+                },
+                [&](TDateTime AppState::*m) {
+                    state.*m = readDateTime(ini, config, s.name, s.number, fileFormats);
+                },
+                [&](std::optional<std::int32_t> AppState::*m) {
+                    const std::int32_t value = ini.readInteger(config, s.name, s.number);
+                    state.*m =
+                        value == s.number ? std::nullopt : std::optional<std::int32_t>(value);
+                },
+            },
+            s.member);
+}
+
+void writeConfig(IniStore& ini, const AppState& state, const LocaleFormats& formats) {
+    constexpr std::string_view config = kConfigSection;
+    const bool alertsUsed = state.AlertImpacts != 0 || ini.valueExists(config, kAlertImpactsKey) ||
+                            ini.valueExists(config, kAlertMinutesKey);
+    for (const Setting& s : kSettings) {
+        if (s.written == SettingWritten::never ||
+            (s.written == SettingWritten::onceAlertsUsed && !alertsUsed))
+            continue;
+        std::visit(
+            Overloaded{
+                [&](std::monostate) {
+                    ini.writeString(
+                        config, s.name,
+                        datePatternsRecord(formats, formats.formatDateTime(state.LastUpdate)));
+                },
+                [&](std::int32_t AppState::*m) { ini.writeInteger(config, s.name, state.*m); },
+                [&](bool AppState::*m) { ini.writeBool(config, s.name, state.*m); },
+                [&](std::string AppState::*m) { ini.writeString(config, s.name, state.*m); },
+                [&](TDateTime AppState::*m) {
+                    ini.writeString(config, s.name, formats.formatDateTime(state.*m));
+                },
+                [](std::optional<std::int32_t> AppState::*) {},
+            },
+            s.member);
+    }
+}
+
+} // namespace pellory

@@ -1,0 +1,84 @@
+#pragma once
+// Every key of "Config": its name, form, default and the setting it fills, each declared once.
+// A save writes the keys in the order of the table.
+
+#include "model/app_state.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace pellory {
+
+inline constexpr std::string_view kConfigSection = "Config";
+inline constexpr std::string_view kLastUpdateKey = "LastUpdate";
+// The date and time patterns of the last save (see date_patterns.h).
+inline constexpr std::string_view kDatePatternsKey = "DateFormats";
+inline constexpr std::string_view kAlertImpactsKey = "AlertImpacts";
+inline constexpr std::string_view kAlertMinutesKey = "AlertMinutes";
+// Written by the companion alone (feed_url_edit.h).
+inline constexpr std::string_view kFeedUrlKey = "FeedURL";
+
+enum class SettingWritten {
+    always,
+    // Only for a user who turned alerts on once, so that anyone else's file stays as it was.
+    onceAlertsUsed,
+    // Written by hand only; it survives every save as it stands.
+    never,
+};
+
+// The member a key fills, whose type is the key's form: integer, boolean, text or date and time;
+// an optional integer is empty while the key holds its default. None for DateFormats, which the
+// save makes from the formats it writes dates in.
+using SettingMember = std::variant<std::monostate, std::int32_t AppState::*, bool AppState::*,
+                                   std::string AppState::*, TDateTime AppState::*,
+                                   std::optional<std::int32_t> AppState::*>;
+
+struct Setting {
+    std::string_view name;
+    // The default: a number (1 is true) or a text, by the member's type.
+    std::int32_t number;
+    std::string_view text;
+    SettingMember member;
+    SettingWritten written;
+};
+
+inline constexpr std::int32_t kDefaultUpdateInterval = 2;
+inline constexpr const char* kDefaultCurrencies = "USD,EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY";
+
+inline constexpr std::array kSettings = {
+    Setting{"Currencies", 0, kDefaultCurrencies, &AppState::Currencies, SettingWritten::always},
+    Setting{"HighNews", 1, {}, &AppState::HighNews, SettingWritten::always},
+    Setting{"MediumNews", 1, {}, &AppState::MediumNews, SettingWritten::always},
+    Setting{"LowNews", 1, {}, &AppState::LowNews, SettingWritten::always},
+    Setting{"Holidays", 1, {}, &AppState::Holidays, SettingWritten::always},
+    Setting{"MinimizeToTray", 0, {}, &AppState::MinimizeToTray, SettingWritten::always},
+    Setting{"OnTop", 0, {}, &AppState::OnTop, SettingWritten::always},
+    Setting{"UpdateInterval",
+            kDefaultUpdateInterval,
+            {},
+            &AppState::UpdateInterval,
+            SettingWritten::always},
+    Setting{kLastUpdateKey, 0, {}, &AppState::LastUpdate, SettingWritten::always},
+    Setting{kDatePatternsKey, 0, {}, {}, SettingWritten::always},
+    Setting{kAlertImpactsKey, 0, {}, &AppState::AlertImpacts, SettingWritten::onceAlertsUsed},
+    Setting{kAlertMinutesKey, 5, {}, &AppState::AlertMinutes, SettingWritten::onceAlertsUsed},
+    // 1048575 stands for no offset: the time zone's rules apply.
+    Setting{"GMTOffset", 1048575, {}, &AppState::GMTOffset, SettingWritten::never},
+    // Empty: the built-in address.
+    Setting{kFeedUrlKey, 0, {}, &AppState::FeedURL, SettingWritten::never},
+};
+
+class IniStore;
+struct LocaleFormats;
+
+// Every key into `state`, a key missing or unreadable giving its default; LastUpdate read with
+// `fileFormats`, the formats the file's dates were written in.
+void readConfig(const IniStore& ini, AppState& state, const LocaleFormats& fileFormats);
+// The keys a save writes, in the table's order; dates with `formats`, which DateFormats records.
+void writeConfig(IniStore& ini, const AppState& state, const LocaleFormats& formats);
+
+} // namespace pellory

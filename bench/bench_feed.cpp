@@ -42,7 +42,7 @@ AppState fullCache() {
     std::string error;
     const auto batch = readFeed(generateFeed(static_cast<int>(NewsList::kMaxNews), 1),
                                 LocaleFormats{}, kNow, &error);
-    for (const TNews& n : batch->events)
+    for (const NewsEvent& n : batch->events)
         state.newsList.append(n);
     state.newsList.sortAll();
     return state;

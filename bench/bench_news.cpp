@@ -26,24 +26,24 @@ const TDateTime kMonday = 45355; // 2024-03-04; the list spans the US switch to 
 
 // Ten weeks of events, three at each half hour (the cache keeps many weekly fetches); titles of
 // equal length so that comparing them reads every byte.
-std::vector<TNews> makeEvents(std::size_t count, std::size_t firstId) {
+std::vector<NewsEvent> makeEvents(std::size_t count, std::size_t firstId) {
     static const char* const kCountries[] = {"USD", "EUR", "GBP", "JPY", "CHF", "CAD", "AUD"};
-    std::vector<TNews> out;
+    std::vector<NewsEvent> out;
     out.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t id = firstId + k;
         char title[48];
         std::snprintf(title, sizeof title, "Core Retail Sales m/m #%07zu", id);
         const TDateTime t = kMonday + static_cast<double>(id / 3) / 48.0;
-        out.push_back(TNews{title, kCountries[id % 7], t, static_cast<std::uint8_t>(id % 5)});
+        out.push_back(NewsEvent{title, kCountries[id % 7], t, static_cast<std::uint8_t>(id % 5)});
     }
     return out;
 }
 
 // The merge exactly as first designed.
 struct LiteralList {
-    std::vector<TNews> items;
-    void addnews(const TNews& n) {
+    std::vector<NewsEvent> items;
+    void addnews(const NewsEvent& n) {
         for (const auto& e : items)
             if (e.title == n.title && e.country == n.country && e.datetime == n.datetime &&
                 e.impact == n.impact)
@@ -54,12 +54,12 @@ struct LiteralList {
     }
 };
 
-const std::vector<TNews>& fullList() {
-    static const std::vector<TNews> events = makeEvents(kCount, 0);
+const std::vector<NewsEvent>& fullList() {
+    static const std::vector<NewsEvent> events = makeEvents(kCount, 0);
     return events;
 }
-const std::vector<TNews>& newBatch() {
-    static const std::vector<TNews> events = makeEvents(kCount, kCount);
+const std::vector<NewsEvent>& newBatch() {
+    static const std::vector<NewsEvent> events = makeEvents(kCount, kCount);
     return events;
 }
 

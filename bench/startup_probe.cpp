@@ -71,7 +71,7 @@ long privateKb() {
 // Waits for the first paint of `window`, lets the frame reach the screen, then reports and quits.
 class FirstPaint : public QObject {
 public:
-    FirstPaint(QWidget& window, const pellory::ui::TfrmMain* main)
+    FirstPaint(QWidget& window, const pellory::ui::MainWindow* main)
         : QObject(&window), window_(window), main_(main) {
         window.installEventFilter(this);
     }
@@ -98,7 +98,7 @@ private:
     }
 
     QWidget& window_;
-    const pellory::ui::TfrmMain* main_;
+    const pellory::ui::MainWindow* main_;
     bool seen_ = false;
     bool activated_ = false;
 };
@@ -133,6 +133,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "empty") == 0 || std::strcmp(argv[1], "text") == 0)
         return runEmpty(argc, argv, std::strcmp(argv[1], "text") == 0);
     pellory::ui::StartHooks hooks;
-    hooks.afterShow = [](pellory::ui::TfrmMain& main) { new FirstPaint(main, &main); };
+    hooks.afterShow = [](pellory::ui::MainWindow& main) { new FirstPaint(main, &main); };
     return pellory::ui::runApplication(argc, argv, hooks);
 }

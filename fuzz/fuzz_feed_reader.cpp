@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         return 0;
     }
-    for (const TNews& n : batch->events) {
+    for (const NewsEvent& n : batch->events) {
         // What the settings file relies on: non-empty, trimmed, no field separator.
         if (n.title.empty() || n.country.empty() || n.impact > impactHoliday)
             __builtin_trap();

@@ -72,19 +72,19 @@ std::int64_t toSecond(TDateTime t) {
 
 std::vector<std::tuple<TDateTime, std::string, std::string, int>> sortedEvents(const AppState& s) {
     std::vector<std::tuple<TDateTime, std::string, std::string, int>> v;
-    for (const TNews& n : s.newsList)
+    for (const NewsEvent& n : s.newsList)
         v.emplace_back(n.datetime, n.title, n.country, n.impact);
     std::sort(v.begin(), v.end());
     return v;
 }
 
 void checkLoaded(const AppState& s) {
-    for (const TNote& n : s.notesList) {
+    for (const Note& n : s.notesList) {
         check(!n.text.empty(), "empty note stored");
         check(isValidUtf8(n.text), "note is not UTF-8");
         check(n.date == datePart(n.date) && n.date != 0, "note day is not a whole day");
     }
-    for (const TNews& n : s.newsList)
+    for (const NewsEvent& n : s.newsList)
         check(isValidUtf8(n.title) && isValidUtf8(n.country), "event text is not UTF-8");
     for (std::size_t i = 1; i < s.newsList.size(); ++i)
         check(s.newsList[i - 1].datetime <= s.newsList[i].datetime, "events not sorted");

@@ -72,7 +72,7 @@ std::string textField(std::string_view text) {
 }
 
 void printRow(std::ostream& out, const ShownEvent& event) {
-    const TNews& n = *event.news;
+    const NewsEvent& n = *event.news;
     const DateTimeParts local = decodeDateTime(event.local);
     char time[8];
     std::snprintf(time, sizeof time, "%02d:%02d", local.hour, local.minute);

@@ -19,7 +19,7 @@ bool loadSettings(const std::string& iniFile, const LocaleFormats& formats, AppS
                   std::ostream& err);
 
 struct ShownEvent {
-    const TNews* news = nullptr;
+    const NewsEvent* news = nullptr;
     TDateTime local = 0; // the time the grid shows
     bool next = false;   // the row the grid highlights
 };

@@ -35,7 +35,7 @@ struct ComponentFree {
 
 // From the event's identity (the four fields of the duplicate rule), so that a calendar that
 // imports the file again updates its events instead of doubling them.
-std::string eventUid(const TNews& n) {
+std::string eventUid(const NewsEvent& n) {
     char uid[80];
     std::snprintf(uid, sizeof uid, "%" PRId64 "-%016" PRIx64 "@pellory", toUnixSeconds(n.datetime),
                   fnv1a(newsLine(n)));
@@ -138,7 +138,7 @@ std::int64_t localToUnixSeconds(TDateTime local, const AppState& state) {
     return asIfUtc - (toUnixSeconds(localTimeOf(local, state.GMTOffset)) - asIfUtc);
 }
 
-icalcomponent* vevent(const TNews& n, const std::string& start, const std::string& stamp) {
+icalcomponent* vevent(const NewsEvent& n, const std::string& start, const std::string& stamp) {
     icalcomponent* event = icalcomponent_new_vevent();
     icalcomponent_add_property(event, icalproperty_new_uid(eventUid(n).c_str()));
     icalcomponent_add_property(event, timeProperty("DTSTAMP", stamp));
@@ -180,12 +180,12 @@ int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleF
 
     // The events the grid would show on their own local day, each event once.
     const LocalTimeConverter toLocal(state.GMTOffset);
-    std::unordered_set<TNews, SameEventHash, SameEventEqual> written;
+    std::unordered_set<NewsEvent, SameEventHash, SameEventEqual> written;
     std::optional<DayFilter> filter; // for filterDay; the sorted list keeps it for a while
     TDateTime filterDay = 0;
     std::size_t outsideYears = 0;
     for (std::size_t i = 0; i < state.newsList.size(); ++i) {
-        const TNews& n = state.newsList[i];
+        const NewsEvent& n = state.newsList[i];
         const TDateTime day = datePart(toLocal(n.datetime));
         if ((options.from && day < *options.from) || (options.to && day > *options.to))
             continue;

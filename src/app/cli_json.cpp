@@ -10,7 +10,7 @@ namespace pellory::cli {
 namespace {
 
 nlohmann::ordered_json eventJson(const ShownEvent& event) {
-    const TNews& n = *event.news;
+    const NewsEvent& n = *event.news;
     const DateTimeParts local = decodeDateTime(event.local);
     char date[16];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", local.year, local.month, local.day);

@@ -16,16 +16,16 @@ namespace {
 // the window would highlight today with the default settings once the batch is merged.
 void printBatchJson(std::ostream& out, const FeedBatch& batch, TDateTime now) {
     AppState state;
-    for (const TNews& n : batch.events)
+    for (const NewsEvent& n : batch.events)
         addnews(state.newsList, n);
     state.newsList.sortAll();
-    const TNews* next = nullptr;
+    const NewsEvent* next = nullptr;
     for (const ShownEvent& shown : shownEvents(state, datePart(now), now))
         if (shown.next)
             next = shown.news;
 
     std::vector<ShownEvent> events;
-    for (const TNews& n : batch.events)
+    for (const NewsEvent& n : batch.events)
         events.push_back({&n, eventLocalTime(n, state), next != nullptr && sameEvent(n, *next)});
     printJson(out, events);
 }
@@ -49,7 +49,7 @@ int runParseFeed(const std::string& source, const Clock& clock, const LocaleForm
     if (json) {
         printBatchJson(out, batch, clock.now());
     } else {
-        for (const TNews& n : batch.events)
+        for (const NewsEvent& n : batch.events)
             out << textField(newsLine(n)) << '\n';
     }
     err << batch.events.size() << " accepted, " << batch.skipped << " skipped; "

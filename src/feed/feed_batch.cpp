@@ -13,7 +13,7 @@ MergeDecision decideMerge(const FeedBatch& batch) {
 bool mergeBatch(AppState& state, const FeedBatch& batch, TDateTime now) {
     if (!decideMerge(batch).merge)
         return false;
-    for (const TNews& news : batch.events)
+    for (const NewsEvent& news : batch.events)
         addnews(state.newsList, news);
     state.newsList.sortAll();
     state.LastUpdate = now;

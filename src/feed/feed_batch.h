@@ -12,8 +12,8 @@
 namespace pellory {
 
 struct FeedBatch {
-    std::vector<TNews> events; // accepted events, in feed order
-    int skipped = 0;           // elements walked as events but not accepted
+    std::vector<NewsEvent> events; // accepted events, in feed order
+    int skipped = 0;               // elements walked as events but not accepted
 };
 
 // A fetch counts only when it brought six or more events.

@@ -155,11 +155,12 @@ std::string detailText(const xmlNode* event, std::string_view name) {
     return capFieldText(trimControl(*text), kMaxTitleBytes);
 }
 
-TNewsDetails readDetails(const xmlNode* event) {
+EventDetails readDetails(const xmlNode* event) {
     return {detailText(event, "forecast"), detailText(event, "previous")};
 }
 
-std::optional<TNews> readEvent(const xmlNode* node, const LocaleFormats& formats, TDateTime now) {
+std::optional<NewsEvent> readEvent(const xmlNode* node, const LocaleFormats& formats,
+                                   TDateTime now) {
     const auto date = nodetext(node, "date");
     if (!date)
         return std::nullopt;
@@ -169,7 +170,7 @@ std::optional<TNews> readEvent(const xmlNode* node, const LocaleFormats& formats
     const auto when = parseFeedDateTime(*date + " " + *time, formats, now);
     if (!when)
         return std::nullopt;
-    TNews news;
+    NewsEvent news;
     news.datetime = *when;
     auto title = nodetext(node, "title");
     if (!title || title->empty())

@@ -15,7 +15,7 @@ const char* outcomeOf(const FetchedFeed& f) {
 std::string fetchedToJson(const FetchedFeed& fetched) {
     json events = json::array();
     if (fetched.batch)
-        for (const TNews& n : fetched.batch->events)
+        for (const NewsEvent& n : fetched.batch->events)
             events.push_back({{"title", n.title},
                               {"currency", n.country},
                               {"timestamp", toUnixSeconds(n.datetime)},
@@ -66,8 +66,8 @@ std::optional<FetchedFeed> fetchedFromJson(std::string_view text, std::string& w
                     why = "the fetch's output holds an event out of range";
                     return std::nullopt;
                 }
-                TNews n{e.at("title").get<std::string>(), e.at("currency").get<std::string>(),
-                        fromUnixSeconds(seconds), static_cast<std::uint8_t>(impact)};
+                NewsEvent n{e.at("title").get<std::string>(), e.at("currency").get<std::string>(),
+                            fromUnixSeconds(seconds), static_cast<std::uint8_t>(impact)};
                 n.details = {e.at("forecast").get<std::string>(),
                              e.at("previous").get<std::string>()};
                 batch.events.push_back(std::move(n));

@@ -36,12 +36,12 @@ std::int64_t retryDelaySeconds(int failures, std::int64_t intervalSeconds) {
     return std::min(delay, intervalSeconds);
 }
 
-TUThread::TUThread(AppState& state, FeedFetch fetch, const LocaleFormats& formats,
-                   const Clock& clock, std::function<void()> onDone)
+RefreshWorker::RefreshWorker(AppState& state, FeedFetch fetch, const LocaleFormats& formats,
+                             const Clock& clock, std::function<void()> onDone)
     : state_(state), fetch_(std::move(fetch)), formats_(formats), clock_(clock),
       onDone_(std::move(onDone)), worker_([this] { run(); }) {}
 
-TUThread::~TUThread() {
+RefreshWorker::~RefreshWorker() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -53,16 +53,16 @@ TUThread::~TUThread() {
     worker_.join();
 }
 
-bool TUThread::busy() const {
+bool RefreshWorker::busy() const {
     std::lock_guard lock(mutex_);
     return inFlight_;
 }
 
-std::optional<TDateTime> TUThread::holdUntil() const {
+std::optional<TDateTime> RefreshWorker::holdUntil() const {
     return holdUntil_;
 }
 
-bool TUThread::backingOff(TDateTime now) {
+bool RefreshWorker::backingOff(TDateTime now) {
     if (failures_ == 0)
         return false;
     if (state_.feedUrl() != failedUrl_) {
@@ -80,7 +80,7 @@ bool TUThread::backingOff(TDateTime now) {
     return waitedMs >= 0 && waitedMs / 1000 < retryDelaySeconds(failures_, intervalsecs(state_));
 }
 
-void TUThread::noteFailure(const std::string& url, TDateTime now) {
+void RefreshWorker::noteFailure(const std::string& url, TDateTime now) {
     if (url != failedUrl_)
         failures_ = 0;
     ++failures_;
@@ -88,7 +88,7 @@ void TUThread::noteFailure(const std::string& url, TDateTime now) {
     failedUrl_ = url;
 }
 
-std::optional<TDateTime> TUThread::nextTry() const {
+std::optional<TDateTime> RefreshWorker::nextTry() const {
     if (lastError_.empty() || !failedAt_)
         return std::nullopt;
     const TDateTime retry =
@@ -96,7 +96,7 @@ std::optional<TDateTime> TUThread::nextTry() const {
     return holdUntil_ ? std::max(*holdUntil_, retry) : retry;
 }
 
-bool TUThread::timerTick() {
+bool RefreshWorker::timerTick() {
     const TDateTime now = clock_.now();
     if (backingOff(now))
         return false;
@@ -120,7 +120,7 @@ bool TUThread::timerTick() {
     return true;
 }
 
-bool TUThread::updatenews(const std::function<void(bool keepTop)>& shownews) {
+bool RefreshWorker::updatenews(const std::function<void(bool keepTop)>& shownews) {
     std::optional<Outcome> outcome;
     {
         std::lock_guard lock(mutex_);
@@ -151,11 +151,11 @@ bool TUThread::updatenews(const std::function<void(bool keepTop)>& shownews) {
     return true;
 }
 
-std::string TUThread::lastError() const {
+std::string RefreshWorker::lastError() const {
     return lastError_;
 }
 
-void TUThread::run() {
+void RefreshWorker::run() {
     for (;;) {
         Job job;
         {

@@ -29,17 +29,17 @@ inline constexpr std::int64_t kMaxRetryHoldSeconds = 24 * 60 * 60;
 inline constexpr std::int64_t kFirstRetrySeconds = 30;
 std::int64_t retryDelaySeconds(int failures, std::int64_t intervalSeconds);
 
-class TUThread { // the refresh worker; all public calls on the thread owning AppState
+class RefreshWorker { // the refresh worker; all public calls on the thread owning AppState
 public:
     // onDone runs on the worker thread when a fetch finished; the window answers it by calling
     // updatenews() on its own thread (for example through a queued Qt call). It must only post
     // that call: it may still run while the destructor waits, never after it has returned.
-    TUThread(AppState& state, FeedFetch fetch, const LocaleFormats& formats, const Clock& clock,
-             std::function<void()> onDone);
-    ~TUThread(); // disposal: cancels a running fetch, discards its result, never
-                 // runs the body; waits no longer than the transfer's time-outs
-    TUThread(const TUThread&) = delete;
-    TUThread& operator=(const TUThread&) = delete;
+    RefreshWorker(AppState& state, FeedFetch fetch, const LocaleFormats& formats,
+                  const Clock& clock, std::function<void()> onDone);
+    ~RefreshWorker(); // disposal: cancels a running fetch, discards its result, never
+                      // runs the body; waits no longer than the transfer's time-outs
+    RefreshWorker(const RefreshWorker&) = delete;
+    RefreshWorker& operator=(const RefreshWorker&) = delete;
 
     // A fetch is in flight, or its result waits for updatenews().
     bool busy() const;

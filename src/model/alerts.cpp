@@ -40,7 +40,7 @@ std::vector<DueAlert> AlertWatch::due(const AppState& state, std::int64_t nowMs)
     const DayFilter filter(state, fromUnixMs(nowMs));
     const LocalTimeConverter toLocal(state.GMTOffset);
     for (std::size_t i = from; i < to; ++i) {
-        const TNews& n = state.newsList[i];
+        const NewsEvent& n = state.newsList[i];
         const std::int64_t atMs = toUnixMs(n.datetime);
         if (nowMs < atMs - leadMs || nowMs > atMs + tick)
             continue;

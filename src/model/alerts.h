@@ -22,7 +22,7 @@ inline constexpr std::int32_t kDefaultAlertMinutes = 5;
 inline constexpr std::int32_t kMaxAlertMinutes = 1440;
 
 struct DueAlert {
-    TNews event;
+    NewsEvent event;
     TDateTime localTime = 0; // for the title
     std::int64_t atMs = 0;   // the event's instant
 };
@@ -52,7 +52,7 @@ public:
 private:
     std::int64_t tickMs_;
     std::optional<std::int64_t> lastTickMs_;
-    std::unordered_set<TNews, SameEventHash, SameEventEqual> alerted_;
+    std::unordered_set<NewsEvent, SameEventHash, SameEventEqual> alerted_;
 };
 
 // One desktop notification.

@@ -12,11 +12,11 @@ DayFilter::DayFilter(const AppState& state, TDateTime calendarDate)
     : state_(state), day_(datePart(calendarDate)), currencies_(splitstr(",", state.Currencies)),
       toLocal_(state.GMTOffset) {}
 
-bool DayFilter::passes(const TNews& n, TDateTime local) const {
+bool DayFilter::passes(const NewsEvent& n, TDateTime local) const {
     return datePart(local) == day_ && allows(n);
 }
 
-bool DayFilter::allows(const TNews& n) const {
+bool DayFilter::allows(const NewsEvent& n) const {
     switch (n.impact) {
     case impactLow:
         if (!state_.LowNews)
@@ -47,7 +47,7 @@ TDateTime DayFilter::localTime(std::size_t index) const {
 }
 
 bool DayFilter::visible(std::size_t index) const {
-    const TNews& n = state_.newsList[index];
+    const NewsEvent& n = state_.newsList[index];
     return passes(n, toLocal_(n.datetime));
 }
 

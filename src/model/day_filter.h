@@ -19,12 +19,12 @@ public:
     // Positions in NewsList of the shown events, in list order (= grid rows).
     std::vector<std::size_t> shownIndices() const;
     // Whether the impact and currency settings let the event through, on whatever day it falls.
-    bool allows(const TNews& n) const;
+    bool allows(const NewsEvent& n) const;
     // Local time of NewsList[index], the same value the filter tests.
     TDateTime localTime(std::size_t index) const;
 
 private:
-    bool passes(const TNews& n, TDateTime local) const;
+    bool passes(const NewsEvent& n, TDateTime local) const;
 
     const AppState& state_;
     TDateTime day_;

@@ -2,7 +2,7 @@
 
 namespace pellory {
 
-std::string detailsText(const TNewsDetails& details) {
+std::string detailsText(const EventDetails& details) {
     std::string text;
     if (!details.forecast.empty())
         text = "Forecast " + details.forecast;

@@ -8,6 +8,6 @@
 namespace pellory {
 
 // "Forecast 0.3% · Previous 0.2%"; either half alone when the other is empty; empty for none.
-std::string detailsText(const TNewsDetails& details);
+std::string detailsText(const EventDetails& details);
 
 } // namespace pellory

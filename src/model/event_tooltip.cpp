@@ -5,7 +5,7 @@
 
 namespace pellory {
 
-std::string eventToolTip(const TNews& event, std::int64_t nowMs) {
+std::string eventToolTip(const NewsEvent& event, std::int64_t nowMs) {
     // The feed's time is GMT, so it names the instant whatever the local rules.
     std::string tip = event.title + '\n' + impactPhrase(event.impact) + '\n' +
                       timeToGoMs(toUnixMs(event.datetime), nowMs);

@@ -10,6 +10,6 @@
 namespace pellory {
 
 // `nowMs`: the clock's instant, milliseconds since the Unix epoch.
-std::string eventToolTip(const TNews& event, std::int64_t nowMs);
+std::string eventToolTip(const NewsEvent& event, std::int64_t nowMs);
 
 } // namespace pellory

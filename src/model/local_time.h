@@ -13,7 +13,7 @@ namespace pellory {
 // With a fixed offset: (gmt * 24 + offset) / 24. Without one: the system time zone's rules at
 // that instant, daylight saving included (localtime_r; TZ is honoured).
 TDateTime localTimeOf(TDateTime gmt, const std::optional<std::int32_t>& fixedOffsetHours);
-inline TDateTime eventLocalTime(const TNews& n, const AppState& s) {
+inline TDateTime eventLocalTime(const NewsEvent& n, const AppState& s) {
     return localTimeOf(n.datetime, s.GMTOffset);
 }
 

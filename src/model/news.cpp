@@ -18,7 +18,7 @@ void hashCombine(std::size_t& seed, std::size_t h) {
 
 } // namespace
 
-std::size_t SameEventHash::operator()(const TNews& n) const {
+std::size_t SameEventHash::operator()(const NewsEvent& n) const {
     // +0.0 and -0.0 compare equal, so they must hash alike.
     const double t = n.datetime == 0.0 ? 0.0 : n.datetime;
     std::uint64_t bits;
@@ -84,7 +84,7 @@ void NewsList::indexRemove(std::size_t pos) {
     --indexed_;
 }
 
-std::size_t NewsList::find(const TNews& n) const {
+std::size_t NewsList::find(const NewsEvent& n) const {
     if (std::isnan(n.datetime))
         return npos;
     if (!indexValid_)
@@ -96,17 +96,17 @@ std::size_t NewsList::find(const TNews& n) const {
     return npos;
 }
 
-void NewsList::setDetails(const TNews& event, const TNewsDetails& details) {
+void NewsList::setDetails(const NewsEvent& event, const EventDetails& details) {
     // Every copy of the event is in the run that starts at its home slot.
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = homeSlot(event); slots_[i] != 0; i = (i + 1) & mask)
-        if (TNews& item = items_[slots_[i] - 1]; sameEvent(item, event))
+        if (NewsEvent& item = items_[slots_[i] - 1]; sameEvent(item, event))
             item.details = details;
     if (!details.empty())
         plain_ = false;
 }
 
-void NewsList::append(TNews n) {
+void NewsList::append(NewsEvent n) {
     // Copies of one event show the same details: the latest ones.
     if (!plain_ || !n.details.empty()) {
         if (const std::size_t pos = find(n); pos != npos && items_[pos].details != n.details)
@@ -115,7 +115,7 @@ void NewsList::append(TNews n) {
     push(std::move(n));
 }
 
-void NewsList::push(TNews n) {
+void NewsList::push(NewsEvent n) {
     if (std::isnan(n.datetime) || (!empty() && !(items_.back().datetime <= n.datetime)))
         sorted_ = false;
     if (!n.details.empty())
@@ -124,13 +124,13 @@ void NewsList::push(TNews n) {
     indexAdd(items_.size() - 1);
 }
 
-bool NewsList::contains(const TNews& n) const {
+bool NewsList::contains(const NewsEvent& n) const {
     return find(n) != npos;
 }
 
 void NewsList::dropFront() {
     indexRemove(head_);
-    items_[head_] = TNews{};
+    items_[head_] = NewsEvent{};
     ++head_;
     if (head_ * 2 >= items_.size()) {
         items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
@@ -139,7 +139,7 @@ void NewsList::dropFront() {
     }
 }
 
-bool NewsList::addnews(const TNews& n, std::size_t cap) {
+bool NewsList::addnews(const NewsEvent& n, std::size_t cap) {
     if (const std::size_t pos = find(n); pos != npos) {
         // A later fetch of the same event brings its current details.
         if (items_[pos].details != n.details)
@@ -178,7 +178,7 @@ void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
     // Stable: events at the same second keep their order (the file's, then the fetch's), so a
     // file saved unchanged comes back byte for byte and the next-event row stays put. A NaN
     // time sorts last, so the order stays strict.
-    const auto earlier = [](const TNews& a, const TNews& b) {
+    const auto earlier = [](const NewsEvent& a, const NewsEvent& b) {
         return std::isnan(b.datetime) ? !std::isnan(a.datetime) : a.datetime < b.datetime;
     };
     if (!std::is_sorted(items + lo, items + hi + 1, earlier)) {

@@ -14,40 +14,40 @@
 namespace pellory {
 
 // The feed's forecast and previous values of an event; empty when it gave none.
-struct TNewsDetails {
+struct EventDetails {
     std::string forecast;
     std::string previous;
 
     bool empty() const { return forecast.empty() && previous.empty(); }
-    friend bool operator==(const TNewsDetails&, const TNewsDetails&) = default;
+    friend bool operator==(const EventDetails&, const EventDetails&) = default;
 };
 
-struct TNews {
+struct NewsEvent {
     std::string title;      // UTF-8, trimmed, no '|'
     std::string country;    // currency code or "ALL"
     TDateTime datetime = 0; // the feed's time (GMT)
     std::uint8_t impact = impactOther;
     // Travels with the event but is no part of its identity (sameEvent).
-    TNewsDetails details = {};
+    EventDetails details = {};
 
-    friend bool operator==(const TNews&, const TNews&) = default;
+    friend bool operator==(const NewsEvent&, const NewsEvent&) = default;
 };
 
 // The duplicate rule: title, country, datetime and impact all equal. Details do not count.
-inline bool sameEvent(const TNews& a, const TNews& b) {
+inline bool sameEvent(const NewsEvent& a, const NewsEvent& b) {
     return a.title == b.title && a.country == b.country && a.datetime == b.datetime &&
            a.impact == b.impact;
 }
 
 // Hashes what sameEvent compares.
 struct SameEventHash {
-    std::size_t operator()(const TNews& n) const;
+    std::size_t operator()(const NewsEvent& n) const;
 };
 struct SameEventEqual {
-    bool operator()(const TNews& a, const TNews& b) const { return sameEvent(a, b); }
+    bool operator()(const NewsEvent& a, const NewsEvent& b) const { return sameEvent(a, b); }
 };
 // Details looked up by event identity.
-using DetailsByEvent = std::unordered_map<TNews, TNewsDetails, SameEventHash, SameEventEqual>;
+using DetailsByEvent = std::unordered_map<NewsEvent, EventDetails, SameEventHash, SameEventEqual>;
 
 // Ordered list of events with a multiset index over the four fields, so that the duplicate test
 // of addnews costs O(1) while giving exactly the answer of a scan of the whole list. The index
@@ -60,19 +60,19 @@ public:
 
     std::size_t size() const { return items_.size() - head_; }
     bool empty() const { return size() == 0; }
-    const TNews& operator[](std::size_t i) const { return items_[head_ + i]; }
+    const NewsEvent& operator[](std::size_t i) const { return items_[head_ + i]; }
     auto begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
     auto end() const { return items_.end(); }
 
     // Room for `count` entries in all, so that a list of known length is one allocation.
     void reserve(std::size_t count) { items_.reserve(head_ + count); }
     // Appends without the duplicate check or the cap (entries read from the settings file).
-    void append(TNews n);
+    void append(NewsEvent n);
     // Adds unless an equal entry is present; then, when the list has grown beyond `cap`, drops
     // entry 0 (once: a longer list read from the settings file keeps its length).
     // Returns true when the event was added. An equal entry takes the new event's details.
-    bool addnews(const TNews& n, std::size_t cap = kMaxNews);
-    bool contains(const TNews& n) const;
+    bool addnews(const NewsEvent& n, std::size_t cap = kMaxNews);
+    bool contains(const NewsEvent& n) const;
     // Sorts lo..hi (inclusive) by datetime, earliest first; entries with the same time keep
     // their order.
     void sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi);
@@ -85,27 +85,27 @@ public:
     bool isSorted() const { return sorted_; }
 
 private:
-    static std::size_t keyHash(const TNews& n) { return SameEventHash{}(n); }
+    static std::size_t keyHash(const NewsEvent& n) { return SameEventHash{}(n); }
     // Finds out again whether the whole list is in order.
     void updateSorted();
     // Appends an entry known to have no copy with other details.
-    void push(TNews n);
+    void push(NewsEvent n);
     void dropFront();
     void buildIndex() const;
     // Puts position `pos` into the table, which has room for it.
     void insertSlot(std::size_t pos) const;
-    std::size_t homeSlot(const TNews& n) const { return keyHash(n) & (slots_.size() - 1); }
+    std::size_t homeSlot(const NewsEvent& n) const { return keyHash(n) & (slots_.size() - 1); }
     void indexAdd(std::size_t pos);
     void indexRemove(std::size_t pos);
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     // Position of an entry that is this event, or npos; builds the index when it is stale.
-    std::size_t find(const TNews& n) const;
+    std::size_t find(const NewsEvent& n) const;
     // All entries that are this event take `details`: one pass over its run of the table.
-    void setDetails(const TNews& event, const TNewsDetails& details);
+    void setDetails(const NewsEvent& event, const EventDetails& details);
 
     // Entries dropped from the front stay as empty husks before head_ until they are half the
     // vector, so that dropping one never moves the others nor renumbers the index.
-    std::vector<TNews> items_;
+    std::vector<NewsEvent> items_;
     std::size_t head_ = 0;
     // Open addressing over positions in items_ (+1; 0 is a free slot), at most half full.
     // An entry whose time is NaN equals nothing, not even itself, so it is never indexed.
@@ -119,7 +119,7 @@ private:
 };
 
 // The names the rest of the program uses.
-inline bool addnews(NewsList& list, const TNews& n) {
+inline bool addnews(NewsList& list, const NewsEvent& n) {
     return list.addnews(n);
 }
 inline void sortnews(NewsList& list, std::ptrdiff_t lo, std::ptrdiff_t hi) {

@@ -36,7 +36,7 @@ void savenote(NotesList& notes, const NoteEditor& editor, const std::string* sou
     }
     if (at == notes.size())
         notes.emplace_back();
-    TNote& note = notes[at];
+    Note& note = notes[at];
     note.date = day;
     note.text = std::move(bytes);
 }

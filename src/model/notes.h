@@ -20,14 +20,14 @@ public:
     virtual void importBytes(std::string_view bytes) = 0;
 };
 
-struct TNote {
+struct Note {
     TDateTime date = 0; // a whole day
     std::string text;   // never empty while stored
-    bool operator==(const TNote&) const = default;
+    bool operator==(const Note&) const = default;
 };
 
 // In order of creation; never sorted.
-using NotesList = std::vector<TNote>;
+using NotesList = std::vector<Note>;
 
 // Stores (or removes) the note of `day`: from `source` when given, else from the editor.
 // An empty source, or no source and an empty editor, removes the day's entry.

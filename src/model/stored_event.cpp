@@ -16,7 +16,7 @@ void blankControls(std::string& text) {
 
 } // namespace
 
-bool toStoredForm(TNews& news) {
+bool toStoredForm(NewsEvent& news) {
     blankControls(news.title);
     blankControls(news.country);
     // The title starts the line's value, whose leading blanks the file's reading trims.

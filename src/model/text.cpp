@@ -68,8 +68,8 @@ constexpr std::uint16_t kCp1252High[32] = {
 
 } // namespace
 
-TStringArray splitstr(std::string_view delimiter, std::string_view text) {
-    TStringArray pieces;
+StringList splitstr(std::string_view delimiter, std::string_view text) {
+    StringList pieces;
     if (delimiter.empty()) {
         pieces.emplace_back(text);
         return pieces;

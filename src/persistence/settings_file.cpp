@@ -125,14 +125,15 @@ std::optional<std::array<std::string_view, N>> splitFields(std::string_view line
 
 // The event of a line's first four fields; nullopt when its time or impact is no integer, or its
 // time is one no calendar day can hold.
-template <std::size_t N> std::optional<TNews> eventOf(const std::array<std::string_view, N>& f) {
+template <std::size_t N>
+std::optional<NewsEvent> eventOf(const std::array<std::string_view, N>& f) {
     const auto seconds = parseIniInteger64(f[2]);
     const auto impact = parseIniInteger(f[3]);
     if (!seconds || !impact || *seconds < kFirstSecond || *seconds > kLastSecond)
         return std::nullopt;
-    return TNews{utf8Text(std::string(f[0])), utf8Text(std::string(f[1])),
-                 fromUnixSeconds(*seconds),
-                 static_cast<std::uint8_t>(static_cast<std::uint32_t>(*impact) & 0xFF)};
+    return NewsEvent{utf8Text(std::string(f[0])), utf8Text(std::string(f[1])),
+                     fromUnixSeconds(*seconds),
+                     static_cast<std::uint8_t>(static_cast<std::uint32_t>(*impact) & 0xFF)};
 }
 
 // Every copy of "Notes", each with its own numbering, merged by day: a later note for a day
@@ -158,9 +159,9 @@ std::size_t readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats
             }
             const auto [it, added] = byDay.emplace(day, notes.size());
             if (added)
-                notes.push_back(TNote{day, std::move(text)});
+                notes.push_back(Note{day, std::move(text)});
             else
-                notes[it->second] = TNote{day, std::move(text)};
+                notes[it->second] = Note{day, std::move(text)};
         }
     }
     return unread;
@@ -207,7 +208,7 @@ void writeNotes(SectionWriter& out, const NotesList& notes, const LocaleFormats&
     if (notes.empty())
         return;
     std::size_t size = 32;
-    for (const TNote& note : notes)
+    for (const Note& note : notes)
         size += 2 * note.text.size() + 32;
     out.reserve(size);
     numberedSection(out, kNotes, notes.size());
@@ -222,26 +223,26 @@ void writeNotes(SectionWriter& out, const NotesList& notes, const LocaleFormats&
 // "Details" only when some event has details, so that a file without them stays as it was.
 void writeNews(SectionWriter& out, const NewsList& news) {
     std::size_t size = 32;
-    for (const TNews& n : news)
+    for (const NewsEvent& n : news)
         size += n.title.size() + n.country.size() + 40;
     out.reserve(size);
     numberedSection(out, kNews, news.size());
     for (std::size_t i = 1; i <= news.size(); ++i)
         out.entry(numberedKey(i), newsLine(news[i - 1]));
-    const auto withDetails = static_cast<std::size_t>(
-        std::count_if(news.begin(), news.end(), [](const TNews& n) { return !n.details.empty(); }));
+    const auto withDetails = static_cast<std::size_t>(std::count_if(
+        news.begin(), news.end(), [](const NewsEvent& n) { return !n.details.empty(); }));
     if (withDetails == 0)
         return;
     numberedSection(out, kDetails, withDetails);
     std::size_t i = 0;
-    for (const TNews& n : news)
+    for (const NewsEvent& n : news)
         if (!n.details.empty())
             out.entry(numberedKey(++i), detailsLine(n));
 }
 
 } // namespace
 
-std::string newsLine(const TNews& n) {
+std::string newsLine(const NewsEvent& n) {
     std::string line;
     line.reserve(n.title.size() + n.country.size() + 32);
     appendField(line, n.title);
@@ -252,7 +253,7 @@ std::string newsLine(const TNews& n) {
     return line;
 }
 
-std::string detailsLine(const TNews& n) {
+std::string detailsLine(const NewsEvent& n) {
     std::string line = newsLine(n);
     line += '|';
     appendField(line, n.details.forecast);
@@ -292,11 +293,12 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
         readConfig(ini, state, fileFormats);
         state.unreadNoteLines = readNotes(ini, state.notesList, fileFormats);
         state.newsList.reserve(ini.lineCount(kNews));
-        state.unreadEventLines = readEvents<4>(
-            ini, kNews, [&](TNews event, const auto&) { state.newsList.append(std::move(event)); });
+        state.unreadEventLines = readEvents<4>(ini, kNews, [&](NewsEvent event, const auto&) {
+            state.newsList.append(std::move(event));
+        });
         DetailsByEvent details;
-        state.unreadEventLines += readEvents<6>(ini, kDetails, [&](TNews event, const auto& f) {
-            details.insert_or_assign(std::move(event), TNewsDetails{utf8Text(std::string(f[4])),
+        state.unreadEventLines += readEvents<6>(ini, kDetails, [&](NewsEvent event, const auto& f) {
+            details.insert_or_assign(std::move(event), EventDetails{utf8Text(std::string(f[4])),
                                                                     utf8Text(std::string(f[5]))});
         });
         // A line that matches no event is left out by design: the event is gone.

@@ -11,9 +11,9 @@
 namespace pellory {
 
 // One event as the text of its "News" line: title|country|Unix seconds|impact.
-std::string newsLine(const TNews& n);
+std::string newsLine(const NewsEvent& n);
 // The event's "Details" line: its "News" line, then |forecast|previous.
-std::string detailsLine(const TNews& n);
+std::string detailsLine(const NewsEvent& n);
 
 // AppDir := currentDir with a trailing "/", IniFileName := AppDir + "Pellory.ini".
 void applyPathRule(AppState& state, const std::string& currentDir);

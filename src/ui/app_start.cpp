@@ -120,7 +120,7 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
         return 1;
     }
     // The settings file is read while the toolkit starts and the window is built.
-    auto settingsLoad = TfrmMain::startSettingsLoad(state, formats, dir);
+    auto settingsLoad = MainWindow::startSettingsLoad(state, formats, dir);
 
     // The program reads no command line: the toolkit sees the program's name, and the platform
     // list that prefers X11 unless the user chose one.
@@ -139,8 +139,8 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
 
     // The fetch runs in the companion beside this program, in a process of its own: libcurl,
     // libxml2 and the feed never enter this one.
-    TfrmMain frmMain(state, clock, formats, childProcessFetch(companionBesideThisProgram()),
-                     prompter, std::move(settingsLoad));
+    MainWindow frmMain(state, clock, formats, childProcessFetch(companionBesideThisProgram()),
+                       prompter, std::move(settingsLoad));
     // What the first frame does not show waits until it is painted: the refresh worker and the
     // timer (the first tick, and so the first fetch, still comes a second after the start),
     // and the options dialog.
@@ -153,7 +153,7 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     // two requests to end the event loop comes last.
     int endStatus = 0;
     QObject::connect(
-        &frmMain, &TfrmMain::closedForGood, &app,
+        &frmMain, &MainWindow::closedForGood, &app,
         [&endStatus] { QCoreApplication::exit(endStatus); }, Qt::QueuedConnection);
     // Signals and the end of the desktop session save like the Exit command, without a box.
     SessionEnd sessionEnd(frmMain, [&endStatus](int status) {

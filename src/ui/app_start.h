@@ -7,12 +7,12 @@
 
 namespace pellory::ui {
 
-class TfrmMain;
+class MainWindow;
 
 struct StartHooks {
     // Runs once the main window is shown, before the loop (the options dialog and the refresh
     // worker come after the first paint).
-    std::function<void(TfrmMain&)> afterShow;
+    std::function<void(MainWindow&)> afterShow;
 };
 
 int runApplication(int argc, char** argv, const StartHooks& hooks = {});

@@ -212,7 +212,7 @@ void DayView::shownews(bool keepTop) {
     rowColors_.reserve(shown.size());
     int row = 0;
     for (std::size_t index : shown) {
-        const TNews& n = state_.newsList[index];
+        const NewsEvent& n = state_.newsList[index];
         rowColors_.push_back(impactRgb(n.impact));
         gnews->setCell(1, row, qs(lowerAscii(formats_.formatShortTime(eventLocalTime(n, state_)))));
         gnews->setCell(2, row, qs(n.country));
@@ -346,7 +346,7 @@ QString DayView::rowToolTip(int row) const {
     const auto k = static_cast<std::size_t>(row);
     if (k >= rowEvents_.size() || rowEvents_[k] >= state_.newsList.size())
         return {};
-    const TNews& n = state_.newsList[rowEvents_[k]];
+    const NewsEvent& n = state_.newsList[rowEvents_[k]];
     return plainToolTip(eventToolTip(n, clock_.utcMs()));
 }
 

@@ -53,8 +53,9 @@ void printToStderr(const std::string& text) {
 }
 } // namespace
 
-TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats,
-                   FeedFetch fetch, Prompter& prompter, SettingsLoad settingsLoad, QWidget* parent)
+MainWindow::MainWindow(AppState& state, const Clock& clock, const LocaleFormats& formats,
+                       FeedFetch fetch, Prompter& prompter, SettingsLoad settingsLoad,
+                       QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), clock_(clock),
       formats_(formats), prompter_(prompter), fetch_(std::move(fetch)) {
     setFont(tahoma(13, false));
@@ -106,7 +107,7 @@ TfrmMain::TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& for
     markSaved(state_);
 }
 
-TfrmMain::~TfrmMain() {
+MainWindow::~MainWindow() {
     // A window destroyed without a close still must not leave a fetch or a save running
     // against it.
     UThread.reset();
@@ -114,8 +115,9 @@ TfrmMain::~TfrmMain() {
         saveThread_.join();
 }
 
-TfrmMain::SettingsLoad TfrmMain::startSettingsLoad(AppState& state, const LocaleFormats& formats,
-                                                   const std::string& currentDir) {
+MainWindow::SettingsLoad MainWindow::startSettingsLoad(AppState& state,
+                                                       const LocaleFormats& formats,
+                                                       const std::string& currentDir) {
     // The read uses no locale-dependent C library call, so the toolkit may set the locale
     // meanwhile.
     return std::async(std::launch::async, [&state, &formats, currentDir] {
@@ -126,11 +128,11 @@ TfrmMain::SettingsLoad TfrmMain::startSettingsLoad(AppState& state, const Locale
     });
 }
 
-void TfrmMain::showError(const std::string& message) {
+void MainWindow::showError(const std::string& message) {
     prompter_.showMessage(this, BoxKind::Error, caption(), QString::fromStdString(message));
 }
 
-void TfrmMain::FormCreate(SettingsLoad settingsLoad) {
+void MainWindow::FormCreate(SettingsLoad settingsLoad) {
     // The title names the taskbar button; error boxes are captioned with it explicitly. No
     // application display name: the window system would append it to every other title.
     setWindowTitle(caption());
@@ -145,7 +147,7 @@ void TfrmMain::FormCreate(SettingsLoad settingsLoad) {
         showError(*error);
 }
 
-void TfrmMain::FormActivate() {
+void MainWindow::FormActivate() {
     // The toolkit reports activation at every return to the window; a second run would empty
     // the editor before its text is committed and start a second worker.
     if (activated_)
@@ -165,7 +167,7 @@ void TfrmMain::FormActivate() {
         afterFirstFrame();
 }
 
-void TfrmMain::startRefresh() {
+void MainWindow::startRefresh() {
     // A close that came first has released the state the worker would use.
     if (closed_)
         return;
@@ -177,18 +179,18 @@ void TfrmMain::startRefresh() {
     timer->start();
 }
 
-void TfrmMain::startWorker() {
+void MainWindow::startWorker() {
     try {
         // The fetch runs on the worker's thread; its result is merged here, on the UI thread.
-        UThread = std::make_unique<TUThread>(state_, fetch_, formats_, clock_, [this] {
-            QMetaObject::invokeMethod(this, &TfrmMain::fetchDone, Qt::QueuedConnection);
+        UThread = std::make_unique<RefreshWorker>(state_, fetch_, formats_, clock_, [this] {
+            QMetaObject::invokeMethod(this, &MainWindow::fetchDone, Qt::QueuedConnection);
         });
     } catch (const std::exception& e) {
         showError(e.what());
     }
 }
 
-void TfrmMain::fetchDone() {
+void MainWindow::fetchDone() {
     // A result that arrives after the close finds no worker and is dropped.
     if (!UThread)
         return;
@@ -201,7 +203,7 @@ void TfrmMain::fetchDone() {
         saveSoon(0);
 }
 
-void TfrmMain::timerOnTimer() {
+void MainWindow::timerOnTimer() {
     dayView_->updateview();
     checkAlerts();
     // A changed option, the alerts menu, the pin or a fetch taken: on disk within seconds.
@@ -216,11 +218,11 @@ void TfrmMain::timerOnTimer() {
     }
 }
 
-void TfrmMain::FormResize() {
+void MainWindow::FormResize() {
     dayView_->updateview();
 }
 
-std::optional<std::string> TfrmMain::saveSettings() {
+std::optional<std::string> MainWindow::saveSettings() {
     try {
         return saveconfig(state_, formats_);
     } catch (const std::exception& e) {
@@ -228,7 +230,7 @@ std::optional<std::string> TfrmMain::saveSettings() {
     }
 }
 
-bool TfrmMain::FormClose() {
+bool MainWindow::FormClose() {
     if (closed_)
         return true;
     // A close requested while the error box of a failed save is open waits for that box.
@@ -262,7 +264,7 @@ bool TfrmMain::FormClose() {
     return true;
 }
 
-void TfrmMain::finishClose() {
+void MainWindow::finishClose() {
     autosaveTimer_->stop();
     state_.notesList.clear();
     state_.newsList.clear();
@@ -273,7 +275,7 @@ void TfrmMain::finishClose() {
     emit closedForGood();
 }
 
-bool TfrmMain::commitAndSave() {
+bool MainWindow::commitAndSave() {
     if (closed_ || closing_ || state_.settingsUnreadable)
         return closed_;
     // Commit without a day change, so that a session end that is cancelled leaves the view as
@@ -292,7 +294,7 @@ bool TfrmMain::commitAndSave() {
     return true;
 }
 
-int TfrmMain::endWithoutBox() {
+int MainWindow::endWithoutBox() {
     if (closed_)
         return 0;
     dayView_->commitNote();
@@ -315,27 +317,27 @@ int TfrmMain::endWithoutBox() {
     return status;
 }
 
-bool TfrmMain::saveIdle() const {
+bool MainWindow::saveIdle() const {
     return !saveRunning_ && !autosaveTimer_->isActive();
 }
 
-void TfrmMain::saveSoon(int delayMs) {
+void MainWindow::saveSoon(int delayMs) {
     if (state_.settingsUnreadable || closed_)
         return;
     if (!autosaveTimer_->isActive() || autosaveTimer_->remainingTime() > delayMs)
         autosaveTimer_->start(delayMs);
 }
 
-void TfrmMain::markSaved(const AppState& saved) {
+void MainWindow::markSaved(const AppState& saved) {
     savedSettings_ = settingsFingerprint(saved);
     savedNotes_ = saved.notesList;
 }
 
-bool TfrmMain::changedSinceSave() const {
+bool MainWindow::changedSinceSave() const {
     return settingsFingerprint(state_) != savedSettings_ || state_.notesList != savedNotes_;
 }
 
-void TfrmMain::autosave() {
+void MainWindow::autosave() {
     if (closed_ || closing_ || state_.settingsUnreadable || !activated_)
         return;
     if (saveRunning_) {
@@ -364,7 +366,7 @@ void TfrmMain::autosave() {
     });
 }
 
-void TfrmMain::autosaveDone(const AppState& saved, const std::optional<std::string>& error) {
+void MainWindow::autosaveDone(const AppState& saved, const std::optional<std::string>& error) {
     if (saveThread_.joinable())
         saveThread_.join();
     saveRunning_ = false;
@@ -392,7 +394,7 @@ void TfrmMain::autosaveDone(const AppState& saved, const std::optional<std::stri
     }
 }
 
-void TfrmMain::waitForAutosave() {
+void MainWindow::waitForAutosave() {
     autosaveTimer_->stop();
     if (saveThread_.joinable())
         saveThread_.join();
@@ -400,7 +402,7 @@ void TfrmMain::waitForAutosave() {
     savePending_ = false;
 }
 
-std::optional<std::string> TfrmMain::writeRescue(std::string& why) {
+std::optional<std::string> MainWindow::writeRescue(std::string& why) {
     const auto path =
         writeRescueFile(state_, formats_, rescuePlaces, std::time(nullptr), rescueFile_, why);
     if (path)
@@ -408,7 +410,7 @@ std::optional<std::string> TfrmMain::writeRescue(std::string& why) {
     return path;
 }
 
-std::string TfrmMain::fileStateText() const {
+std::string MainWindow::fileStateText() const {
     std::string text = unreadLinesText(state_);
     if (failingSince_) {
         if (!text.empty())
@@ -421,18 +423,18 @@ std::string TfrmMain::fileStateText() const {
     return text;
 }
 
-void TfrmMain::afterFirstPaint() {
+void MainWindow::afterFirstPaint() {
     if (state_.AlertImpacts != kAlertsOff)
         ensureNotifier();
 }
 
-void TfrmMain::ensureNotifier() {
+void MainWindow::ensureNotifier() {
     if (!notifier_)
         notifier_ = new DesktopNotifier(alertBusAddress, this);
     notifier_->connectBus();
 }
 
-void TfrmMain::checkAlerts() {
+void MainWindow::checkAlerts() {
     if (!painted_ || closed_)
         return;
     const std::int64_t nowMs = clock_.utcMs();
@@ -442,7 +444,7 @@ void TfrmMain::checkAlerts() {
         deliverAlert(QString::fromStdString(notice.summary), QString::fromStdString(notice.body));
 }
 
-void TfrmMain::deliverAlert(const QString& title, const QString& body) {
+void MainWindow::deliverAlert(const QString& title, const QString& body) {
     ensureNotifier();
     notifier_->notify(title, body, [this, title, body] {
         chrome_->showTrayMessage(title, body);
@@ -451,56 +453,56 @@ void TfrmMain::deliverAlert(const QString& title, const QString& body) {
     QApplication::alert(this);
 }
 
-void TfrmMain::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
 }
 
-void TfrmMain::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     chrome_->placeButtons();
     QWidget::resizeEvent(event);
     dayView_->layout(width() - kDesignWidth, height() - kDesignHeight);
     FormResize();
 }
 
-void TfrmMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (FormClose())
         event->accept();
     else
         event->ignore();
 }
 
-void TfrmMain::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     chrome_->windowShown();
     QWidget::showEvent(event);
     // Some platforms (offscreen, X without a window manager) never activate the window; the
     // first activation's steps then run right after the show.
     if (!activated_)
-        QMetaObject::invokeMethod(this, &TfrmMain::FormActivate, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainWindow::FormActivate, Qt::QueuedConnection);
 }
 
-void TfrmMain::paintEvent(QPaintEvent* event) {
+void MainWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     if (!painted_) {
         painted_ = true;
         // Anything that may wait on other processes (the session bus) comes after the window
         // is on the screen.
-        QMetaObject::invokeMethod(this, &TfrmMain::afterFirstPaint, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainWindow::afterFirstPaint, Qt::QueuedConnection);
     }
 }
 
-void TfrmMain::mousePressEvent(QMouseEvent* event) {
+void MainWindow::mousePressEvent(QMouseEvent* event) {
     if (!chrome_->mousePress(event))
         QWidget::mousePressEvent(event);
 }
 
-void TfrmMain::mouseMoveEvent(QMouseEvent* event) {
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
     if (!chrome_->mouseMove(event))
         QWidget::mouseMoveEvent(event);
 }
 
-void TfrmMain::mouseReleaseEvent(QMouseEvent* event) {
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (!chrome_->mouseRelease(event))
         QWidget::mouseReleaseEvent(event);
 }

@@ -22,7 +22,7 @@
 class QTimer;
 
 namespace pellory {
-class TUThread;
+class RefreshWorker;
 } // namespace pellory
 
 namespace pellory::ui {
@@ -32,7 +32,7 @@ class DesktopNotifier;
 class Prompter;
 class WindowChrome;
 
-class TfrmMain : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
@@ -41,13 +41,13 @@ public:
     // Runs FormCreate before it returns: waits for `settingsLoad` (startSettingsLoad). The
     // controls are built while the settings are still being read. `fetch` is the refresh
     // worker's; tests hand in their stand-ins.
-    TfrmMain(AppState& state, const Clock& clock, const LocaleFormats& formats, FeedFetch fetch,
-             Prompter& prompter, SettingsLoad settingsLoad, QWidget* parent = nullptr);
+    MainWindow(AppState& state, const Clock& clock, const LocaleFormats& formats, FeedFetch fetch,
+               Prompter& prompter, SettingsLoad settingsLoad, QWidget* parent = nullptr);
     // FormCreate's path rule, emptied lists and loadconfig on a worker thread; the result is
     // loadconfig's error message. Nothing else may touch `state` until the window is made.
     static SettingsLoad startSettingsLoad(AppState& state, const LocaleFormats& formats,
                                           const std::string& currentDir);
-    ~TfrmMain() override;
+    ~MainWindow() override;
 
     DayView& dayView() { return *dayView_; }
     WindowChrome& chrome() { return *chrome_; }
@@ -87,7 +87,7 @@ public:
     DesktopNotifier* notifier() const { return notifier_; }
     bool painted() const { return painted_; }
 
-    TUThread* worker() { return UThread.get(); }
+    RefreshWorker* worker() { return UThread.get(); }
 
 signals:
     // The close steps ran to their end (settings written, state released): the program ends.
@@ -145,7 +145,7 @@ private:
     DayView* dayView_ = nullptr;
     WindowChrome* chrome_ = nullptr;
     QTimer* timer = nullptr;
-    std::unique_ptr<TUThread> UThread;
+    std::unique_ptr<RefreshWorker> UThread;
     bool activated_ = false;
     bool closing_ = false;
     bool closed_ = false;

@@ -158,17 +158,17 @@ std::string getCheckedCommaText(const QListWidget& box) {
     return writeCommaText(checked);
 }
 
-// ---- TfrmOptions ----
+// ---- OptionsDialog ----
 
-TfrmOptions::TfrmOptions(AppState& state, std::function<void()> dayChange, QWidget* parent)
+OptionsDialog::OptionsDialog(AppState& state, std::function<void()> dayChange, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), state_(state),
       dayChange_(std::move(dayChange)), frame_(this, false) {
     build();
 }
 
-TfrmOptions::~TfrmOptions() = default;
+OptionsDialog::~OptionsDialog() = default;
 
-void TfrmOptions::build() {
+void OptionsDialog::build() {
     setWindowTitle(QStringLiteral("Pellory Options"));
     setFixedSize(288, 300);
     setFont(tahoma(13));
@@ -269,7 +269,7 @@ void TfrmOptions::build() {
         child->installEventFilter(this);
 }
 
-void TfrmOptions::fillFromSettings() {
+void OptionsDialog::fillFromSettings() {
     // Only the inner part of the drop-down shows; the frame behind it stands in for its edge.
     cinterval->setMask(QRegion(2, 2, cinterval->width() - 4, cinterval->height() - 4));
     cinterval->update();
@@ -292,7 +292,7 @@ void TfrmOptions::fillFromSettings() {
     cinterval->setCurrentIndex(interval >= 0 && interval < cinterval->count() ? interval : -1);
 }
 
-void TfrmOptions::centreOn(const QRect& owner) {
+void OptionsDialog::centreOn(const QRect& owner) {
     QScreen* screen = QGuiApplication::screenAt(owner.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -300,7 +300,7 @@ void TfrmOptions::centreOn(const QRect& owner) {
     move(centredPosition(owner, size(), desktop));
 }
 
-void TfrmOptions::setCheckedCommaText(QListWidget& box, const std::string& text) {
+void OptionsDialog::setCheckedCommaText(QListWidget& box, const std::string& text) {
     const std::vector<std::string> named = readCommaText(text);
     for (int i = 0; i < box.count(); ++i) {
         QListWidgetItem* item = box.item(i);
@@ -315,7 +315,7 @@ void TfrmOptions::setCheckedCommaText(QListWidget& box, const std::string& text)
     }
 }
 
-void TfrmOptions::bokClick() {
+void OptionsDialog::bokClick() {
     state_.MinimizeToTray = ctray->isChecked();
     state_.HighNews = chigh->isChecked();
     state_.MediumNews = cmedium->isChecked();
@@ -329,11 +329,11 @@ void TfrmOptions::bokClick() {
     accept();
 }
 
-void TfrmOptions::bcancelClick() {
+void OptionsDialog::bcancelClick() {
     reject();
 }
 
-void TfrmOptions::ccurrenciesClick() {
+void OptionsDialog::ccurrenciesClick() {
     for (int i = 0; i < ccurrencies->count(); ++i) {
         if (ccurrencies->item(i)->checkState() == Qt::Checked)
             return;
@@ -342,21 +342,21 @@ void TfrmOptions::ccurrenciesClick() {
         ccurrencies->item(0)->setCheckState(Qt::Checked);
 }
 
-void TfrmOptions::ccurrenciesDblClick() {
+void OptionsDialog::ccurrenciesDblClick() {
     for (int i = 0; i < ccurrencies->count(); ++i) {
         if (ccurrencies->item(i)->isSelected())
             toggle(ccurrencies->item(i));
     }
 }
 
-void TfrmOptions::chighClick() {
+void OptionsDialog::chighClick() {
     if (filling_)
         return;
     if (!chigh->isChecked() && !cmedium->isChecked() && !clow->isChecked())
         chigh->setChecked(true);
 }
 
-bool TfrmOptions::FormKeyPress(int key) {
+bool OptionsDialog::FormKeyPress(int key) {
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -370,7 +370,7 @@ bool TfrmOptions::FormKeyPress(int key) {
     }
 }
 
-bool TfrmOptions::eventFilter(QObject* watched, QEvent* event) {
+bool OptionsDialog::eventFilter(QObject* watched, QEvent* event) {
     // Only keys meant for this window: an open drop-down list is a window of its own.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
@@ -379,7 +379,7 @@ bool TfrmOptions::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmOptions::paintEvent(QPaintEvent* event) {
+void OptionsDialog::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     QPainter p(this);
     const auto shape = [&p](const QRect& r, const QColor& outline, const QColor& fill) {
@@ -392,17 +392,17 @@ void TfrmOptions::paintEvent(QPaintEvent* event) {
     shape(scancel, qcolor(kGrey), face);
 }
 
-void TfrmOptions::mousePressEvent(QMouseEvent* event) {
+void OptionsDialog::mousePressEvent(QMouseEvent* event) {
     if (!frame_.mousePress(event))
         QDialog::mousePressEvent(event);
 }
 
-void TfrmOptions::mouseMoveEvent(QMouseEvent* event) {
+void OptionsDialog::mouseMoveEvent(QMouseEvent* event) {
     if (!frame_.mouseMove(event))
         QDialog::mouseMoveEvent(event);
 }
 
-void TfrmOptions::mouseReleaseEvent(QMouseEvent* event) {
+void OptionsDialog::mouseReleaseEvent(QMouseEvent* event) {
     if (!frame_.mouseRelease(event))
         QDialog::mouseReleaseEvent(event);
 }

@@ -49,11 +49,11 @@ private:
 // The checked items' texts, in item order, as comma text.
 std::string getCheckedCommaText(const QListWidget& box);
 
-class TfrmOptions : public QDialog {
+class OptionsDialog : public QDialog {
 public:
     // `dayChange` is the main window's day change, run by OK so the grid follows at once.
-    TfrmOptions(AppState& state, std::function<void()> dayChange, QWidget* parent = nullptr);
-    ~TfrmOptions() override;
+    OptionsDialog(AppState& state, std::function<void()> dayChange, QWidget* parent = nullptr);
+    ~OptionsDialog() override;
 
     // Before each opening: show only the inner part of the drop-down, and fill the controls from
     // the settings, exactly as they are (names missing from Currencies are unchecked, and the

@@ -40,7 +40,7 @@ extern "C" void onTerminationSignal(int signo) {
 }
 } // namespace
 
-SessionEnd::SessionEnd(TfrmMain& window, std::function<void(int)> quit, QObject* parent)
+SessionEnd::SessionEnd(MainWindow& window, std::function<void(int)> quit, QObject* parent)
     : QObject(parent), window_(window), quit_(std::move(quit)) {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::commitDataRequest, this,

@@ -16,7 +16,7 @@ class QSocketNotifier;
 
 namespace pellory::ui {
 
-class TfrmMain;
+class MainWindow;
 
 class SessionEnd : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
@@ -24,7 +24,7 @@ class SessionEnd : public QObject, public QAbstractNativeEventFilter {
 public:
     // `quit` ends the application with the exit status given; it runs once the window has
     // closed after a signal or the end of the session.
-    SessionEnd(TfrmMain& window, std::function<void(int)> quit, QObject* parent = nullptr);
+    SessionEnd(MainWindow& window, std::function<void(int)> quit, QObject* parent = nullptr);
     // Restores the signal handlers that were in place before.
     ~SessionEnd() override;
 
@@ -40,7 +40,7 @@ private:
     // The main window's X window as it is now; 0 when it has none.
     WId ownWindow() const;
 
-    TfrmMain& window_;
+    MainWindow& window_;
     std::function<void(int)> quit_;
     int fds_[2] = {-1, -1};
     QSocketNotifier* notifier_ = nullptr;

@@ -297,9 +297,9 @@ void WindowChrome::bmenuClick() {
     pm->popup(menuPosition());
 }
 
-TfrmOptions& WindowChrome::optionsDialog() {
+OptionsDialog& WindowChrome::optionsDialog() {
     if (!frmOptions) {
-        frmOptions = new TfrmOptions(
+        frmOptions = new OptionsDialog(
             state_, [this] { dayView_.calClick(); }, &window_);
         frmOptions->setObjectName(QStringLiteral("frmOptions"));
         frmOptions->trayAvailable = [this] { return !trayAvailable || trayAvailable(); };
@@ -308,7 +308,7 @@ TfrmOptions& WindowChrome::optionsDialog() {
 }
 
 void WindowChrome::poptionsClick() {
-    TfrmOptions& dialog = optionsDialog();
+    OptionsDialog& dialog = optionsDialog();
     dialog.fillFromSettings();
     dialog.centreOn(window_.geometry());
     prompter_.runModal(&dialog);

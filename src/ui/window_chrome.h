@@ -24,7 +24,7 @@ namespace pellory::ui {
 class AlertsMenu;
 class DayView;
 class Prompter;
-class TfrmOptions;
+class OptionsDialog;
 class WindowFrame;
 
 class WindowChrome : public QObject {
@@ -50,7 +50,7 @@ public:
     static QString aboutText();
 
     // The options dialog, made hidden at its first use and kept.
-    TfrmOptions& optionsDialog();
+    OptionsDialog& optionsDialog();
     // The notification-area icon, made hidden at its first use and kept: making it asks the
     // session bus for a notification host, which the first frame must not wait for.
     QSystemTrayIcon& trayIcon();
@@ -96,7 +96,7 @@ private:
     QAction* pabout = nullptr;
     QAction* pexit = nullptr;
     QSystemTrayIcon* ti = nullptr;
-    TfrmOptions* frmOptions = nullptr;
+    OptionsDialog* frmOptions = nullptr;
     std::unique_ptr<WindowFrame> frame_;
     bool shown_ = false;
 };

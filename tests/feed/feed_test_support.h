@@ -16,7 +16,7 @@
 namespace pellory {
 
 // Readable failure messages.
-inline void PrintTo(const TNews& n, std::ostream* os) {
+inline void PrintTo(const NewsEvent& n, std::ostream* os) {
     *os << "{\"" << n.title << "\", \"" << n.country << "\", " << n.datetime << ", "
         << static_cast<int>(n.impact) << "}";
 }
@@ -40,15 +40,15 @@ inline LocaleFormats englishFormats() {
     return LocaleFormats{};
 }
 
-inline std::vector<std::string> titles(const std::vector<TNews>& events) {
+inline std::vector<std::string> titles(const std::vector<NewsEvent>& events) {
     std::vector<std::string> out;
     for (const auto& e : events)
         out.push_back(e.title);
     return out;
 }
 
-inline std::vector<TNews> snapshot(const NewsList& list) {
-    return std::vector<TNews>(list.begin(), list.end());
+inline std::vector<NewsEvent> snapshot(const NewsList& list) {
+    return std::vector<NewsEvent>(list.begin(), list.end());
 }
 
 } // namespace pellory::test

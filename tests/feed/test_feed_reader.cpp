@@ -34,7 +34,7 @@ FeedBatch read(const std::string& document) {
 
 AppState stateWithOneCachedEvent() {
     AppState state;
-    state.newsList.append(TNews{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
+    state.newsList.append(NewsEvent{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
     state.LastUpdate = at(2016, 1, 9, 8, 0);
     return state;
 }
@@ -44,9 +44,9 @@ TEST(FeedReader, SixEventsAreMergedAndFiveAreNot) {
     ASSERT_EQ(six.events.size(), 6u);
     EXPECT_EQ(six.skipped, 1); // "All Day"
     EXPECT_EQ(six.events[0],
-              (TNews{"Bank Holiday", "JPY", at(2016, 1, 11), impactHoliday, {"0.2%", "0.1%"}}));
+              (NewsEvent{"Bank Holiday", "JPY", at(2016, 1, 11), impactHoliday, {"0.2%", "0.1%"}}));
     EXPECT_EQ(six.events[1],
-              (TNews{"CPI m/m", "USD", at(2016, 1, 15, 13, 30), impactHigh, {"0.2%", "0.1%"}}));
+              (NewsEvent{"CPI m/m", "USD", at(2016, 1, 15, 13, 30), impactHigh, {"0.2%", "0.1%"}}));
 
     FixedClock clock(kNow);
     AppState state = stateWithOneCachedEvent();
@@ -100,7 +100,8 @@ TEST(FeedReader, ElementTextRules) {
     EXPECT_EQ(batch.events[4].datetime, at(2016, 1, 11));
     EXPECT_EQ(batch.events[5].impact, impactOther); // "Non-Economic"
     EXPECT_EQ(batch.events[5].country, "ALL");
-    EXPECT_EQ(batch.events[6], (TNews{"Prefixed", "AUD", at(2016, 1, 12, 3, 30), impactMedium}));
+    EXPECT_EQ(batch.events[6],
+              (NewsEvent{"Prefixed", "AUD", at(2016, 1, 12, 3, 30), impactMedium}));
     // A title of a bar alone, a declared entity, a comment, CDATA after text, a child element,
     // blanks only, an empty impact, a missing country, a date that does not exist, a comment as
     // the time.
@@ -152,7 +153,7 @@ TEST(FeedReader, EventsLeaveInTheFormTheSettingsFileGivesBack) {
             continue;
         }
         ASSERT_EQ(batch.events.size(), 6u);
-        EXPECT_EQ(batch.events[0], (TNews{c.wantTitle, c.wantCountry, c.wantTime, impactHigh}));
+        EXPECT_EQ(batch.events[0], (NewsEvent{c.wantTitle, c.wantCountry, c.wantTime, impactHigh}));
     }
 }
 
@@ -160,7 +161,7 @@ TEST(FeedReader, ForecastAndPreviousFollowTheFieldRulesAndNeverSkipAnEvent) {
     const auto batch = read(fixture("details.xml"));
     const struct {
         const char* title;
-        TNewsDetails details;
+        EventDetails details;
     } expected[] = {
         {"Both", {"0.3%", "0.2%"}},
         {"None", {}},
@@ -283,7 +284,7 @@ TEST(FeedReader, LongTitlesAndCurrenciesAreCutOnACharacterBoundary) {
         const auto batch =
             read("<weeklyevents>" + eventXml(c.title, c.country) + "</weeklyevents>");
         ASSERT_EQ(batch.events.size(), 1u);
-        const TNews& e = batch.events[0];
+        const NewsEvent& e = batch.events[0];
         EXPECT_EQ(e.title.size(), c.wantTitle.size());
         EXPECT_TRUE(e.title == c.wantTitle) << "ends in " << e.title.substr(e.title.size() - 8);
         EXPECT_EQ(e.country, c.wantCountry);

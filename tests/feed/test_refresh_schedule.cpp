@@ -81,14 +81,14 @@ private:
     int posted_ = 0;
 };
 
-class RefreshWorker : public ::testing::Test {
+class RefreshWorkerTest : public ::testing::Test {
 protected:
-    RefreshWorker() {
+    RefreshWorkerTest() {
         state_.FeedURL = "http://feed.test/ffcal_week_this.xml";
-        state_.newsList.append(TNews{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
+        state_.newsList.append(NewsEvent{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
     }
     // Runs one fetch to its end: tick, release, wait for the post, collect.
-    void completeOneFetch(TUThread& worker, int n) {
+    void completeOneFetch(RefreshWorker& worker, int n) {
         ASSERT_TRUE(worker.timerTick());
         ASSERT_TRUE(transport_.waitEntered(n));
         transport_.release();
@@ -103,8 +103,8 @@ protected:
     Window window_;
 };
 
-TEST_F(RefreshWorker, AcceptedFetchMergesOnTheOwningThread) {
-    TUThread worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
+TEST_F(RefreshWorkerTest, AcceptedFetchMergesOnTheOwningThread) {
+    RefreshWorker worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
     EXPECT_FALSE(worker.updatenews(window_.shownews())); // nothing to collect yet
     EXPECT_EQ(window_.shown, 0);
 
@@ -138,8 +138,8 @@ TEST_F(RefreshWorker, AcceptedFetchMergesOnTheOwningThread) {
     transport_.release();
 }
 
-TEST_F(RefreshWorker, RejectedOrFailedFetchChangesNothingButTheGrid) {
-    TUThread worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
+TEST_F(RefreshWorkerTest, RejectedOrFailedFetchChangesNothingButTheGrid) {
+    RefreshWorker worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
     const auto before = test::snapshot(state_.newsList);
 
     transport_.answer(body(test::fixture("five_events.xml")));
@@ -167,8 +167,8 @@ TEST_F(RefreshWorker, RejectedOrFailedFetchChangesNothingButTheGrid) {
     EXPECT_NE(worker.lastError().find("well-formed"), std::string::npos);
 }
 
-TEST_F(RefreshWorker, RetryAfterHoldsTheNextFetchBack) {
-    TUThread worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
+TEST_F(RefreshWorkerTest, RetryAfterHoldsTheNextFetchBack) {
+    RefreshWorker worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
     transport_.answer(FetchResult{false, 429, {}, "the server answered HTTP 429", 120});
     completeOneFetch(worker, 1);
     ASSERT_TRUE(worker.holdUntil().has_value());
@@ -218,7 +218,7 @@ protected:
     }
     // Ticks through `seconds` simulated seconds; returns the seconds (from the start) at which
     // a fetch started.
-    std::vector<int> tickFor(TUThread& worker, int seconds) {
+    std::vector<int> tickFor(RefreshWorker& worker, int seconds) {
         std::vector<int> started;
         for (int s = 0; s < seconds; ++s) {
             if (worker.timerTick()) {
@@ -249,7 +249,7 @@ TEST_F(FeedHost, AFailingFeedIsAskedAgainAfterDoublingWaits) {
          {server_.url("/missing"), server_.url("/broken"), server_.url("/five"), refused}) {
         SCOPED_TRACE(url);
         state_.FeedURL = url;
-        TUThread worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
+        RefreshWorker worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
         const std::size_t before = server_.requestCount();
         // 30 s, 60, 120, 240, 480, then the interval (900 s) over and over.
         EXPECT_THAT(tickFor(worker, 3600), ElementsAre(0, 30, 90, 210, 450, 930, 1830, 2730));
@@ -264,7 +264,7 @@ TEST_F(FeedHost, AFailingFeedIsAskedAgainAfterDoublingWaits) {
 TEST_F(FeedHost, SuccessOrANewAddressEndsTheWaitAndALaterRetryAfterWins) {
     using ::testing::ElementsAre;
     state_.FeedURL = server_.url("/missing");
-    TUThread worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
+    RefreshWorker worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
     EXPECT_THAT(tickFor(worker, 100), ElementsAre(0, 30, 90));
 
     // The feed comes back at the next try; afterwards the plain schedule holds.
@@ -296,11 +296,11 @@ TEST_F(FeedHost, SuccessOrANewAddressEndsTheWaitAndALaterRetryAfterWins) {
     EXPECT_THAT(tickFor(worker, 1), ElementsAre(0));
 }
 
-TEST_F(RefreshWorker, DisposalDuringAFetchNeverRunsTheBody) {
+TEST_F(RefreshWorkerTest, DisposalDuringAFetchNeverRunsTheBody) {
     const auto before = test::snapshot(state_.newsList);
     transport_.answer(body(test::fixture("six_events.xml")));
     {
-        TUThread worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
+        RefreshWorker worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
         ASSERT_TRUE(worker.timerTick());
         ASSERT_TRUE(transport_.waitEntered(1));
     }
@@ -313,8 +313,8 @@ TEST_F(RefreshWorker, DisposalDuringAFetchNeverRunsTheBody) {
     // A transport that ignores the cancel: disposal waits for it, then drops its good result.
     GatedTransport stubborn(false);
     stubborn.answer(body(test::fixture("six_events.xml")));
-    auto worker = std::make_unique<TUThread>(state_, fetchThrough(stubborn), formats_, clock_,
-                                             window_.onDone());
+    auto worker = std::make_unique<RefreshWorker>(state_, fetchThrough(stubborn), formats_, clock_,
+                                                  window_.onDone());
     ASSERT_TRUE(worker->timerTick());
     ASSERT_TRUE(stubborn.waitEntered(1));
     std::thread disposer([&] { worker.reset(); });
@@ -326,7 +326,7 @@ TEST_F(RefreshWorker, DisposalDuringAFetchNeverRunsTheBody) {
     EXPECT_EQ(state_.LastUpdate, 0);
 
     // Disposal of an idle worker.
-    { TUThread idle(state_, fetchThrough(transport_), formats_, clock_, window_.onDone()); }
+    { RefreshWorker idle(state_, fetchThrough(transport_), formats_, clock_, window_.onDone()); }
     EXPECT_EQ(transport_.calls(), 1);
 }
 

@@ -28,7 +28,7 @@ double secondsSince(Clock_::time_point start) {
 AppState cachedState(const std::string& url) {
     AppState state;
     state.FeedURL = url;
-    state.newsList.append(TNews{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
+    state.newsList.append(NewsEvent{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
     state.LastUpdate = at(2016, 1, 9, 8, 0);
     return state;
 }
@@ -299,8 +299,8 @@ TEST_F(TransportTest, DisposalDuringARealDownloadDiscardsIt) {
     std::atomic<int> done{0};
     const auto start = Clock_::now();
     {
-        TUThread worker(state, fetchThrough(transport), test::englishFormats(), clock_,
-                        [&] { ++done; });
+        RefreshWorker worker(state, fetchThrough(transport), test::englishFormats(), clock_,
+                             [&] { ++done; });
         ASSERT_TRUE(worker.timerTick());
         while (server_.requestCount() == 0 && secondsSince(start) < 5)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

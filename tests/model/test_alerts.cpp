@@ -18,9 +18,9 @@ using test::at;
 constexpr std::int64_t kSecond = 1000;
 constexpr std::int64_t kMinute = 60 * kSecond;
 
-TNews ev(std::string title, TDateTime gmt, std::uint8_t impact = impactHigh,
-         std::string country = "EUR") {
-    return TNews{std::move(title), std::move(country), gmt, impact};
+NewsEvent ev(std::string title, TDateTime gmt, std::uint8_t impact = impactHigh,
+             std::string country = "EUR") {
+    return NewsEvent{std::move(title), std::move(country), gmt, impact};
 }
 
 AppState alertState(std::int32_t impacts = kAlertsHighAndMedium, std::int32_t minutes = 5) {
@@ -195,7 +195,7 @@ TEST(Alerts, OnceForEachEventWhateverAFetchDoesToItsDetails) {
 
     // A fetch brings the event again with a revised forecast, beside a new one.
     s.newsList.clear();
-    TNews revised = ev("CPI", event);
+    NewsEvent revised = ev("CPI", event);
     revised.details = {"0.3%", "0.2%"};
     s.newsList.append(revised);
     s.newsList.append(ev("PPI", at(2026, 3, 4, 10, 17)));
@@ -204,8 +204,8 @@ TEST(Alerts, OnceForEachEventWhateverAFetchDoesToItsDetails) {
     EXPECT_EQ(later[0].title, "PPI");
 
     // Any of the four fields that differs is another event.
-    for (TNews other : {ev("CPI y/y", event), ev("CPI", event, impactHigh, "USD"),
-                        ev("CPI", event, impactMedium), ev("CPI", at(2026, 3, 4, 10, 16))}) {
+    for (NewsEvent other : {ev("CPI y/y", event), ev("CPI", event, impactHigh, "USD"),
+                            ev("CPI", event, impactMedium), ev("CPI", at(2026, 3, 4, 10, 16))}) {
         AppState t = alertState();
         t.Currencies = "EUR,USD";
         t.newsList.append(other);

@@ -16,9 +16,9 @@ using test::ZoneGuard;
 
 using test::at;
 
-TNews ev(std::string title, TDateTime gmt, std::uint8_t impact = impactHigh,
-         std::string country = "USD") {
-    return TNews{std::move(title), std::move(country), gmt, impact};
+NewsEvent ev(std::string title, TDateTime gmt, std::uint8_t impact = impactHigh,
+             std::string country = "USD") {
+    return NewsEvent{std::move(title), std::move(country), gmt, impact};
 }
 
 std::string shownTitles(const AppState& s, TDateTime day) {

@@ -7,7 +7,7 @@ namespace {
 
 TEST(DetailsText, ShowsTheValuesThereAre) {
     const struct {
-        TNewsDetails details;
+        EventDetails details;
         const char* text;
     } cases[] = {
         {{"0.3%", "0.2%"}, "Forecast 0.3% \u00B7 Previous 0.2%"},

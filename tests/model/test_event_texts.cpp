@@ -39,12 +39,12 @@ TEST(TimeToGo, WholeUnitsEitherWay) {
 }
 
 TEST(EventToolTip, FullTitleImpactAndTimeToGo) {
-    const TNews n{"German Final Manufacturing Purchasing Managers Index", "EUR",
-                  at(2026, 3, 4, 9, 0), impactMedium};
+    const NewsEvent n{"German Final Manufacturing Purchasing Managers Index", "EUR",
+                      at(2026, 3, 4, 9, 0), impactMedium};
     EXPECT_EQ(eventToolTip(n, toUnixMs(at(2026, 3, 4, 7, 35))),
               "German Final Manufacturing Purchasing Managers Index\nMedium impact\n"
               "in 1 h 25 min");
-    const TNews holiday{"Bank Holiday", "GBP", at(2026, 3, 4), impactHoliday};
+    const NewsEvent holiday{"Bank Holiday", "GBP", at(2026, 3, 4), impactHoliday};
     EXPECT_EQ(eventToolTip(holiday, toUnixMs(at(2026, 3, 4, 0, 25))),
               "Bank Holiday\nHoliday\n25 min ago");
 }

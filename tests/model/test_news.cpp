@@ -11,9 +11,9 @@
 namespace pellory {
 namespace {
 
-TNews ev(std::string title, TDateTime t, std::uint8_t impact = impactHigh,
-         std::string country = "USD") {
-    return TNews{std::move(title), std::move(country), t, impact};
+NewsEvent ev(std::string title, TDateTime t, std::uint8_t impact = impactHigh,
+             std::string country = "USD") {
+    return NewsEvent{std::move(title), std::move(country), t, impact};
 }
 
 std::string titles(const NewsList& list) {
@@ -75,7 +75,7 @@ TEST(NewsList, TheCapDropsTheFirstEntryAndTheIndexForgetsIt) {
 
 TEST(NewsList, ALongerListFromDiskKeepsItsLengthAndItsDuplicates) {
     NewsList list;
-    const TNews x = ev("x", 1);
+    const NewsEvent x = ev("x", 1);
     list.append(x); // the settings file may hold the same line twice
     list.append(x);
     list.append(ev("y", 2));
@@ -97,8 +97,8 @@ TEST(NewsList, ALongerListFromDiskKeepsItsLengthAndItsDuplicates) {
 
 // The merge exactly as first designed: a scan of the whole list and a removal from the front.
 struct LiteralList {
-    std::vector<TNews> items;
-    bool addnews(const TNews& n, std::size_t cap) {
+    std::vector<NewsEvent> items;
+    bool addnews(const NewsEvent& n, std::size_t cap) {
         for (const auto& e : items)
             if (e.title == n.title && e.country == n.country && e.datetime == n.datetime &&
                 e.impact == n.impact) {
@@ -111,7 +111,7 @@ struct LiteralList {
         return true;
     }
     // Every copy of the event takes the details it came with last.
-    void adoptDetails(const TNews& n) {
+    void adoptDetails(const NewsEvent& n) {
         for (auto& e : items)
             if (e.title == n.title && e.country == n.country && e.datetime == n.datetime &&
                 e.impact == n.impact)
@@ -139,9 +139,9 @@ TEST(NewsList, MatchesTheLiteralScanThroughAddsCapsSortsAndClears) {
     for (int step = 0; step < 20000; ++step) {
         const int op = static_cast<int>(rng() % 100);
         // A small pool of values so that duplicates, equal times and signed zeros are common.
-        TNews n = ev(std::string(1, static_cast<char>('a' + rng() % 4)),
-                     static_cast<double>(static_cast<int>(rng() % 7) - 3),
-                     static_cast<std::uint8_t>(rng() % 2), rng() % 2 ? "USD" : "EUR");
+        NewsEvent n = ev(std::string(1, static_cast<char>('a' + rng() % 4)),
+                         static_cast<double>(static_cast<int>(rng() % 7) - 3),
+                         static_cast<std::uint8_t>(rng() % 2), rng() % 2 ? "USD" : "EUR");
         if (n.datetime == 0 && rng() % 2)
             n.datetime = -0.0;
         // Details change now and then; they never make an event new.
@@ -174,7 +174,7 @@ TEST(NewsList, SortKeepsTheOrderOfEqualTimes) {
     for (int size : {2, 3, 4, 5, 8, 31, 200}) {
         for (Variant variant : {kIncreasing, kEqualPair, kSwappedPair, kNaNAtEnd}) {
             SCOPED_TRACE(std::to_string(size) + " " + std::to_string(variant));
-            std::vector<TNews> events;
+            std::vector<NewsEvent> events;
             double t = 0;
             for (int k = 0; k < size; ++k) {
                 t += 1 + static_cast<double>(rng() % 3);
@@ -189,7 +189,7 @@ TEST(NewsList, SortKeepsTheOrderOfEqualTimes) {
                 events.back().datetime = std::nan("");
             NewsList list;
             LiteralList ref;
-            for (const TNews& n : events) {
+            for (const NewsEvent& n : events) {
                 list.append(n);
                 ref.items.push_back(n);
             }
@@ -205,28 +205,28 @@ TEST(NewsList, SortKeepsTheOrderOfEqualTimes) {
 
 TEST(NewsList, DetailsTravelWithTheEventButAreNoPartOfItsIdentity) {
     NewsList list;
-    TNews cpi = ev("CPI", 2.0);
+    NewsEvent cpi = ev("CPI", 2.0);
     cpi.details = {"0.3%", "0.2%"};
     ASSERT_TRUE(list.addnews(cpi));
     ASSERT_TRUE(list.addnews(ev("PMI", 1.0)));
 
     // The same four fields with other details: no new entry, the details are the new ones.
-    TNews revised = cpi;
+    NewsEvent revised = cpi;
     revised.details = {"0.4%", "0.2%"};
     EXPECT_FALSE(list.addnews(revised));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].details, revised.details);
 
     // Another impact is another event, with details of its own.
-    TNews medium = ev("CPI", 2.0, impactMedium);
+    NewsEvent medium = ev("CPI", 2.0, impactMedium);
     medium.details = {"", "9%"};
     EXPECT_TRUE(list.addnews(medium));
     EXPECT_EQ(list[0].details, revised.details);
 
     list.sortAll();
     EXPECT_EQ(titles(list), "PMICPICPI");
-    for (const TNews& n : list)
-        EXPECT_EQ(n.details, n.title == "PMI"           ? TNewsDetails{}
+    for (const NewsEvent& n : list)
+        EXPECT_EQ(n.details, n.title == "PMI"           ? EventDetails{}
                              : n.impact == impactMedium ? medium.details
                                                         : revised.details);
 
@@ -235,15 +235,15 @@ TEST(NewsList, DetailsTravelWithTheEventButAreNoPartOfItsIdentity) {
     byEvent[ev("CPI", 2.0)] = {"1", "2"};
     byEvent[ev("GDP", 2.0)] = {"3", "4"};
     list.applyDetails(byEvent);
-    const TNewsDetails assigned{"1", "2"};
-    for (const TNews& n : list)
-        EXPECT_EQ(n.details, n.title == "PMI"           ? TNewsDetails{}
+    const EventDetails assigned{"1", "2"};
+    for (const NewsEvent& n : list)
+        EXPECT_EQ(n.details, n.title == "PMI"           ? EventDetails{}
                              : n.impact == impactMedium ? medium.details
                                                         : assigned);
     // The duplicate check knows the assigned details: a fetch that brings the earlier ones again
     // is a change and reaches the entry.
     EXPECT_FALSE(list.addnews(revised));
-    for (const TNews& n : list) {
+    for (const NewsEvent& n : list) {
         if (n.title == "CPI" && n.impact == impactHigh) {
             EXPECT_EQ(n.details, revised.details);
         }
@@ -257,8 +257,8 @@ TEST(NewsList, DetailsTravelWithTheEventButAreNoPartOfItsIdentity) {
     loaded.applyDetails(byEvent);
     ASSERT_EQ(loaded[0].details, assigned);
     loaded.append(ev("CPI", 2.0));
-    EXPECT_EQ(loaded[0].details, TNewsDetails{});
-    EXPECT_EQ(loaded[2].details, TNewsDetails{});
+    EXPECT_EQ(loaded[0].details, EventDetails{});
+    EXPECT_EQ(loaded[2].details, EventDetails{});
 }
 
 TEST(NewsList, SortIsStable) {

@@ -11,7 +11,7 @@ namespace {
 TEST(Text, SplitstrKeepsBlanksAndEmptyPieces) {
     struct Case {
         std::string delimiter, text;
-        TStringArray pieces;
+        StringList pieces;
     };
     const std::vector<Case> cases = {
         {",", "USD,EUR", {"USD", "EUR"}},

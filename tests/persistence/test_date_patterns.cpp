@@ -116,7 +116,7 @@ TEST(DatePatterns, NotesKeepTheirDaysWhateverTheLocale) {
         EXPECT_EQ(state.unreadNoteLines, 0u);
         EXPECT_EQ(state.LastUpdate, fetched);
         EXPECT_EQ(state.notesList.size(), 2u);
-        for (const TNote& note : state.notesList)
+        for (const Note& note : state.notesList)
             EXPECT_EQ(note.date, note.text == "Dec" ? dec14 : mar4) << note.text;
         EXPECT_EQ(saveconfig(state, formats), std::nullopt);
         const std::string text = readFile(path);
@@ -128,8 +128,8 @@ TEST(DatePatterns, NotesKeepTheirDaysWhateverTheLocale) {
 
     AppState first;
     applyPathRule(first, dir.path());
-    first.notesList = {TNote{dec14, "Dec"}, TNote{mar4, "Mar"}};
-    first.newsList.append(TNews{"E", "USD", dec14, 3});
+    first.notesList = {Note{dec14, "Dec"}, Note{mar4, "Mar"}};
+    first.newsList.append(NewsEvent{"E", "USD", dec14, 3});
     first.LastUpdate = fetched;
     ASSERT_EQ(saveconfig(first, us), std::nullopt);
 

@@ -20,7 +20,7 @@
 namespace pellory {
 
 // Readable failure messages.
-void PrintTo(const TNews& n, std::ostream* os) {
+void PrintTo(const NewsEvent& n, std::ostream* os) {
     *os << "{\"" << n.title << "\", \"" << n.country << "\", " << toUnixSeconds(n.datetime)
         << " s, " << static_cast<int>(n.impact) << "}";
 }
@@ -100,7 +100,7 @@ long writtenNewsCount(const std::string& path) {
 std::size_t duplicateCount(const NewsList& list) {
     std::map<std::tuple<std::string, std::string, double, int>, int> seen;
     std::size_t copies = 0;
-    for (const TNews& n : list)
+    for (const NewsEvent& n : list)
         if (seen[{n.title, n.country, n.datetime, n.impact}]++ > 0)
             ++copies;
     return copies;
@@ -136,8 +136,8 @@ void expectSameState(const AppState& a, const AppState& b) {
         EXPECT_EQ(a.notesList[i].date, b.notesList[i].date);
         EXPECT_EQ(a.notesList[i].text, b.notesList[i].text);
     }
-    EXPECT_EQ(std::vector<TNews>(a.newsList.begin(), a.newsList.end()),
-              std::vector<TNews>(b.newsList.begin(), b.newsList.end()));
+    EXPECT_EQ(std::vector<NewsEvent>(a.newsList.begin(), a.newsList.end()),
+              std::vector<NewsEvent>(b.newsList.begin(), b.newsList.end()));
 }
 
 TEST_F(Restart, LoadSaveLoadIsEqualAndAnUnchangedStateSavesTheSameBytes) {
@@ -216,7 +216,7 @@ TEST_F(Restart, ManyRunsKeepEveryNoteAndAddNoCopies) {
         ASSERT_EQ(duplicateCount(state.newsList), 0u);
         capReached = capReached || state.newsList.size() == NewsList::kMaxNews;
         std::map<TDateTime, std::string> loaded;
-        for (const TNote& n : state.notesList)
+        for (const Note& n : state.notesList)
             loaded[n.date] = n.text;
         ASSERT_EQ(loaded, typed);
 
@@ -271,13 +271,13 @@ TEST_F(Restart, ASaveRemovesWhatAnInterruptedSaveLeftBehind) {
 // The events' titles and the notes' texts of a state, each run together in list order.
 std::string titles(const AppState& s) {
     std::string out;
-    for (const TNews& n : s.newsList)
+    for (const NewsEvent& n : s.newsList)
         out += n.title;
     return out;
 }
 std::string noteTexts(const AppState& s) {
     std::string out;
-    for (const TNote& n : s.notesList)
+    for (const Note& n : s.notesList)
         out += n.text;
     return out;
 }

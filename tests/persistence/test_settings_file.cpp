@@ -49,7 +49,7 @@ protected:
     TempDir dir;
 };
 
-std::vector<TNews> events(const AppState& s) {
+std::vector<NewsEvent> events(const AppState& s) {
     return {s.newsList.begin(), s.newsList.end()};
 }
 
@@ -163,7 +163,7 @@ TEST_F(SettingsFile, NewsLines) {
                       "n8=A|USD|abc|3\r\n"
                       "n9=Read after it|USD|1709904600|3\r\n");
     // Each line that is no event is skipped alone; the rest are read and sorted.
-    const std::vector<TNews> expected = {
+    const std::vector<NewsEvent> expected = {
         {"Read after it", "USD", fromUnixSeconds(1709904600), 3},
         {"", "ALL", fromUnixSeconds(0x65EB7BD8), 2},
         {"Later", "USD", fromUnixSeconds(1710892800), 3},
@@ -396,11 +396,11 @@ TEST_F(SettingsFile, DetailsSurviveSaveAndLoadAndFollowTheirEventsThroughTheSort
     back = loadExisting();
     ASSERT_EQ(back.newsList.size(), 4u);
     EXPECT_EQ(back.newsList[0].title, "GDP q/q");
-    for (const TNews& n : back.newsList) {
+    for (const NewsEvent& n : back.newsList) {
         const auto original = std::find_if(s.newsList.begin(), s.newsList.end(),
-                                           [&](const TNews& o) { return sameEvent(o, n); });
+                                           [&](const NewsEvent& o) { return sameEvent(o, n); });
         ASSERT_NE(original, s.newsList.end()) << n.title;
-        TNewsDetails written = original->details;
+        EventDetails written = original->details;
         std::replace(written.previous.begin(), written.previous.end(), '|', ' ');
         EXPECT_EQ(n.details, written) << n.title << " " << int{n.impact};
     }
@@ -418,9 +418,9 @@ TEST_F(SettingsFile, DetailsLinesMatchEventsByTheFourFields) {
                       "n6=PMI|EUR|1709904600|258|49.6|48.1\r\n"   // impact's low 8 bits
                       "n8=PMI|EUR|1709904600|2|above|count\r\n"); // beyond the count: read
     ASSERT_EQ(s.newsList.size(), 2u);
-    EXPECT_EQ(s.newsList[0].details, (TNewsDetails{"above", "count"}));
+    EXPECT_EQ(s.newsList[0].details, (EventDetails{"above", "count"}));
     EXPECT_EQ(s.unreadEventLines, 2u); // n4 and n5; the others matched, or matched no event
-    EXPECT_EQ(s.newsList[1].details, (TNewsDetails{"0.3%", "0.2%"}));
+    EXPECT_EQ(s.newsList[1].details, (EventDetails{"0.3%", "0.2%"}));
 
     // Lines that matched nothing are gone after the save; the section follows "News".
     save(s);
@@ -507,7 +507,7 @@ TEST_F(SettingsFile, FileWrittenOnTheOriginalPlatform) {
     EXPECT_EQ(s.notesList[1].text, "Hi\r\nthere");
     EXPECT_EQ(s.notesList[2].date, day(2024, 1, 2));
     EXPECT_EQ(s.notesList[2].text, "\xC3\x96l: 3 \xC3\x97 h\xC3\xB6her");
-    const std::vector<TNews> expected = {
+    const std::vector<NewsEvent> expected = {
         {"R\xC3\xA9union BCE", "EUR", fromUnixSeconds(1709817300), 2},
         {"Non-Farm Employment Change", "USD", fromUnixSeconds(1709904600), 3},
         {"Bank Holiday", "JPY", fromUnixSeconds(1710892800), 4},
@@ -561,7 +561,7 @@ TEST_F(SettingsFile, UnreadableAtStartIsNeverOverwritten) {
 TEST_F(SettingsFile, FailedSaveChangesNothingAndCanBeRetried) {
     AppState s = load(readFile(fixture("windows_platform.ini")));
     s.notesList.push_back({day(2024, 5, 1), "new"});
-    const std::vector<TNews> news = events(s);
+    const std::vector<NewsEvent> news = events(s);
     const std::size_t notes = s.notesList.size();
 
     // A directory in the file's place: the save cannot read it, let alone replace it.

@@ -101,7 +101,7 @@ QSystemTrayIcon* trayIconOf(const QWidget& w) {
     return w.findChild<QSystemTrayIcon*>(QStringLiteral("ti"));
 }
 
-ui::TfrmMain& startHoldingRefresh(WindowHarness& h, std::vector<std::function<void()>>& held) {
+ui::MainWindow& startHoldingRefresh(WindowHarness& h, std::vector<std::function<void()>>& held) {
     auto& w = h.create();
     w.deferRefreshStart = [&held](std::function<void()> step) { held.push_back(std::move(step)); };
     return h.start();

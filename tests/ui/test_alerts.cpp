@@ -161,7 +161,7 @@ TEST_F(AlertDelivery, WithoutTheServiceTheFallbackIsTakenWithoutABox) {
     auto& w = h.start();
     ASSERT_TRUE(waitFor([&] { return w.painted(); }));
     QStringList fallback;
-    QObject::connect(&w, &ui::TfrmMain::alertFallbackTaken,
+    QObject::connect(&w, &ui::MainWindow::alertFallbackTaken,
                      [&](const QString& title, const QString&) { fallback << title; });
     h.clock.set(at(2026, 3, 4, 10, 10));
     w.checkAlerts();

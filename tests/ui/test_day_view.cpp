@@ -51,7 +51,7 @@ void addHourly(WindowHarness& h, int count) {
 
 struct Geometry {
     const char* name;
-    std::function<QWidget*(ui::TfrmMain&)> widget;
+    std::function<QWidget*(ui::MainWindow&)> widget;
     QRect at615;
     QRect at900;
 };
@@ -355,7 +355,7 @@ TEST(DayViewGrid, RowTooltipsShowForecastAndPrevious) {
     h.addEvent(at(2016, 3, 9, 10), "EUR", "Without", impactMedium);
     h.addEvent(at(2016, 3, 9, 13), "GBP", "Previous only", impactLow);
     DetailsByEvent byEvent;
-    for (const TNews& n : h.state.newsList) {
+    for (const NewsEvent& n : h.state.newsList) {
         if (n.title == "With both")
             byEvent[n] = {"0.3%", "0.2%"};
         if (n.title == "Previous only")

@@ -60,10 +60,10 @@ protected:
     explicit FrameCommands(TDateTime now = at(2016, 3, 1, 12, 0)) : h(now, prompter) {}
 
     // Creation reads the settings file; events added after it stay in the news list.
-    ui::TfrmMain& create() { return h.create(); }
+    ui::MainWindow& create() { return h.create(); }
 
-    ui::TfrmMain& start() {
-        ui::TfrmMain& window = h.created() ? h.window() : h.create();
+    ui::MainWindow& start() {
+        ui::MainWindow& window = h.created() ? h.window() : h.create();
         window.chrome().frame().systemMove = [] { return false; };
         window.chrome().frame().systemResize = [](Qt::Edges) { return false; };
         window.move(100, 80);
@@ -79,8 +79,8 @@ protected:
         keyClick(target, k, modifiers);
     }
 
-    ui::TfrmOptions* options() {
-        return h.window().findChild<ui::TfrmOptions*>(QStringLiteral("frmOptions"));
+    ui::OptionsDialog* options() {
+        return h.window().findChild<ui::OptionsDialog*>(QStringLiteral("frmOptions"));
     }
 
     ModalPrompter prompter;

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 const TDateTime kNow = at(2016, 3, 9, 12, 0);
 const QString kTitle = titleWithVersion();
 
-void showDay(ui::TfrmMain& w, TDateTime day) {
+void showDay(ui::MainWindow& w, TDateTime day) {
     static_cast<ui::DayCalendar*>(controls(w).cal)->setDate(day);
     w.dayView().calClick();
 }
@@ -53,7 +53,7 @@ TEST(Lifecycle, CreationSetsTitlesAndReadsTheSettingsFile) {
 TEST(Lifecycle, FirstActivationRunsOnceHoweverOftenActivationIsReported) {
     WindowHarness h(kNow);
     auto& w = h.start();
-    pellory::TUThread* worker = w.worker();
+    pellory::RefreshWorker* worker = w.worker();
     typeText(controls(w).note, "typed");
     h.clock.advanceSeconds(86400); // a later activation must not move the calendar either
     w.FormActivate();

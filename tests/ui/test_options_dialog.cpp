@@ -20,9 +20,9 @@ namespace {
 
 using namespace testing;
 
-class OptionsDialog : public ::testing::Test {
+class OptionsDialogTest : public ::testing::Test {
 protected:
-    OptionsDialog()
+    OptionsDialogTest()
         : dialog(state, [this] {
               ++dayChanges;
               dialogShownAtDayChange = dialog.isVisible();
@@ -56,10 +56,10 @@ protected:
     AppState state;
     int dayChanges = 0;
     bool dialogShownAtDayChange = false;
-    TfrmOptions dialog;
+    OptionsDialog dialog;
 };
 
-TEST_F(OptionsDialog, CurrenciesRoundTripThroughTheCommaText) {
+TEST_F(OptionsDialogTest, CurrenciesRoundTripThroughTheCommaText) {
     struct Case {
         const char* stored;
         std::vector<std::string> checked;
@@ -84,7 +84,7 @@ TEST_F(OptionsDialog, CurrenciesRoundTripThroughTheCommaText) {
     }
 }
 
-TEST_F(OptionsDialog, EachOpeningShowsExactlyTheSettings) {
+TEST_F(OptionsDialogTest, EachOpeningShowsExactlyTheSettings) {
     state.Currencies = "EUR";
     state.HighNews = false;
     state.MediumNews = false;
@@ -111,14 +111,14 @@ TEST_F(OptionsDialog, EachOpeningShowsExactlyTheSettings) {
                  dialog.clow->isChecked());
 }
 
-TEST_F(OptionsDialog, UncheckingTheLastCurrencyByMouseChecksUsd) {
+TEST_F(OptionsDialogTest, UncheckingTheLastCurrencyByMouseChecksUsd) {
     state.Currencies = "EUR";
     open();
     mouseClick(dialog.ccurrencies->viewport(), checkMark(1));
     EXPECT_EQ(checkedCodes(), std::vector<std::string>{"USD"});
 }
 
-TEST_F(OptionsDialog, UncheckingTheLastCurrencyBySpaceOrDoubleClickLeavesNone) {
+TEST_F(OptionsDialogTest, UncheckingTheLastCurrencyBySpaceOrDoubleClickLeavesNone) {
     state.Currencies = "EUR";
     open();
     dialog.ccurrencies->setCurrentRow(1);
@@ -141,7 +141,7 @@ TEST_F(OptionsDialog, UncheckingTheLastCurrencyBySpaceOrDoubleClickLeavesNone) {
     EXPECT_EQ(checkedCodes(), std::vector<std::string>{"USD"});
 }
 
-TEST_F(OptionsDialog, ClickingAnotherItemsNameChangesNoCheck) {
+TEST_F(OptionsDialogTest, ClickingAnotherItemsNameChangesNoCheck) {
     state.Currencies = "EUR,GBP";
     open();
     mouseClick(dialog.ccurrencies->viewport(), itemText(4));
@@ -151,7 +151,7 @@ TEST_F(OptionsDialog, ClickingAnotherItemsNameChangesNoCheck) {
     EXPECT_EQ(checkedCodes(), (std::vector<std::string>{"EUR", "GBP", "JPY"}));
 }
 
-TEST_F(OptionsDialog, HighStaysWhenTheThreeLevelsAreCleared) {
+TEST_F(OptionsDialogTest, HighStaysWhenTheThreeLevelsAreCleared) {
     open();
     dialog.chigh->click();
     dialog.cmedium->click();
@@ -167,7 +167,7 @@ TEST_F(OptionsDialog, HighStaysWhenTheThreeLevelsAreCleared) {
     EXPECT_FALSE(dialog.chigh->isChecked());
 }
 
-TEST_F(OptionsDialog, AnIntervalOutsideTheListShowsEmptyAndIsStoredAsMinusOne) {
+TEST_F(OptionsDialogTest, AnIntervalOutsideTheListShowsEmptyAndIsStoredAsMinusOne) {
     state.UpdateInterval = 7;
     open();
     EXPECT_EQ(dialog.cinterval->currentIndex(), -1);
@@ -182,7 +182,7 @@ TEST_F(OptionsDialog, AnIntervalOutsideTheListShowsEmptyAndIsStoredAsMinusOne) {
     EXPECT_EQ(dialog.cinterval->mask().boundingRect(), QRect(2, 2, 68, 18));
 }
 
-TEST_F(OptionsDialog, OkCopiesEveryControlAndRunsTheDayChangeWhileShown) {
+TEST_F(OptionsDialogTest, OkCopiesEveryControlAndRunsTheDayChangeWhileShown) {
     open();
     dialog.ctray->setChecked(true);
     dialog.cmedium->setChecked(false);
@@ -203,7 +203,7 @@ TEST_F(OptionsDialog, OkCopiesEveryControlAndRunsTheDayChangeWhileShown) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
-TEST_F(OptionsDialog, OkWithUnchangedControlsStillRunsTheDayChange) {
+TEST_F(OptionsDialogTest, OkWithUnchangedControlsStillRunsTheDayChange) {
     const AppState before = state;
     open();
     dialog.bokClick();
@@ -212,7 +212,7 @@ TEST_F(OptionsDialog, OkWithUnchangedControlsStillRunsTheDayChange) {
     EXPECT_EQ(state.UpdateInterval, before.UpdateInterval);
 }
 
-TEST_F(OptionsDialog, EnterIsOkAndEscIsCancelWhateverHasTheFocus) {
+TEST_F(OptionsDialogTest, EnterIsOkAndEscIsCancelWhateverHasTheFocus) {
     open();
     dialog.ctray->setChecked(true);
     keyClick(dialog.ccurrencies, Qt::Key_Escape);
@@ -237,7 +237,7 @@ TEST_F(OptionsDialog, EnterIsOkAndEscIsCancelWhateverHasTheFocus) {
 
 // Without a notification area the tray box cannot be changed and says why; OK keeps the
 // setting as the file has it. The area can come and go between openings.
-TEST_F(OptionsDialog, WithoutANotificationAreaTheTrayBoxIsDisabledAndKeepsTheSetting) {
+TEST_F(OptionsDialogTest, WithoutANotificationAreaTheTrayBoxIsDisabledAndKeepsTheSetting) {
     bool trayThere = false;
     dialog.trayAvailable = [&] { return trayThere; };
     for (const bool setting : {true, false}) {
@@ -263,7 +263,7 @@ TEST_F(OptionsDialog, WithoutANotificationAreaTheTrayBoxIsDisabledAndKeepsTheSet
     }
 }
 
-TEST_F(OptionsDialog, EveryOpeningCentresOnTheOwnerAfterADrag) {
+TEST_F(OptionsDialogTest, EveryOpeningCentresOnTheOwnerAfterADrag) {
     open(QRect(100, 100, 615, 410));
     EXPECT_EQ(dialog.pos(), QPoint(263, 155));
     mouseDrag(dialog.lheader, {10, 5}, {-40, 65});
@@ -277,7 +277,7 @@ TEST_F(OptionsDialog, EveryOpeningCentresOnTheOwnerAfterADrag) {
     dialog.bcancelClick();
 }
 
-TEST_F(OptionsDialog, ImpactBoxesShowTheirTextsAndColoursAndTheShapesFrameTheButtons) {
+TEST_F(OptionsDialogTest, ImpactBoxesShowTheirTextsAndColoursAndTheShapesFrameTheButtons) {
     open();
     const QImage image = dialog.grab().toImage();
     const auto boxColour = [&](QWidget* box) {
@@ -301,11 +301,12 @@ TEST_F(OptionsDialog, ImpactBoxesShowTheirTextsAndColoursAndTheShapesFrameTheBut
     }
     // The grey outlines behind the flat buttons, and the frame around the drop-down's inner part.
     const QColor grey(119, 119, 119);
-    EXPECT_EQ(image.pixelColor(TfrmOptions::sok.left(), TfrmOptions::sok.center().y()), grey);
-    EXPECT_EQ(image.pixelColor(TfrmOptions::scancel.right(), TfrmOptions::scancel.center().y()),
+    EXPECT_EQ(image.pixelColor(OptionsDialog::sok.left(), OptionsDialog::sok.center().y()), grey);
+    EXPECT_EQ(image.pixelColor(OptionsDialog::scancel.right(), OptionsDialog::scancel.center().y()),
               grey);
-    EXPECT_EQ(image.pixelColor(TfrmOptions::sinterval.left(), TfrmOptions::sinterval.center().y()),
-              dialog.palette().color(QPalette::WindowText));
+    EXPECT_EQ(
+        image.pixelColor(OptionsDialog::sinterval.left(), OptionsDialog::sinterval.center().y()),
+        dialog.palette().color(QPalette::WindowText));
 }
 
 } // namespace

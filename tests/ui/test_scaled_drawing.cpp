@@ -96,7 +96,7 @@ TEST(ScaledFrames, OneLineInsideTheWidgetEqualOnEverySide) {
         SCOPED_TRACE("notep (the note's panel)");
         expectEvenFrame(frameSides(grabOf(controls(w).notep), darkLine));
     }
-    ui::TfrmOptions dialog(h.state, nullptr);
+    ui::OptionsDialog dialog(h.state, nullptr);
     dialog.fillFromSettings();
     dialog.show();
     ui::testing::processEvents();

@@ -297,7 +297,7 @@ TEST(Typefaces, BoldLabelsAreBoldAndEvenlySpaced) {
 // face: Tahoma, the condensed stand-in, and the plain one.
 TEST(Typefaces, ALabelShrinksByWholePixelsUntilItsTextFits) {
     const QString text = QStringLiteral("Update News every");
-    const int room = ui::TfrmOptions::sinterval.left() - 2 - 42;
+    const int room = ui::OptionsDialog::sinterval.left() - 2 - 42;
     for (const char* family : {"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"}) {
         SCOPED_TRACE(family);
         QFont font{QString::fromLatin1(family)};
@@ -370,7 +370,7 @@ protected:
         ui::testing::processEvents();
     }
     AppState state;
-    ui::TfrmOptions dialog;
+    ui::OptionsDialog dialog;
 };
 
 TEST_F(OptionsDrawn, TheGroupBoxFrameIsOneLineRunningThroughItsCaption) {
@@ -429,7 +429,7 @@ TEST_F(OptionsDrawn, UpdateNewsEveryKeepsClearOfTheDropDownsFrame) {
         QFontMetrics(dialog.linterval->font()).tightBoundingRect(dialog.linterval->text()).right(),
         dialog.linterval->width());
     const QImage image = grabOf(&dialog);
-    const QRect frame = ui::TfrmOptions::sinterval;
+    const QRect frame = ui::OptionsDialog::sinterval;
     const QRect ink = inkIn(image, QRect(42, 182, frame.left() - 42, 16));
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_LT(ink.right(), frame.left() - 1) << "the label touches the frame";

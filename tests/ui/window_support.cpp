@@ -147,11 +147,11 @@ std::string WindowHarness::readIni() const {
     return out.str();
 }
 
-ui::TfrmMain& WindowHarness::create() {
+ui::MainWindow& WindowHarness::create() {
     FeedTransport& t = realTransport ? *realTransport : transport;
     window_ =
-        std::make_unique<ui::TfrmMain>(state, clock, formats, fetchThrough(t), prompter,
-                                       ui::TfrmMain::startSettingsLoad(state, formats, dir()));
+        std::make_unique<ui::MainWindow>(state, clock, formats, fetchThrough(t), prompter,
+                                         ui::MainWindow::startSettingsLoad(state, formats, dir()));
     // Rescue copies stay inside the test's folder.
     window_->rescuePlaces = {dir() + "/state", "", ""};
     if (!zoneRules)
@@ -164,7 +164,7 @@ void WindowHarness::addEvent(TDateTime local, const std::string& country, const 
     state.newsList.append({title, country, local, impact});
 }
 
-ui::TfrmMain& WindowHarness::start() {
+ui::MainWindow& WindowHarness::start() {
     if (!window_)
         create();
     window_->show();

@@ -119,14 +119,14 @@ public:
 
     // Constructs the window (creation reads the settings file); events use local = feed time
     // unless zoneRules is set.
-    ui::TfrmMain& create();
+    ui::MainWindow& create();
     // Appends an event (feed time = local time); keep calls in time order.
     void addEvent(TDateTime local, const std::string& country, const std::string& title,
                   std::uint8_t impact);
     // Creates the window when needed, shows it and runs the first activation.
-    ui::TfrmMain& start();
+    ui::MainWindow& start();
 
-    ui::TfrmMain& window() { return *window_; }
+    ui::MainWindow& window() { return *window_; }
     bool created() const { return window_ != nullptr; }
     QImage gridImage() const;
     // A pixel of the grid's client area (viewport coordinates).
@@ -146,7 +146,7 @@ public:
 private:
     RecordingPrompter ownPrompter_;
     TempDir dir_;
-    std::unique_ptr<ui::TfrmMain> window_;
+    std::unique_ptr<ui::MainWindow> window_;
 };
 
 } // namespace pellory::test

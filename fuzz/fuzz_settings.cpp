@@ -6,6 +6,7 @@
 #include "model/app_state.h"
 #include "model/text.h"
 #include "persistence/ini_store.h"
+#include "persistence/settings_check.h"
 #include "persistence/settings_file.h"
 
 #include <algorithm>
@@ -202,6 +203,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     AppState first;
     applyPathRule(first, dir);
+    // A file in a wide encoding is refused before it is read, and so never overwritten.
+    if (settingsFileRefusal(dir + "/" + kIniName, true)) {
+        check(loadconfig(first, formats).has_value() && first.settingsUnreadable,
+              "a refused file was read");
+        check(saveconfig(first, formats).has_value(), "a refused file was saved over");
+        return 0;
+    }
     check(!loadconfig(first, formats), "a readable file failed to load");
     checkLoaded(first);
     check(!saveconfig(first, formats), "save failed");

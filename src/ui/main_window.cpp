@@ -317,10 +317,6 @@ int MainWindow::endWithoutBox() {
     return status;
 }
 
-bool MainWindow::saveIdle() const {
-    return !saveRunning_ && !autosaveTimer_->isActive();
-}
-
 void MainWindow::saveSoon(int delayMs) {
     if (state_.settingsUnreadable || closed_)
         return;

@@ -65,9 +65,8 @@ public:
     int endWithoutBox();
 
     // Autosave: the state is written within seconds of a change, off this thread, never while
-    // another save runs, and not at all when nothing changed since the last save.
-    bool saveIdle() const;
-    // Since when saves fail (unset while they succeed), and the rescue copy written meanwhile.
+    // another save runs, and not at all when nothing changed since the last save. Since when
+    // its saves fail (unset while they succeed), and the rescue copy written meanwhile.
     std::optional<TDateTime> saveFailingSince() const { return failingSince_; }
     const std::string& rescueFile() const { return rescueFile_; }
     // Where rescue copies go; the entry point's environment unless a test sets another.

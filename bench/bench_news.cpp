@@ -43,7 +43,7 @@ std::vector<NewsEvent> makeEvents(std::size_t count, std::size_t firstId) {
 // The merge exactly as first designed.
 struct LiteralList {
     std::vector<NewsEvent> items;
-    void addnews(const NewsEvent& n) {
+    void addEvent(const NewsEvent& n) {
         for (const auto& e : items)
             if (e.title == n.title && e.country == n.country && e.datetime == n.datetime &&
                 e.impact == n.impact)
@@ -77,7 +77,7 @@ void Merge_AllNew_Ours(benchmark::State& state) {
         NewsList list = base;
         state.ResumeTiming();
         for (const auto& n : newBatch())
-            list.addnews(n);
+            list.addEvent(n);
         benchmark::DoNotOptimize(list.size());
         state.PauseTiming();
         list = NewsList(); // freeing is not part of the merge
@@ -91,7 +91,7 @@ void Merge_AllNew_Reference(benchmark::State& state) {
         LiteralList list{fullList()};
         state.ResumeTiming();
         for (const auto& n : newBatch())
-            list.addnews(n);
+            list.addEvent(n);
         benchmark::DoNotOptimize(list.items.size());
         state.PauseTiming();
         list.items = {};
@@ -103,7 +103,7 @@ void Merge_AllDuplicates_Ours(benchmark::State& state) {
     NewsList list = ourFullList();
     for (auto _ : state) {
         for (const auto& n : fullList())
-            list.addnews(n);
+            list.addEvent(n);
         benchmark::DoNotOptimize(list.size());
     }
 }
@@ -112,7 +112,7 @@ void Merge_AllDuplicates_Reference(benchmark::State& state) {
     LiteralList list{fullList()};
     for (auto _ : state) {
         for (const auto& n : fullList())
-            list.addnews(n);
+            list.addEvent(n);
         benchmark::DoNotOptimize(list.items.size());
     }
 }
@@ -120,7 +120,7 @@ void Merge_AllDuplicates_Reference(benchmark::State& state) {
 AppState ruleState(bool zone) {
     AppState s;
     if (!zone)
-        s.GMTOffset = 2;
+        s.gmtOffset = 2;
     for (const auto& n : fullList())
         s.newsList.append(n);
     s.newsList.sortAll();

@@ -1,4 +1,4 @@
-// loadconfig and saveconfig of a full settings file (10,000 events, 3,650 notes of about 200
+// loadSettings and saveSettings of a full settings file (10,000 events, 3,650 notes of about 200
 // bytes), each beside a yardstick from the same run: Python's configparser reading the same
 // file (our load has to be at least 25 times faster), and the least a durable replace of the
 // same bytes costs (our save may take at most 1.3 times as long).
@@ -36,7 +36,7 @@ std::string gDir;
 AppState fullState() {
     AppState s;
     applyPathRule(s, gDir);
-    s.LastUpdate = *encodeDate(2024, 3, 14) + 0.5;
+    s.lastUpdate = *encodeDate(2024, 3, 14) + 0.5;
     const TDateTime firstDay = *encodeDate(2015, 1, 1);
     for (int i = 0; i < 3650; ++i) {
         std::string text = "Day " + std::to_string(i) + ": EUR/USD long at 1.08\r\n";
@@ -57,7 +57,8 @@ void BM_loadconfig(benchmark::State& st) {
     for (auto _ : st) {
         auto s = std::make_unique<AppState>();
         applyPathRule(*s, gDir);
-        if (loadconfig(*s, kFormats) || s->newsList.size() != 10000 || s->notesList.size() != 3650)
+        if (loadSettings(*s, kFormats) || s->newsList.size() != 10000 ||
+            s->notesList.size() != 3650)
             st.SkipWithError("load failed");
         benchmark::DoNotOptimize(*s);
         // Releasing the loaded state is not part of the load (nor of configparser's read).
@@ -70,9 +71,9 @@ void BM_loadconfig(benchmark::State& st) {
 void BM_saveconfig(benchmark::State& st) {
     AppState s;
     applyPathRule(s, gDir);
-    loadconfig(s, kFormats);
+    loadSettings(s, kFormats);
     for (auto _ : st)
-        if (saveconfig(s, kFormats))
+        if (saveSettings(s, kFormats))
             st.SkipWithError("save failed");
 }
 
@@ -81,7 +82,7 @@ void BM_saveconfig(benchmark::State& st) {
 void BM_autosaveOnWindowThread(benchmark::State& st) {
     AppState s;
     applyPathRule(s, gDir);
-    loadconfig(s, kFormats);
+    loadSettings(s, kFormats);
     const NotesList saved = s.notesList;
     for (auto _ : st) {
         benchmark::DoNotOptimize(saved == s.notesList);
@@ -165,16 +166,16 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// saveconfig against the replace by hand of the bytes it writes, taken in turns so that both
+// saveSettings against the replace by hand of the bytes it writes, taken in turns so that both
 // meet the same load of the disk; medians of the wall clock in ms.
 bool pairedSaves(double& saveMs, double& referenceMs) {
     AppState s;
     applyPathRule(s, gDir);
-    if (loadconfig(s, kFormats) || saveconfig(s, kFormats))
+    if (loadSettings(s, kFormats) || saveSettings(s, kFormats))
         return false;
     std::string bytes;
     {
-        std::ifstream in(s.IniFileName, std::ios::binary);
+        std::ifstream in(s.settingsPath, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     using Clock = std::chrono::steady_clock;
@@ -184,10 +185,10 @@ bool pairedSaves(double& saveMs, double& referenceMs) {
     std::vector<double> ours, reference;
     for (int k = 0; k < 21; ++k) {
         const auto t0 = Clock::now();
-        if (saveconfig(s, kFormats))
+        if (saveSettings(s, kFormats))
             return false;
         const auto t1 = Clock::now();
-        if (!replaceByHand(s.IniFileName, bytes))
+        if (!replaceByHand(s.settingsPath, bytes))
             return false;
         const auto t2 = Clock::now();
         ours.push_back(ms(t1 - t0));
@@ -216,7 +217,7 @@ int coldLoad(const char* dir) {
     AppState s;
     applyPathRule(s, dir);
     bool ok = false;
-    std::thread([&] { ok = !loadconfig(s, kFormats) && s.newsList.size() == 10000; }).join();
+    std::thread([&] { ok = !loadSettings(s, kFormats) && s.newsList.size() == 10000; }).join();
     std::printf("%.3f %ld\n", cpuMs() - cpu0, faults() - faults0);
     return ok ? 0 : 1;
 }
@@ -268,7 +269,7 @@ int main(int argc, char** argv) {
         return 1;
     gDir = pattern;
     AppState full = fullState();
-    if (saveconfig(full, kFormats))
+    if (saveSettings(full, kFormats))
         return 1;
     const std::string file = gDir + "/" + kIniName;
     std::printf("settings file: %s, %ju bytes\n", file.c_str(),
@@ -297,8 +298,8 @@ int main(int argc, char** argv) {
     const Figures& sv = save->second;
     const auto autosave = reporter.figures.find("BM_autosaveOnWindowThread");
     std::printf("\n%-34s %9s %9s\n", "mean per run", "wall ms", "CPU ms");
-    std::printf("%-34s %9.3f %9.3f\n", "loadconfig", ld.wallMs, ld.cpuMs);
-    std::printf("%-34s %9.3f %9.3f\n", "saveconfig (fsync included)", sv.wallMs, sv.cpuMs);
+    std::printf("%-34s %9.3f %9.3f\n", "loadSettings", ld.wallMs, ld.cpuMs);
+    std::printf("%-34s %9.3f %9.3f\n", "saveSettings (fsync included)", sv.wallMs, sv.cpuMs);
     if (autosave != reporter.figures.end())
         std::printf("%-34s %9.3f %9.3f (one frame is 16 ms; the save itself runs on another "
                     "thread)\n",
@@ -308,22 +309,22 @@ int main(int argc, char** argv) {
                 py.wallMs, py.cpuMs, py.bestWallMs);
     // The loop above reuses memory a start finds fresh; this is what a start pays.
     if (cold)
-        std::printf("loadconfig once, in a fresh process on a thread of its own (as a window "
+        std::printf("loadSettings once, in a fresh process on a thread of its own (as a window "
                     "starts): %.3f ms CPU, %.0f page faults (medians of 9 processes)\n",
                     coldCpuMs, coldFaults);
     else
-        std::printf("loadconfig in a fresh process: failed\n");
+        std::printf("loadSettings in a fresh process: failed\n");
     const double wallRatio = py.wallMs / ld.wallMs;
     const double cpuRatio = py.cpuMs / ld.cpuMs;
     // CPU time decides: on a shared machine the wall clock also counts other programs' turns.
-    std::printf("configparser / loadconfig: %.1fx wall clock, %.1fx CPU time (%s, at least 25x "
+    std::printf("configparser / loadSettings: %.1fx wall clock, %.1fx CPU time (%s, at least 25x "
                 "required)\n",
                 wallRatio, cpuRatio, cpuRatio >= 25 ? "met" : "NOT MET");
     const double saveRatio = pairedSaveMs / pairedReferenceMs;
-    std::printf("\nsaves taken in turns, median wall ms: saveconfig %.3f, write+fsync+rename+"
+    std::printf("\nsaves taken in turns, median wall ms: saveSettings %.3f, write+fsync+rename+"
                 "directory fsync of the same bytes %.3f\n",
                 pairedSaveMs, pairedReferenceMs);
-    std::printf("saveconfig / replace by hand: %.2f (%s, at most 1.3 required)\n", saveRatio,
+    std::printf("saveSettings / replace by hand: %.2f (%s, at most 1.3 required)\n", saveRatio,
                 saveRatio <= 1.3 ? "met" : "NOT MET");
     return cpuRatio >= 25 && saveRatio <= 1.3 ? 0 : 2;
 }

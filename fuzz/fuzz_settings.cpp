@@ -1,4 +1,4 @@
-// Arbitrary bytes as the settings file: the store and loadconfig must take anything, and what
+// Arbitrary bytes as the settings file: the store and loadSettings must take anything, and what
 // was loaded must survive a save: saving it and loading again gives the same state. Every
 // numbered "News" line is either loaded or counted as skipped, so that a failure the loader
 // swallows shows as lines missing from both.
@@ -92,16 +92,16 @@ void checkLoaded(const AppState& s) {
 }
 
 void checkSame(const AppState& a, const AppState& b) {
-    check(a.GMTOffset == b.GMTOffset, "GMTOffset");
-    check(a.UpdateInterval == b.UpdateInterval, "UpdateInterval");
-    check(a.HighNews == b.HighNews && a.MediumNews == b.MediumNews && a.LowNews == b.LowNews &&
-              a.Holidays == b.Holidays,
+    check(a.gmtOffset == b.gmtOffset, "GMTOffset");
+    check(a.updateInterval == b.updateInterval, "UpdateInterval");
+    check(a.highNews == b.highNews && a.mediumNews == b.mediumNews && a.lowNews == b.lowNews &&
+              a.holidays == b.holidays,
           "impact filters");
-    check(a.Currencies == b.Currencies, "Currencies");
-    check(a.MinimizeToTray == b.MinimizeToTray, "MinimizeToTray");
-    check(a.OnTop == b.OnTop, "OnTop");
-    check(a.FeedURL == b.FeedURL, "FeedURL");
-    check(toSecond(a.LastUpdate) == toSecond(b.LastUpdate), "LastUpdate");
+    check(a.currencies == b.currencies, "Currencies");
+    check(a.minimizeToTray == b.minimizeToTray, "MinimizeToTray");
+    check(a.onTop == b.onTop, "OnTop");
+    check(a.feedUrl == b.feedUrl, "FeedURL");
+    check(toSecond(a.lastUpdate) == toSecond(b.lastUpdate), "LastUpdate");
     check(a.notesList.size() == b.notesList.size(), "number of notes");
     for (std::size_t i = 0; i < a.notesList.size(); ++i) {
         check(a.notesList[i].date == b.notesList[i].date, "note day");
@@ -155,7 +155,7 @@ AppState loadWithout(std::string_view text, std::initializer_list<std::string_vi
                reduced.size());
     AppState s;
     applyPathRule(s, dir);
-    check(!loadconfig(s, formats), "a reduced file failed to load");
+    check(!loadSettings(s, formats), "a reduced file failed to load");
     return s;
 }
 
@@ -205,22 +205,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     applyPathRule(first, dir);
     // A file in a wide encoding is refused before it is read, and so never overwritten.
     if (settingsFileRefusal(dir + "/" + kIniName, true)) {
-        check(loadconfig(first, formats).has_value() && first.settingsUnreadable,
+        check(loadSettings(first, formats).has_value() && first.settingsUnreadable,
               "a refused file was read");
-        check(saveconfig(first, formats).has_value(), "a refused file was saved over");
+        check(saveSettings(first, formats).has_value(), "a refused file was saved over");
         return 0;
     }
-    check(!loadconfig(first, formats), "a readable file failed to load");
+    check(!loadSettings(first, formats), "a readable file failed to load");
     checkLoaded(first);
-    check(!saveconfig(first, formats), "save failed");
+    check(!saveSettings(first, formats), "save failed");
 
     AppState second;
     applyPathRule(second, dir);
-    check(!loadconfig(second, formats), "the saved file failed to load");
+    check(!loadSettings(second, formats), "the saved file failed to load");
     checkSame(first, second);
     // A second start changes nothing: the saved file saves to the same bytes.
     const std::string saved = readWhole(dir + "/" + kIniName);
-    check(!saveconfig(second, formats), "the second save failed");
+    check(!saveSettings(second, formats), "the second save failed");
     check(readWhole(dir + "/" + kIniName) == saved, "a second save changed the file");
 
     checkEveryLineAccountedFor(text, first, formats);

@@ -22,9 +22,9 @@ bool loadSettings(const std::string& iniFile, const LocaleFormats& formats, AppS
             err << "pellory-cli: " << *refused << '\n';
             return false;
         }
-        state.IniFileName = iniFile;
+        state.settingsPath = iniFile;
     }
-    if (const auto error = loadconfig(state, formats)) {
+    if (const auto error = loadSettings(state, formats)) {
         err << "pellory-cli: " << *error << '\n';
         return false;
     }

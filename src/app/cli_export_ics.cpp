@@ -135,7 +135,7 @@ int writeOutput(const std::string& path, const std::string& bytes, std::size_t c
 // A local wall-clock time in Unix seconds, by the offset in force at about that time.
 std::int64_t localToUnixSeconds(TDateTime local, const AppState& state) {
     const std::int64_t asIfUtc = toUnixSeconds(local);
-    return asIfUtc - (toUnixSeconds(localTimeOf(local, state.GMTOffset)) - asIfUtc);
+    return asIfUtc - (toUnixSeconds(localTimeOf(local, state.gmtOffset)) - asIfUtc);
 }
 
 icalcomponent* vevent(const NewsEvent& n, const std::string& start, const std::string& stamp) {
@@ -164,7 +164,7 @@ int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleF
         return 1;
 
     // The time of the last accepted fetch is when these events were last revised.
-    const TDateTime revised = state.LastUpdate != 0 ? state.LastUpdate : clock.now();
+    const TDateTime revised = state.lastUpdate != 0 ? state.lastUpdate : clock.now();
     // A stamp beyond the format's years (a hand-made LastUpdate) is clamped into them.
     const std::int64_t revisedSeconds =
         std::clamp<std::int64_t>(localToUnixSeconds(revised, state), kFirstSecond, kLastSecond);
@@ -179,7 +179,7 @@ int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleF
     icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
 
     // The events the grid would show on their own local day, each event once.
-    const LocalTimeConverter toLocal(state.GMTOffset);
+    const LocalTimeConverter toLocal(state.gmtOffset);
     std::unordered_set<NewsEvent, SameEventHash, SameEventEqual> written;
     std::optional<DayFilter> filter; // for filterDay; the sorted list keeps it for a while
     TDateTime filterDay = 0;

@@ -18,10 +18,10 @@ namespace pellory::cli {
 namespace {
 
 void printAddress(std::ostream& out, const AppState& state) {
-    if (state.FeedURL.empty())
+    if (state.feedUrl.empty())
         out << kDefaultFeedUrl << " (default)\n";
     else
-        out << textField(state.FeedURL) << '\n';
+        out << textField(state.feedUrl) << '\n';
 }
 
 // Whether a window holds the file, by the rule the window itself starts by: a holder who could
@@ -49,9 +49,9 @@ int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std:
         std::error_code ec;
         applyPathRule(state, std::filesystem::current_path(ec).string());
     } else {
-        state.IniFileName = options.iniFile;
+        state.settingsPath = options.iniFile;
     }
-    const std::string& path = state.IniFileName;
+    const std::string& path = state.settingsPath;
     // A missing file is created; anything the window would refuse to read is left alone.
     if (const auto refused = settingsFileRefusal(path, false)) {
         err << "pellory-cli: " << *refused << '\n';
@@ -83,7 +83,7 @@ int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std:
             return 1;
         }
     }
-    state.FeedURL = url;
+    state.feedUrl = url;
     printAddress(out, state);
     return 0;
 }

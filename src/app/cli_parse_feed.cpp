@@ -17,7 +17,7 @@ namespace {
 void printBatchJson(std::ostream& out, const FeedBatch& batch, TDateTime now) {
     AppState state;
     for (const NewsEvent& n : batch.events)
-        addnews(state.newsList, n);
+        state.newsList.addEvent(n);
     state.newsList.sortAll();
     const NewsEvent* next = nullptr;
     for (const ShownEvent& shown : shownEvents(state, datePart(now), now))

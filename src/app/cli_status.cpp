@@ -13,7 +13,7 @@ int runStatus(const std::string& iniFile, const LocaleFormats& formats, std::ost
     AppState state;
     if (!loadSettings(iniFile, formats, state, err))
         return 1;
-    out << feedSourceLines(textField(state.feedUrl()), state.LastUpdate, formats) << '\n'
+    out << feedSourceLines(textField(state.feedAddress()), state.lastUpdate, formats) << '\n'
         << "Events cached: " << state.newsList.size() << '\n'
         << "Notes kept: " << state.notesList.size() << '\n';
     if (const std::string unread = unreadLinesText(state); !unread.empty())

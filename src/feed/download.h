@@ -43,9 +43,9 @@ FeedFetch fetchThrough(FeedTransport& transport);
 // failed or the batch was turned down; the state is then as it was.
 MergeDecision applyFetch(AppState& state, const FetchedFeed& fetched, TDateTime now);
 
-// fetchFeed of state.feedUrl(), then applyFetch, on the calling thread. True when the fetch
+// fetchFeed of state.feedAddress(), then applyFetch, on the calling thread. True when the fetch
 // was merged; otherwise the state is as it was and `error`, when given, says why.
-bool downloadnews(AppState& state, FeedTransport& transport, const LocaleFormats& formats,
-                  const Clock& clock, std::string* error = nullptr);
+bool downloadEvents(AppState& state, FeedTransport& transport, const LocaleFormats& formats,
+                    const Clock& clock, std::string* error = nullptr);
 
 } // namespace pellory

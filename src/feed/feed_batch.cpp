@@ -14,9 +14,9 @@ bool mergeBatch(AppState& state, const FeedBatch& batch, TDateTime now) {
     if (!decideMerge(batch).merge)
         return false;
     for (const NewsEvent& news : batch.events)
-        addnews(state.newsList, news);
+        state.newsList.addEvent(news);
     state.newsList.sortAll();
-    state.LastUpdate = now;
+    state.lastUpdate = now;
     return true;
 }
 

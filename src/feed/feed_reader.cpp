@@ -115,7 +115,7 @@ bool isElementNamed(const xmlNode* n, std::string_view name) {
 // the text of its single text or CDATA node, trimmed of bytes 0..32, bars made blanks.
 // nullopt when the element is missing or holds anything else (an element, a comment, an
 // entity reference, text split in pieces).
-std::optional<std::string> nodetext(const xmlNode* event, std::string_view name) {
+std::optional<std::string> childText(const xmlNode* event, std::string_view name) {
     if (event->type != XML_ELEMENT_NODE)
         return std::nullopt;
     const xmlNode* element = nullptr;
@@ -146,7 +146,7 @@ std::optional<std::string> nodetext(const xmlNode* event, std::string_view name)
 // become blanks and the ends are trimmed again, so the settings file gives the text back as
 // it is. Missing or unreadable: empty, never a reason to skip the event.
 std::string detailText(const xmlNode* event, std::string_view name) {
-    auto text = nodetext(event, name);
+    auto text = childText(event, name);
     if (!text)
         return {};
     for (char& c : *text)
@@ -161,10 +161,10 @@ EventDetails readDetails(const xmlNode* event) {
 
 std::optional<NewsEvent> readEvent(const xmlNode* node, const LocaleFormats& formats,
                                    TDateTime now) {
-    const auto date = nodetext(node, "date");
+    const auto date = childText(node, "date");
     if (!date)
         return std::nullopt;
-    const auto time = nodetext(node, "time");
+    const auto time = childText(node, "time");
     if (!time)
         return std::nullopt;
     const auto when = parseFeedDateTime(*date + " " + *time, formats, now);
@@ -172,18 +172,18 @@ std::optional<NewsEvent> readEvent(const xmlNode* node, const LocaleFormats& for
         return std::nullopt;
     NewsEvent news;
     news.datetime = *when;
-    auto title = nodetext(node, "title");
+    auto title = childText(node, "title");
     if (!title || title->empty())
         return std::nullopt;
     news.title = capFieldText(*title, kMaxTitleBytes);
-    auto country = nodetext(node, "country");
+    auto country = childText(node, "country");
     if (!country || country->empty())
         return std::nullopt;
     news.country = capFieldText(*country, kMaxCurrencyBytes);
     // Bars made blanks and then cut at the limit can leave nothing: as good as no country.
     if (news.country.empty())
         return std::nullopt;
-    const auto impact = nodetext(node, "impact");
+    const auto impact = childText(node, "impact");
     if (!impact || impact->empty())
         return std::nullopt;
     news.impact = impactFromWord(*impact);

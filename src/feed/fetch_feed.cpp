@@ -41,12 +41,12 @@ FeedFetch fetchThrough(FeedTransport& transport) {
     };
 }
 
-bool downloadnews(AppState& state, FeedTransport& transport, const LocaleFormats& formats,
-                  const Clock& clock, std::string* error) {
+bool downloadEvents(AppState& state, FeedTransport& transport, const LocaleFormats& formats,
+                    const Clock& clock, std::string* error) {
     const std::atomic<bool> never{false};
     const TDateTime now = clock.now();
     const MergeDecision decision =
-        applyFetch(state, fetchFeed(transport, state.feedUrl(), formats, now, never), now);
+        applyFetch(state, fetchFeed(transport, state.feedAddress(), formats, now, never), now);
     if (error != nullptr)
         *error = decision.reason;
     return decision.merge;

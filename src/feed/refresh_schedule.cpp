@@ -17,14 +17,14 @@ std::int64_t msBetween(TDateTime from, TDateTime to) {
 bool refreshDue(const AppState& state, TDateTime now) {
     // A fetch time in the future (a clock set back, a date misread by an older version) would
     // otherwise hold every fetch back until then.
-    if (state.LastUpdate > now)
+    if (state.lastUpdate > now)
         return true;
-    const double days = now - state.LastUpdate;
+    const double days = now - state.lastUpdate;
     // Beyond about 2700 years the millisecond count would not fit; such a gap is due anyway.
     if (!std::isfinite(days) || days > 1e6)
         return true;
     const auto ms = static_cast<std::int64_t>(std::llround(days * kMsPerDay));
-    return ms / 1000 > intervalsecs(state);
+    return ms / 1000 > refreshIntervalSeconds(state);
 }
 
 std::int64_t retryDelaySeconds(int failures, std::int64_t intervalSeconds) {
@@ -65,7 +65,7 @@ std::optional<TDateTime> RefreshWorker::holdUntil() const {
 bool RefreshWorker::backingOff(TDateTime now) {
     if (failures_ == 0)
         return false;
-    if (state_.feedUrl() != failedUrl_) {
+    if (state_.feedAddress() != failedUrl_) {
         // Another address owes nothing to the old one's failures or its Retry-After.
         failures_ = 0;
         failedAt_.reset();
@@ -77,7 +77,8 @@ bool RefreshWorker::backingOff(TDateTime now) {
         return false;
     const std::int64_t waitedMs = msBetween(*failedAt_, now);
     // A clock set back before the failure ends the wait, as it ends a hold.
-    return waitedMs >= 0 && waitedMs / 1000 < retryDelaySeconds(failures_, intervalsecs(state_));
+    return waitedMs >= 0 &&
+           waitedMs / 1000 < retryDelaySeconds(failures_, refreshIntervalSeconds(state_));
 }
 
 void RefreshWorker::noteFailure(const std::string& url, TDateTime now) {
@@ -91,8 +92,8 @@ void RefreshWorker::noteFailure(const std::string& url, TDateTime now) {
 std::optional<TDateTime> RefreshWorker::nextTry() const {
     if (lastError_.empty() || !failedAt_)
         return std::nullopt;
-    const TDateTime retry =
-        addMilliseconds(*failedAt_, retryDelaySeconds(failures_, intervalsecs(state_)) * 1000);
+    const TDateTime retry = addMilliseconds(
+        *failedAt_, retryDelaySeconds(failures_, refreshIntervalSeconds(state_)) * 1000);
     return holdUntil_ ? std::max(*holdUntil_, retry) : retry;
 }
 
@@ -113,14 +114,14 @@ bool RefreshWorker::timerTick() {
         std::lock_guard lock(mutex_);
         if (inFlight_ || stopping_)
             return false;
-        job_ = Job{state_.feedUrl(), formats_, now};
+        job_ = Job{state_.feedAddress(), formats_, now};
         inFlight_ = true;
     }
     wake_.notify_all();
     return true;
 }
 
-bool RefreshWorker::updatenews(const std::function<void(bool keepTop)>& shownews) {
+bool RefreshWorker::collectFetch(const std::function<void(bool keepTop)>& fillNewsGrid) {
     std::optional<Outcome> outcome;
     {
         std::lock_guard lock(mutex_);
@@ -146,8 +147,8 @@ bool RefreshWorker::updatenews(const std::function<void(bool keepTop)>& shownews
             holdUntil_ = addMilliseconds(now, seconds * 1000);
         }
     }
-    if (shownews)
-        shownews(true);
+    if (fillNewsGrid)
+        fillNewsGrid(true);
     return true;
 }
 

@@ -17,8 +17,8 @@
 
 namespace pellory {
 
-// Whole seconds |now - LastUpdate| strictly greater than intervalsecs(state). The difference
-// is taken to the millisecond first, so 901 s after LastUpdate is 901 s, not 900.999.
+// Whole seconds |now - LastUpdate| strictly greater than refreshIntervalSeconds(state). The
+// difference is taken to the millisecond first, so 901 s after LastUpdate is 901 s, not 900.999.
 bool refreshDue(const AppState& state, TDateTime now);
 
 // A Retry-After hold never lasts longer than this, whatever the server asks for.
@@ -32,7 +32,7 @@ std::int64_t retryDelaySeconds(int failures, std::int64_t intervalSeconds);
 class RefreshWorker { // the refresh worker; all public calls on the thread owning AppState
 public:
     // onDone runs on the worker thread when a fetch finished; the window answers it by calling
-    // updatenews() on its own thread (for example through a queued Qt call). It must only post
+    // collectFetch() on its own thread (for example through a queued Qt call). It must only post
     // that call: it may still run while the destructor waits, never after it has returned.
     RefreshWorker(AppState& state, FeedFetch fetch, const LocaleFormats& formats,
                   const Clock& clock, std::function<void()> onDone);
@@ -41,16 +41,16 @@ public:
     RefreshWorker(const RefreshWorker&) = delete;
     RefreshWorker& operator=(const RefreshWorker&) = delete;
 
-    // A fetch is in flight, or its result waits for updatenews().
+    // A fetch is in flight, or its result waits for collectFetch().
     bool busy() const;
-    // The tick after the view refresh: starts a background fetch of state.feedUrl() when due,
+    // The tick after the view refresh: starts a background fetch of state.feedAddress() when due,
     // none is in flight, no Retry-After hold is active and the wait after a failure has passed.
     // Returns true when it started one.
     bool timerTick();
     // On the owning thread after onDone: merges the finished batch by the batch rule and calls
-    // shownews(true) — after every finished fetch, accepted, rejected or failed. Returns false
+    // fillNewsGrid(true) — after every finished fetch, accepted, rejected or failed. Returns false
     // when there was no finished fetch to collect.
-    bool updatenews(const std::function<void(bool keepTop)>& shownews);
+    bool collectFetch(const std::function<void(bool keepTop)>& fillNewsGrid);
     // Reason of the last failed or rejected fetch, empty after a good one.
     std::string lastError() const;
     // The formats later fetches read dates with (the window calls it when the locale changes).
@@ -86,7 +86,7 @@ private:
     std::condition_variable wake_;
     std::optional<Job> job_;         // handed to the worker
     std::optional<Outcome> outcome_; // handed back
-    bool inFlight_ = false;          // from timerTick until updatenews collects
+    bool inFlight_ = false;          // from timerTick until collectFetch collects
     bool stopping_ = false;
     std::atomic<bool> cancel_{false};
 

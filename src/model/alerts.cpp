@@ -10,9 +10,9 @@ namespace pellory {
 
 bool alertsWanted(const AppState& state, std::uint8_t impact) {
     if (impact == impactHigh)
-        return state.AlertImpacts >= kAlertsHigh;
+        return state.alertImpacts >= kAlertsHigh;
     if (impact == impactMedium)
-        return state.AlertImpacts >= kAlertsHighAndMedium;
+        return state.alertImpacts >= kAlertsHighAndMedium;
     return false;
 }
 
@@ -23,7 +23,7 @@ std::int32_t alertLeadMinutes(std::int32_t alertMinutes) {
 
 std::vector<DueAlert> AlertWatch::due(const AppState& state, std::int64_t nowMs) {
     std::vector<DueAlert> result;
-    if (state.AlertImpacts < kAlertsHigh)
+    if (state.alertImpacts < kAlertsHigh)
         return result;
     const bool atStart = !lastTickMs_;
     // A late tick (a busy machine) must not step over an event; a long pause (a suspended
@@ -33,12 +33,12 @@ std::vector<DueAlert> AlertWatch::due(const AppState& state, std::int64_t nowMs)
     if (state.newsList.empty())
         return result;
 
-    const std::int64_t leadMs = alertLeadMinutes(state.AlertMinutes) * 60000LL;
+    const std::int64_t leadMs = alertLeadMinutes(state.alertMinutes) * 60000LL;
     // Candidates by feed time (GMT), a second wider each way than needed.
     const auto [from, to] = timeRange(state.newsList, fromUnixMs(nowMs - tick - 1000),
                                       fromUnixMs(nowMs + leadMs + 1000));
     const DayFilter filter(state, fromUnixMs(nowMs));
-    const LocalTimeConverter toLocal(state.GMTOffset);
+    const LocalTimeConverter toLocal(state.gmtOffset);
     for (std::size_t i = from; i < to; ++i) {
         const NewsEvent& n = state.newsList[i];
         const std::int64_t atMs = toUnixMs(n.datetime);

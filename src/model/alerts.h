@@ -27,7 +27,7 @@ struct DueAlert {
     std::int64_t atMs = 0;   // the event's instant
 };
 
-// Whether state.AlertImpacts asks for alerts on events of this impact code.
+// Whether state.alertImpacts asks for alerts on events of this impact code.
 bool alertsWanted(const AppState& state, std::uint8_t impact);
 
 // The lead time in use: AlertMinutes when it is 0 to 1,440, else the default 5 (the file keeps

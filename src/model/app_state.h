@@ -26,31 +26,30 @@ struct AppState {
 
     // Settings.
     // Hours written in the settings file; absent means the system time zone's rules apply.
-    std::optional<std::int32_t> GMTOffset;
-    std::int32_t UpdateInterval;
-    bool HighNews;
-    bool MediumNews;
-    bool LowNews;
-    bool Holidays;
-    std::string Currencies;
-    bool MinimizeToTray;
-    TDateTime LastUpdate;
-    bool OnTop;
+    std::optional<std::int32_t> gmtOffset;
+    std::int32_t updateInterval;
+    bool highNews;
+    bool mediumNews;
+    bool lowNews;
+    bool holidays;
+    std::string currencies;
+    bool minimizeToTray;
+    TDateTime lastUpdate;
+    bool onTop;
     // The window reads it and never writes it (pellory-cli feed-url does); empty means the
     // built-in URL.
-    std::string FeedURL;
+    std::string feedUrl;
     // Desktop alerts before events: 0 off, 1 high impact, 2 high and medium impact; and how
     // many minutes before the event they come.
-    std::int32_t AlertImpacts;
-    std::int32_t AlertMinutes;
+    std::int32_t alertImpacts;
+    std::int32_t alertMinutes;
 
     // Running values.
     NewsList newsList;
     NotesList notesList;
-    TDateTime CurDate = 0;
-    static constexpr std::int32_t MaxNews = static_cast<std::int32_t>(NewsList::kMaxNews);
-    std::string AppDir;
-    std::string IniFileName = kIniName;
+    TDateTime currentDay = 0;
+    std::string appDir;
+    std::string settingsPath = kIniName;
     // Set when the settings file existed but could not be read at start: it is then never
     // overwritten, so the user's data survives whatever went wrong.
     bool settingsUnreadable = false;
@@ -65,13 +64,13 @@ struct AppState {
     // This process holds the settings file's lock: no other writer is at work on it.
     bool settingsLocked = false;
 
-    std::string feedUrl() const { return FeedURL.empty() ? kDefaultFeedUrl : FeedURL; }
+    std::string feedAddress() const { return feedUrl.empty() ? kDefaultFeedUrl : feedUrl; }
 };
 
 // Seconds of the refresh interval; any index outside 0..6 gives 900.
-std::int32_t intervalsecs(std::int32_t updateInterval);
-inline std::int32_t intervalsecs(const AppState& s) {
-    return intervalsecs(s.UpdateInterval);
+std::int32_t refreshIntervalSeconds(std::int32_t updateInterval);
+inline std::int32_t refreshIntervalSeconds(const AppState& s) {
+    return refreshIntervalSeconds(s.updateInterval);
 }
 
 // Texts of the interval drop-down, index = UpdateInterval.

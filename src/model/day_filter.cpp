@@ -9,8 +9,8 @@
 namespace pellory {
 
 DayFilter::DayFilter(const AppState& state, TDateTime calendarDate)
-    : state_(state), day_(datePart(calendarDate)), currencies_(splitstr(",", state.Currencies)),
-      toLocal_(state.GMTOffset) {}
+    : state_(state), day_(datePart(calendarDate)), currencies_(splitString(",", state.currencies)),
+      toLocal_(state.gmtOffset) {}
 
 bool DayFilter::passes(const NewsEvent& n, TDateTime local) const {
     return datePart(local) == day_ && allows(n);
@@ -19,19 +19,19 @@ bool DayFilter::passes(const NewsEvent& n, TDateTime local) const {
 bool DayFilter::allows(const NewsEvent& n) const {
     switch (n.impact) {
     case impactLow:
-        if (!state_.LowNews)
+        if (!state_.lowNews)
             return false;
         break;
     case impactMedium:
-        if (!state_.MediumNews)
+        if (!state_.mediumNews)
             return false;
         break;
     case impactHigh:
-        if (!state_.HighNews)
+        if (!state_.highNews)
             return false;
         break;
     case impactHoliday:
-        if (!state_.Holidays)
+        if (!state_.holidays)
             return false;
         break;
     default:
@@ -63,8 +63,8 @@ std::vector<std::size_t> DayFilter::shownIndices() const {
     if (std::isfinite(day_)) {
         double low;
         double high;
-        if (state_.GMTOffset) {
-            const double shift = static_cast<double>(*state_.GMTOffset) / 24.0;
+        if (state_.gmtOffset) {
+            const double shift = static_cast<double>(*state_.gmtOffset) / 24.0;
             low = day_ - shift - 2.0;
             high = day_ - shift + 2.0;
         } else {
@@ -80,7 +80,7 @@ std::vector<std::size_t> DayFilter::shownIndices() const {
     return shown;
 }
 
-bool newsvisible(const AppState& state, std::int32_t index, TDateTime calendarDate) {
+bool isEventVisible(const AppState& state, std::int32_t index, TDateTime calendarDate) {
     return DayFilter(state, calendarDate).visible(static_cast<std::size_t>(index));
 }
 

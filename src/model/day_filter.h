@@ -32,7 +32,7 @@ private:
     LocalTimeConverter toLocal_;
 };
 
-bool newsvisible(const AppState& state, std::int32_t index, TDateTime calendarDate);
+bool isEventVisible(const AppState& state, std::int32_t index, TDateTime calendarDate);
 
 // The grid row of today's next event: the first shown event not yet past, 0 when all are past
 // or none is shown; -1 when the calendar is not on today or no event is cached.

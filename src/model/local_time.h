@@ -14,7 +14,7 @@ namespace pellory {
 // that instant, daylight saving included (localtime_r; TZ is honoured).
 TDateTime localTimeOf(TDateTime gmt, const std::optional<std::int32_t>& fixedOffsetHours);
 inline TDateTime eventLocalTime(const NewsEvent& n, const AppState& s) {
-    return localTimeOf(n.datetime, s.GMTOffset);
+    return localTimeOf(n.datetime, s.gmtOffset);
 }
 
 // localTimeOf for many events in a row (the day filter runs over the whole list every second).

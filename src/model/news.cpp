@@ -139,7 +139,7 @@ void NewsList::dropFront() {
     }
 }
 
-bool NewsList::addnews(const NewsEvent& n, std::size_t cap) {
+bool NewsList::addEvent(const NewsEvent& n, std::size_t cap) {
     if (const std::size_t pos = find(n); pos != npos) {
         // A later fetch of the same event brings its current details.
         if (items_[pos].details != n.details)
@@ -170,7 +170,7 @@ void NewsList::applyDetails(const DetailsByEvent& byEvent) {
     }
 }
 
-void NewsList::sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
+void NewsList::sortByTime(std::ptrdiff_t lo, std::ptrdiff_t hi) {
     const auto count = static_cast<std::ptrdiff_t>(size());
     if (count == 0 || lo < 0 || hi >= count || lo >= hi)
         return;

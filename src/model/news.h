@@ -50,7 +50,7 @@ struct SameEventEqual {
 using DetailsByEvent = std::unordered_map<NewsEvent, EventDetails, SameEventHash, SameEventEqual>;
 
 // Ordered list of events with a multiset index over the four fields, so that the duplicate test
-// of addnews costs O(1) while giving exactly the answer of a scan of the whole list. The index
+// of addEvent costs O(1) while giving exactly the answer of a scan of the whole list. The index
 // is built by the first duplicate test after a sort (a load never needs it) and is one table of
 // positions: no copy of an entry, no allocation per entry. Not for use from several threads at
 // once, duplicate tests included.
@@ -71,12 +71,12 @@ public:
     // Adds unless an equal entry is present; then, when the list has grown beyond `cap`, drops
     // entry 0 (once: a longer list read from the settings file keeps its length).
     // Returns true when the event was added. An equal entry takes the new event's details.
-    bool addnews(const NewsEvent& n, std::size_t cap = kMaxNews);
+    bool addEvent(const NewsEvent& n, std::size_t cap = kMaxNews);
     bool contains(const NewsEvent& n) const;
     // Sorts lo..hi (inclusive) by datetime, earliest first; entries with the same time keep
     // their order.
-    void sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi);
-    void sortAll() { sortnews(0, static_cast<std::ptrdiff_t>(size()) - 1); }
+    void sortByTime(std::ptrdiff_t lo, std::ptrdiff_t hi);
+    void sortAll() { sortByTime(0, static_cast<std::ptrdiff_t>(size()) - 1); }
     void clear();
     // Every entry found in `byEvent` takes the details given there; the others keep theirs.
     void applyDetails(const DetailsByEvent& byEvent);
@@ -117,13 +117,5 @@ private:
     // load appends without the index.
     bool plain_ = true;
 };
-
-// The names the rest of the program uses.
-inline bool addnews(NewsList& list, const NewsEvent& n) {
-    return list.addnews(n);
-}
-inline void sortnews(NewsList& list, std::ptrdiff_t lo, std::ptrdiff_t hi) {
-    list.sortnews(lo, hi);
-}
 
 } // namespace pellory

@@ -14,8 +14,8 @@ std::size_t findNote(const NotesList& notes, TDateTime day) {
 
 } // namespace
 
-void savenote(NotesList& notes, const NoteEditor& editor, const std::string* source,
-              TDateTime day) {
+void storeNote(NotesList& notes, const NoteEditor& editor, const std::string* source,
+               TDateTime day) {
     const std::size_t at = findNote(notes, day);
 
     std::string bytes;
@@ -41,7 +41,7 @@ void savenote(NotesList& notes, const NoteEditor& editor, const std::string* sou
     note.text = std::move(bytes);
 }
 
-void loadnote(const NotesList& notes, NoteEditor& editor, TDateTime day) {
+void loadNote(const NotesList& notes, NoteEditor& editor, TDateTime day) {
     const std::size_t at = findNote(notes, day);
     if (at < notes.size())
         editor.importBytes(notes[at].text);

@@ -31,8 +31,9 @@ using NotesList = std::vector<Note>;
 
 // Stores (or removes) the note of `day`: from `source` when given, else from the editor.
 // An empty source, or no source and an empty editor, removes the day's entry.
-void savenote(NotesList& notes, const NoteEditor& editor, const std::string* source, TDateTime day);
+void storeNote(NotesList& notes, const NoteEditor& editor, const std::string* source,
+               TDateTime day);
 // Loads the day's note into the editor; does nothing when the day has none.
-void loadnote(const NotesList& notes, NoteEditor& editor, TDateTime day);
+void loadNote(const NotesList& notes, NoteEditor& editor, TDateTime day);
 
 } // namespace pellory

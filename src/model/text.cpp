@@ -68,7 +68,7 @@ constexpr std::uint16_t kCp1252High[32] = {
 
 } // namespace
 
-StringList splitstr(std::string_view delimiter, std::string_view text) {
+StringList splitString(std::string_view delimiter, std::string_view text) {
     StringList pieces;
     if (delimiter.empty()) {
         pieces.emplace_back(text);

@@ -12,7 +12,7 @@ using StringList = std::vector<std::string>;
 
 // Cut at every delimiter, left to right; pieces keep their blanks; no delimiter (or empty text)
 // yields the text itself; a trailing delimiter yields a trailing empty piece.
-StringList splitstr(std::string_view delimiter, std::string_view text);
+StringList splitString(std::string_view delimiter, std::string_view text);
 
 // Only A-Z become a-z; every other byte (UTF-8 sequences included) is left alone.
 constexpr char lowerAsciiChar(char c) {

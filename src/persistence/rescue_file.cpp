@@ -49,11 +49,11 @@ bool writeAt(const std::string& path, AppState copy, const LocaleFormats& format
         return false;
     }
     ::close(fd);
-    copy.IniFileName = path;
+    copy.settingsPath = path;
     copy.settingsUnreadable = false;
     copy.settingsLocked = false;
     copy.unsavedOriginal.reset();
-    if (const auto failed = saveconfig(copy, formats)) {
+    if (const auto failed = saveSettings(copy, formats)) {
         error = *failed;
         return false;
     }
@@ -76,7 +76,7 @@ std::optional<std::string> writeRescueFile(const AppState& state, const LocaleFo
     struct tm local;
     ::localtime_r(&when, &local);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string name = baseName(state.IniFileName) + "." + stamp;
+    const std::string name = baseName(state.settingsPath) + "." + stamp;
 
     // Only absolute settings of the environment count, as the base directory rules say.
     std::vector<std::string> dirs;

@@ -137,7 +137,7 @@ std::optional<NewsEvent> eventOf(const std::array<std::string_view, N>& f) {
 }
 
 // Every copy of "Notes", each with its own numbering, merged by day: a later note for a day
-// replaces the earlier one where it stands, as savenote does. Returns the lines not read.
+// replaces the earlier one where it stands, as storeNote does. Returns the lines not read.
 std::size_t readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& formats) {
     std::size_t unread = 0;
     std::unordered_map<TDateTime, std::size_t> byDay;
@@ -263,20 +263,20 @@ std::string detailsLine(const NewsEvent& n) {
 }
 
 void applyPathRule(AppState& state, const std::string& currentDir) {
-    state.AppDir = currentDir;
-    if (state.AppDir.empty() || state.AppDir.back() != '/')
-        state.AppDir += '/';
-    state.IniFileName = state.AppDir + kIniName;
+    state.appDir = currentDir;
+    if (state.appDir.empty() || state.appDir.back() != '/')
+        state.appDir += '/';
+    state.settingsPath = state.appDir + kIniName;
 }
 
-std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& formats) {
-    if (auto refused = settingsFileRefusal(state.IniFileName, false)) {
+std::optional<std::string> loadSettings(AppState& state, const LocaleFormats& formats) {
+    if (auto refused = settingsFileRefusal(state.settingsPath, false)) {
         state.settingsUnreadable = true;
         return refused;
     }
     IniStore ini;
     try {
-        ini = IniStore(state.IniFileName);
+        ini = IniStore(state.settingsPath);
     } catch (const IniFileError& e) {
         state.settingsUnreadable = true;
         return e.what();
@@ -315,8 +315,8 @@ std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& form
 
     state.newsList.sortAll();
     // No cached events: a fetch is due at once.
-    if (state.LastUpdate != 0 && state.newsList.empty())
-        state.LastUpdate = 0;
+    if (state.lastUpdate != 0 && state.newsList.empty())
+        state.lastUpdate = 0;
     return std::nullopt;
 }
 
@@ -328,16 +328,16 @@ std::string unreadLinesText(const AppState& state) {
     const std::size_t lines = state.unreadNoteLines + state.unreadEventLines;
     if (lines == 0)
         return {};
-    return std::to_string(lines) + (lines == 1 ? " line of " : " lines of ") + state.IniFileName +
+    return std::to_string(lines) + (lines == 1 ? " line of " : " lines of ") + state.settingsPath +
            " could not be read; " +
            (state.backupWritten ? "the file as it was read is kept in "
                                 : "before a save drops them, the file is copied to ") +
-           backupFileOf(state.IniFileName) + ".";
+           backupFileOf(state.settingsPath) + ".";
 }
 
-std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& formats) {
+std::optional<std::string> saveSettings(AppState& state, const LocaleFormats& formats) {
     if (state.settingsUnreadable)
-        return "The settings file \"" + state.IniFileName +
+        return "The settings file \"" + state.settingsPath +
                "\" could not be read at start, so it was left untouched; the changes of this "
                "session are not saved.";
 
@@ -347,7 +347,7 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
     // beside it first, and without that copy nothing is written.
     if (state.unsavedOriginal &&
         (state.unreadNoteLines > 0 || (news && state.unreadEventLines > 0))) {
-        const std::string backup = backupFileOf(state.IniFileName);
+        const std::string backup = backupFileOf(state.settingsPath);
         if (const std::error_code ec = replaceFileAtomically(backup, *state.unsavedOriginal, 0600))
             return "Cannot create file \"" + backup + "\". " + ec.message();
         state.unsavedOriginal.reset();
@@ -356,7 +356,7 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
     IniStore ini;
     try {
         // Reread as it is now, so that keys the program does not write survive.
-        ini = IniStore(state.IniFileName);
+        ini = IniStore(state.settingsPath);
     } catch (const IniFileError& e) {
         return e.what();
     }
@@ -381,13 +381,13 @@ std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& form
         return e.what();
     } catch (const std::exception&) {
         // Only memory can run out while the text is made; the file stays as it was.
-        return "Cannot create file \"" + state.IniFileName + "\". " +
+        return "Cannot create file \"" + state.settingsPath + "\". " +
                std::make_error_code(std::errc::not_enough_memory).message();
     }
     // Another writer's file in flight looks like a leftover too: only the lock's holder may
     // take it for one.
     if (state.settingsLocked)
-        removeLeftoverTempFiles(state.IniFileName);
+        removeLeftoverTempFiles(state.settingsPath);
     return std::nullopt;
 }
 

@@ -20,7 +20,7 @@ void applyPathRule(AppState& state, const std::string& currentDir);
 
 // Reads IniFileName into state. Returns an error message when the file exists but cannot be
 // read (then state.settingsUnreadable = true and nothing is read); std::nullopt otherwise.
-std::optional<std::string> loadconfig(AppState& state, const LocaleFormats& formats);
+std::optional<std::string> loadSettings(AppState& state, const LocaleFormats& formats);
 
 // Where the file as read is copied before a save drops lines the load could not read: beside
 // the file that IniFileName finally names, as "Pellory.ini.bak".
@@ -33,6 +33,6 @@ std::string unreadLinesText(const AppState& state);
 // Writes state into IniFileName. Returns an error message on failure (memory untouched, file
 // untouched). When state.settingsUnreadable is set it writes nothing and returns a message
 // saying the file was left untouched.
-std::optional<std::string> saveconfig(AppState& state, const LocaleFormats& formats);
+std::optional<std::string> saveSettings(AppState& state, const LocaleFormats& formats);
 
 } // namespace pellory

@@ -43,7 +43,7 @@ void readConfig(const IniStore& ini, AppState& state, const LocaleFormats& fileF
 
 void writeConfig(IniStore& ini, const AppState& state, const LocaleFormats& formats) {
     constexpr std::string_view config = kConfigSection;
-    const bool alertsUsed = state.AlertImpacts != 0 || ini.valueExists(config, kAlertImpactsKey) ||
+    const bool alertsUsed = state.alertImpacts != 0 || ini.valueExists(config, kAlertImpactsKey) ||
                             ini.valueExists(config, kAlertMinutesKey);
     for (const Setting& s : kSettings) {
         if (s.written == SettingWritten::never ||
@@ -54,7 +54,7 @@ void writeConfig(IniStore& ini, const AppState& state, const LocaleFormats& form
                 [&](std::monostate) {
                     ini.writeString(
                         config, s.name,
-                        datePatternsRecord(formats, formats.formatDateTime(state.LastUpdate)));
+                        datePatternsRecord(formats, formats.formatDateTime(state.lastUpdate)));
                 },
                 [&](std::int32_t AppState::*m) { ini.writeInteger(config, s.name, state.*m); },
                 [&](bool AppState::*m) { ini.writeBool(config, s.name, state.*m); },

@@ -50,26 +50,26 @@ inline constexpr std::int32_t kDefaultUpdateInterval = 2;
 inline constexpr const char* kDefaultCurrencies = "USD,EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY";
 
 inline constexpr std::array kSettings = {
-    Setting{"Currencies", 0, kDefaultCurrencies, &AppState::Currencies, SettingWritten::always},
-    Setting{"HighNews", 1, {}, &AppState::HighNews, SettingWritten::always},
-    Setting{"MediumNews", 1, {}, &AppState::MediumNews, SettingWritten::always},
-    Setting{"LowNews", 1, {}, &AppState::LowNews, SettingWritten::always},
-    Setting{"Holidays", 1, {}, &AppState::Holidays, SettingWritten::always},
-    Setting{"MinimizeToTray", 0, {}, &AppState::MinimizeToTray, SettingWritten::always},
-    Setting{"OnTop", 0, {}, &AppState::OnTop, SettingWritten::always},
+    Setting{"Currencies", 0, kDefaultCurrencies, &AppState::currencies, SettingWritten::always},
+    Setting{"HighNews", 1, {}, &AppState::highNews, SettingWritten::always},
+    Setting{"MediumNews", 1, {}, &AppState::mediumNews, SettingWritten::always},
+    Setting{"LowNews", 1, {}, &AppState::lowNews, SettingWritten::always},
+    Setting{"Holidays", 1, {}, &AppState::holidays, SettingWritten::always},
+    Setting{"MinimizeToTray", 0, {}, &AppState::minimizeToTray, SettingWritten::always},
+    Setting{"OnTop", 0, {}, &AppState::onTop, SettingWritten::always},
     Setting{"UpdateInterval",
             kDefaultUpdateInterval,
             {},
-            &AppState::UpdateInterval,
+            &AppState::updateInterval,
             SettingWritten::always},
-    Setting{kLastUpdateKey, 0, {}, &AppState::LastUpdate, SettingWritten::always},
+    Setting{kLastUpdateKey, 0, {}, &AppState::lastUpdate, SettingWritten::always},
     Setting{kDatePatternsKey, 0, {}, {}, SettingWritten::always},
-    Setting{kAlertImpactsKey, 0, {}, &AppState::AlertImpacts, SettingWritten::onceAlertsUsed},
-    Setting{kAlertMinutesKey, 5, {}, &AppState::AlertMinutes, SettingWritten::onceAlertsUsed},
+    Setting{kAlertImpactsKey, 0, {}, &AppState::alertImpacts, SettingWritten::onceAlertsUsed},
+    Setting{kAlertMinutesKey, 5, {}, &AppState::alertMinutes, SettingWritten::onceAlertsUsed},
     // 1048575 stands for no offset: the time zone's rules apply.
-    Setting{"GMTOffset", 1048575, {}, &AppState::GMTOffset, SettingWritten::never},
+    Setting{"GMTOffset", 1048575, {}, &AppState::gmtOffset, SettingWritten::never},
     // Empty: the built-in address.
-    Setting{kFeedUrlKey, 0, {}, &AppState::FeedURL, SettingWritten::never},
+    Setting{kFeedUrlKey, 0, {}, &AppState::feedUrl, SettingWritten::never},
 };
 
 class IniStore;

@@ -27,11 +27,11 @@ private:
     void syncMarks();
 
     AppState& state_;
-    QMenu* palerts = nullptr;
-    QAction* palertsOff = nullptr;
-    QAction* palertsHigh = nullptr;
-    QAction* palertsHighMedium = nullptr;
-    std::array<QAction*, 4> palertMinutes{}; // 1, 5, 15 and 30 minutes before
+    QMenu* menu_ = nullptr;
+    QAction* offAction_ = nullptr;
+    QAction* highAction_ = nullptr;
+    QAction* highMediumAction_ = nullptr;
+    std::array<QAction*, 4> minutesActions_{}; // 1, 5, 15 and 30 minutes before
 };
 
 } // namespace pellory::ui

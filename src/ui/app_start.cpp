@@ -139,13 +139,13 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
 
     // The fetch runs in the companion beside this program, in a process of its own: libcurl,
     // libxml2 and the feed never enter this one.
-    MainWindow frmMain(state, clock, formats, childProcessFetch(companionBesideThisProgram()),
-                       prompter, std::move(settingsLoad));
+    MainWindow mainWindow(state, clock, formats, childProcessFetch(companionBesideThisProgram()),
+                          prompter, std::move(settingsLoad));
     // What the first frame does not show waits until it is painted: the refresh worker and the
     // timer (the first tick, and so the first fetch, still comes a second after the start),
     // and the options dialog.
-    auto* afterPaint = new AfterFirstPaint(frmMain);
-    frmMain.deferRefreshStart = [afterPaint](std::function<void()> step) {
+    auto* afterPaint = new AfterFirstPaint(mainWindow);
+    mainWindow.deferRefreshStart = [afterPaint](std::function<void()> step) {
         afterPaint->then(std::move(step));
     };
     // Closing the main window ends the program, also when it closes hidden in the tray.
@@ -153,23 +153,24 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     // two requests to end the event loop comes last.
     int endStatus = 0;
     QObject::connect(
-        &frmMain, &MainWindow::closedForGood, &app,
+        &mainWindow, &MainWindow::closedForGood, &app,
         [&endStatus] { QCoreApplication::exit(endStatus); }, Qt::QueuedConnection);
     // Signals and the end of the desktop session save like the Exit command, without a box.
-    SessionEnd sessionEnd(frmMain, [&endStatus](int status) {
+    SessionEnd sessionEnd(mainWindow, [&endStatus](int status) {
         endStatus = status;
         QCoreApplication::exit(status);
     });
-    showCentred(frmMain);
-    instance.listen([&frmMain](const std::string& tokens) {
-        return bringForward(frmMain, tokens, [&frmMain] { frmMain.chrome().tiClick(); });
+    showCentred(mainWindow);
+    instance.listen([&mainWindow](const std::string& tokens) {
+        return bringForward(mainWindow, tokens,
+                            [&mainWindow] { mainWindow.chrome().restoreFromTray(); });
     });
 
     // The options dialog is made hidden after the first paint, and shown only modally.
-    afterPaint->then([&frmMain] { frmMain.chrome().optionsDialog(); });
+    afterPaint->then([&mainWindow] { mainWindow.chrome().optionsDialog(); });
 
     if (hooks.afterShow)
-        hooks.afterShow(frmMain);
+        hooks.afterShow(mainWindow);
     const int loopStatus = app.exec();
     return endStatus != 0 ? endStatus : loopStatus;
 }

@@ -55,221 +55,222 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
         return label;
     };
 
-    ltoday = makeLabel("ltoday", 13, true);
-    ltoday->setCursor(Qt::PointingHandCursor);
-    ltoday->move(8, 8);
-    ltoday->installEventFilter(this);
+    todayLabel_ = makeLabel("todayLabel", 13, true);
+    todayLabel_->setCursor(Qt::PointingHandCursor);
+    todayLabel_->move(8, 8);
+    todayLabel_->installEventFilter(this);
 
-    // Presses on lnews, lnotes and linfo fall through to the window, which drags itself.
-    lnews = makeLabel("lnews", 13, true);
-    lnews->move(208, 8);
+    // Presses on the news, notes and info labels fall through to the window, which drags itself.
+    newsLabel_ = makeLabel("newsLabel", 13, true);
+    newsLabel_->move(208, 8);
 
-    calp = new QFrame(&window_);
-    calp->setObjectName(QStringLiteral("calp"));
-    calp->setFrameStyle(QFrame::NoFrame);
-    calp->setGeometry(8, 26, 193, 165);
+    calendarPanel_ = new QFrame(&window_);
+    calendarPanel_->setObjectName(QStringLiteral("calendarPanel"));
+    calendarPanel_->setFrameStyle(QFrame::NoFrame);
+    calendarPanel_->setGeometry(8, 26, 193, 165);
     // The window's background, on which the month is drawn.
     const QColor face = window_.palette().color(QPalette::Window);
-    cal = new DayCalendar(face, toQDate(clock_.now()), calp);
-    cal->setObjectName(QStringLiteral("cal"));
-    cal->setGeometry(0, 0, calp->width(), cal->sizeHint().height());
-    connect(cal, &DayCalendar::calendarClicked, this, [this] { calClick(); });
-    connect(cal, &DayCalendar::activated, this, [this] { calClick(); });
-    connect(cal, &DayCalendar::pressAbandoned, this, [this] {
-        if (cal->date() != state_.CurDate)
-            cal->setDate(state_.CurDate);
+    calendar_ = new DayCalendar(face, toQDate(clock_.now()), calendarPanel_);
+    calendar_->setObjectName(QStringLiteral("calendar"));
+    calendar_->setGeometry(0, 0, calendarPanel_->width(), calendar_->sizeHint().height());
+    connect(calendar_, &DayCalendar::calendarClicked, this, [this] { showDay(); });
+    connect(calendar_, &DayCalendar::activated, this, [this] { showDay(); });
+    connect(calendar_, &DayCalendar::pressAbandoned, this, [this] {
+        if (calendar_->date() != state_.currentDay)
+            calendar_->setDate(state_.currentDay);
     });
 
-    gnews = new NewsGrid(&window_);
-    gnews->setObjectName(QStringLiteral("gnews"));
-    gnews->setGeometry(207, 30, 400, 156);
+    newsGrid_ = new NewsGrid(&window_);
+    newsGrid_->setObjectName(QStringLiteral("newsGrid"));
+    newsGrid_->setGeometry(207, 30, 400, 156);
     // Cell texts use the desktop's dialog typeface, not the window's font.
-    gnews->setFont(dialogTypeface());
-    gnews->setDrawCell(
-        [this](QPainter& p, int col, int row, const QRect& r) { gnewsDrawCell(p, col, row, r); });
-    gnews->setRowToolTip([this](int row) { return rowToolTip(row); });
-    gnews->installEventFilter(this);
+    newsGrid_->setFont(dialogTypeface());
+    newsGrid_->setDrawCell(
+        [this](QPainter& p, int col, int row, const QRect& r) { drawNewsCell(p, col, row, r); });
+    newsGrid_->setRowToolTip([this](int row) { return rowToolTip(row); });
+    newsGrid_->installEventFilter(this);
 
-    linfo = makeLabel("linfo", 11, false);
-    linfo->setToolTipDuration(60000);
-    linfo->move(207, 192);
+    infoLabel_ = makeLabel("infoLabel", 11, false);
+    infoLabel_->setToolTipDuration(60000);
+    infoLabel_->move(207, 192);
 
-    lnotes = makeLabel("lnotes", 13, true);
-    lnotes->move(9, 194);
+    notesLabel_ = makeLabel("notesLabel", 13, true);
+    notesLabel_->move(9, 194);
 
-    notep = new QFrame(&window_);
-    notep->setObjectName(QStringLiteral("notep"));
-    notep->setFrameStyle(QFrame::Box | QFrame::Plain);
-    notep->setLineWidth(1);
-    keepFrameCrisp(notep);
-    notep->setGeometry(8, 215, 599, 183);
+    notePanel_ = new QFrame(&window_);
+    notePanel_->setObjectName(QStringLiteral("notePanel"));
+    notePanel_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    notePanel_->setLineWidth(1);
+    keepFrameCrisp(notePanel_);
+    notePanel_->setGeometry(8, 215, 599, 183);
 
-    note = new QPlainTextEdit(notep);
-    note->setObjectName(QStringLiteral("note"));
-    note->setFrameStyle(QFrame::NoFrame);
-    note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    noteEdit_ = new QPlainTextEdit(notePanel_);
+    noteEdit_->setObjectName(QStringLiteral("noteEdit"));
+    noteEdit_->setFrameStyle(QFrame::NoFrame);
+    noteEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    noteEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves on to the calendar; a note holds no tab characters.
-    note->setTabChangesFocus(true);
-    note->setGeometry(1, 1, notep->width() - 2, notep->height() - 2);
-    note->installEventFilter(this);
-    noteEditor_ = std::make_unique<NoteEditorAdapter>(*note);
-    connect(note, &QPlainTextEdit::textChanged, this, &DayView::noteChanged);
+    noteEdit_->setTabChangesFocus(true);
+    noteEdit_->setGeometry(1, 1, notePanel_->width() - 2, notePanel_->height() - 2);
+    noteEdit_->installEventFilter(this);
+    noteEditor_ = std::make_unique<NoteEditorAdapter>(*noteEdit_);
+    connect(noteEdit_, &QPlainTextEdit::textChanged, this, &DayView::noteChanged);
 
-    QWidget::setTabOrder(gnews, note);
-    QWidget::setTabOrder(note, cal);
+    QWidget::setTabOrder(newsGrid_, noteEdit_);
+    QWidget::setTabOrder(noteEdit_, calendar_);
 }
 
 DayView::~DayView() = default;
 
 void DayView::attachFrame(WindowFrame& frame) {
     const auto drags = [] { return true; };
-    frame.addSurface(lnews, drags);
-    frame.addSurface(lnotes, drags);
+    frame.addSurface(newsLabel_, drags);
+    frame.addSurface(notesLabel_, drags);
     // With a hint the information label is a link; without one it drags the window.
-    frame.addSurface(linfo, [this] { return linfo->toolTip().isEmpty(); });
-    frame.addSurface(ltoday, nullptr);
+    frame.addSurface(infoLabel_, [this] { return infoLabel_->toolTip().isEmpty(); });
+    frame.addSurface(todayLabel_, nullptr);
     // The calendar panel, grid and note panel have windows of their own: no resize zones.
-    for (QWidget* plain :
-         {static_cast<QWidget*>(calp), static_cast<QWidget*>(gnews), static_cast<QWidget*>(notep)})
+    for (QWidget* plain : {static_cast<QWidget*>(calendarPanel_), static_cast<QWidget*>(newsGrid_),
+                           static_cast<QWidget*>(notePanel_)})
         frame.addPlainChild(plain);
     // The link's click is seen before the frame's handling of the label.
-    linfo->installEventFilter(this);
+    infoLabel_->installEventFilter(this);
 }
 
 TDateTime DayView::calendarDate() const {
-    return cal->date();
+    return calendar_->date();
 }
 
-void DayView::calClick() {
+void DayView::showDay() {
     // The editor's text belongs to the day shown so far; commit it before the day changes.
-    savenote(state_.notesList, *noteEditor_, nullptr, state_.CurDate);
-    const TDateTime previousDay = state_.CurDate;
-    const int caret = note->textCursor().position();
-    const int scroll = note->verticalScrollBar()->value();
-    state_.CurDate = calendarDate();
-    note->clear();
-    loadnote(state_.notesList, *noteEditor_, state_.CurDate);
-    if (state_.CurDate == previousDay) {
+    storeNote(state_.notesList, *noteEditor_, nullptr, state_.currentDay);
+    const TDateTime previousDay = state_.currentDay;
+    const int caret = noteEdit_->textCursor().position();
+    const int scroll = noteEdit_->verticalScrollBar()->value();
+    state_.currentDay = calendarDate();
+    noteEdit_->clear();
+    loadNote(state_.notesList, *noteEditor_, state_.currentDay);
+    if (state_.currentDay == previousDay) {
         // The same day again (a commit before a save, for one): the user types on where the
         // caret was.
-        QTextCursor cursor = note->textCursor();
-        cursor.setPosition(std::min(caret, note->document()->characterCount() - 1));
-        note->setTextCursor(cursor);
-        note->verticalScrollBar()->setValue(scroll);
+        QTextCursor cursor = noteEdit_->textCursor();
+        cursor.setPosition(std::min(caret, noteEdit_->document()->characterCount() - 1));
+        noteEdit_->setTextCursor(cursor);
+        noteEdit_->verticalScrollBar()->setValue(scroll);
     }
     nextRow_ = -1;
-    shownews(false);
-    updateview();
+    fillNewsGrid(false);
+    refreshView();
     emit dayChanged();
 }
 
-void DayView::ltodayClick() {
-    cal->setDate(clock_.now());
-    calClick();
+void DayView::todayLabelClicked() {
+    calendar_->setDate(clock_.now());
+    showDay();
 }
 
 void DayView::showToday() {
-    note->clear();
-    cal->setDate(clock_.now());
-    calClick();
+    noteEdit_->clear();
+    calendar_->setDate(clock_.now());
+    showDay();
 }
 
 void DayView::stepDay(int days) {
-    cal->setSelectedDate(cal->selectedDate().addDays(days));
-    calClick();
+    calendar_->setSelectedDate(calendar_->selectedDate().addDays(days));
+    showDay();
 }
 
 void DayView::commitNote() {
-    savenote(state_.notesList, *noteEditor_, nullptr, state_.CurDate);
+    storeNote(state_.notesList, *noteEditor_, nullptr, state_.currentDay);
 }
 
 void DayView::showDownloading() {
-    gnews->setCell(3, 0, QString::fromUtf8(kDownloadingNews));
+    newsGrid_->setCell(3, 0, QString::fromUtf8(kDownloadingNews));
 }
 
 void DayView::setInfoText(const QString& text) {
-    setLabelText(linfo, text);
+    setLabelText(infoLabel_, text);
 }
 
-void DayView::shownews(bool keepTop) {
-    const int oldTop = gnews->topRow();
+void DayView::fillNewsGrid(bool keepTop) {
+    const int oldTop = newsGrid_->topRow();
     rowColors_.clear();
     rowEvents_.clear();
-    gnews->clear();
-    gnews->setColWidth(0, 10);
-    gnews->setColWidth(1, 60);
-    gnews->setColWidth(2, 40);
-    gnews->setColWidth(3, gnews->width() - 110);
+    newsGrid_->clear();
+    newsGrid_->setColWidth(0, 10);
+    newsGrid_->setColWidth(1, 60);
+    newsGrid_->setColWidth(2, 40);
+    newsGrid_->setColWidth(3, newsGrid_->width() - 110);
 
     const TDateTime calDate = calendarDate();
-    gnews->setCell(3, 0, QString::fromUtf8(dayStatusText(clock_.now(), calDate)));
+    newsGrid_->setCell(3, 0, QString::fromUtf8(dayStatusText(clock_.now(), calDate)));
     if (state_.newsList.empty())
         return;
 
     std::vector<std::size_t> shown = DayFilter(state_, calDate).shownIndices();
-    gnews->setRowCount(static_cast<int>(shown.size()));
+    newsGrid_->setRowCount(static_cast<int>(shown.size()));
     rowColors_.reserve(shown.size());
     int row = 0;
     for (std::size_t index : shown) {
         const NewsEvent& n = state_.newsList[index];
         rowColors_.push_back(impactRgb(n.impact));
-        gnews->setCell(1, row, qs(lowerAscii(formats_.formatShortTime(eventLocalTime(n, state_)))));
-        gnews->setCell(2, row, qs(n.country));
-        gnews->setCell(3, row, qs(n.title));
+        newsGrid_->setCell(1, row,
+                           qs(lowerAscii(formats_.formatShortTime(eventLocalTime(n, state_)))));
+        newsGrid_->setCell(2, row, qs(n.country));
+        newsGrid_->setCell(3, row, qs(n.title));
         ++row;
     }
     rowEvents_ = std::move(shown);
     if (keepTop)
-        gnews->setTopRow(oldTop);
-    gnews->viewport()->update();
+        newsGrid_->setTopRow(oldTop);
+    newsGrid_->viewport()->update();
 }
 
-void DayView::updateview() {
+void DayView::refreshView() {
     const TDateTime now = clock_.now();
     const TDateTime today = datePart(now);
-    setLabelText(ltoday, QStringLiteral("Today: ") + qs(formats_.formatDate(now)));
+    setLabelText(todayLabel_, QStringLiteral("Today: ") + qs(formats_.formatDate(now)));
     centreLabels();
     updateInfoCursor();
 
     const TDateTime calDate = calendarDate();
     const QString dayText =
-        calDate == today ? QStringLiteral("Today") : qs(formats_.formatDate(state_.CurDate));
-    setLabelText(lnews, QStringLiteral("News for ") + dayText);
-    setLabelText(lnotes, QStringLiteral("Notes for ") + dayText);
+        calDate == today ? QStringLiteral("Today") : qs(formats_.formatDate(state_.currentDay));
+    setLabelText(newsLabel_, QStringLiteral("News for ") + dayText);
+    setLabelText(notesLabel_, QStringLiteral("Notes for ") + dayText);
 
     const std::int32_t previous = nextRow_;
     nextRow_ = nextEventRule(state_, calDate, now);
     if (nextRow_ == -1) {
         // Not today (any more) or nothing cached: no scrolling, but no stale highlight either.
         if (previous != -1)
-            gnews->viewport()->update();
+            newsGrid_->viewport()->update();
         return;
     }
     if (nextRow_ == previous)
         return;
 
     // A partly visible row counts as visible.
-    const int rows = gnews->rowCount();
-    const int h =
-        (gnews->clientHeight() + gnews->defaultRowHeight() - 1) / gnews->defaultRowHeight();
+    const int rows = newsGrid_->rowCount();
+    const int h = (newsGrid_->clientHeight() + newsGrid_->defaultRowHeight() - 1) /
+                  newsGrid_->defaultRowHeight();
     int top = 0;
     if (h < rows) {
         top = nextRow_;
         if (nextRow_ + h > rows)
             top = rows - h;
     }
-    gnews->setTopRow(top);
-    gnews->viewport()->update();
+    newsGrid_->setTopRow(top);
+    newsGrid_->viewport()->update();
 }
 
 void DayView::layout(int dx, int dy) {
-    lnews->move(208 + dx, 8);
-    calp->setGeometry(8, 26, 193 + dx, 165);
-    cal->resize(calp->width(), cal->height());
-    gnews->move(207 + dx, 30);
-    notep->setGeometry(8, 215, 599 + dx, 183 + dy);
-    note->setGeometry(1, 1, notep->width() - 2, notep->height() - 2);
+    newsLabel_->move(208 + dx, 8);
+    calendarPanel_->setGeometry(8, 26, 193 + dx, 165);
+    calendar_->resize(calendarPanel_->width(), calendar_->height());
+    newsGrid_->move(207 + dx, 30);
+    notePanel_->setGeometry(8, 215, 599 + dx, 183 + dy);
+    noteEdit_->setGeometry(1, 1, notePanel_->width() - 2, notePanel_->height() - 2);
 }
 
 void DayView::setLabelText(QLabel* label, const QString& text) {
@@ -281,29 +282,29 @@ void DayView::setLabelText(QLabel* label, const QString& text) {
 }
 
 void DayView::centreLabels() {
-    ltoday->move(8 + (calp->width() - ltoday->width()) / 2, 8);
-    linfo->move(gnews->x() + (gnews->width() - linfo->width()) / 2, 192);
+    todayLabel_->move(8 + (calendarPanel_->width() - todayLabel_->width()) / 2, 8);
+    infoLabel_->move(newsGrid_->x() + (newsGrid_->width() - infoLabel_->width()) / 2, 192);
 }
 
 void DayView::updateInfoCursor() {
     // With a hint the label is a link with the hand cursor; without one it drags the window.
-    const bool hasHint = !linfo->toolTip().isEmpty();
+    const bool hasHint = !infoLabel_->toolTip().isEmpty();
     if (hasHint == infoHasHint_)
         return;
     infoHasHint_ = hasHint;
     if (hasHint)
-        linfo->setCursor(Qt::PointingHandCursor);
+        infoLabel_->setCursor(Qt::PointingHandCursor);
     else
-        linfo->unsetCursor();
+        infoLabel_->unsetCursor();
 }
 
-void DayView::linfoClick() {
-    const QString hint = linfo->toolTip();
+void DayView::infoLabelClicked() {
+    const QString hint = infoLabel_->toolTip();
     if (!hint.isEmpty())
         QDesktopServices::openUrl(QUrl::fromUserInput(hint));
 }
 
-void DayView::gnewsDrawCell(QPainter& canvas, int col, int row, const QRect& rect) {
+void DayView::drawNewsCell(QPainter& canvas, int col, int row, const QRect& rect) {
     std::uint32_t brush = kWhite;
     if (col == 0 && static_cast<std::size_t>(row) < rowColors_.size())
         brush = rowColors_[static_cast<std::size_t>(row)];
@@ -311,7 +312,7 @@ void DayView::gnewsDrawCell(QPainter& canvas, int col, int row, const QRect& rec
         brush = kLightGrey;
     canvas.fillRect(rect, qcolor(brush));
 
-    const QString& text = gnews->cell(col, row);
+    const QString& text = newsGrid_->cell(col, row);
     if (!text.isEmpty()) {
         const QFontMetrics fm = canvas.fontMetrics();
         // The right edge lies one past the cell, as the centring expects.
@@ -319,7 +320,7 @@ void DayView::gnewsDrawCell(QPainter& canvas, int col, int row, const QRect& rec
             (col == 1 || col == 2)
                 ? (rect.left() + rect.left() + rect.width() - fm.horizontalAdvance(text)) / 2
                 : rect.left() + 2;
-        canvas.setPen(gnews->palette().color(QPalette::WindowText));
+        canvas.setPen(newsGrid_->palette().color(QPalette::WindowText));
         canvas.drawText(x, rect.top() + 2 + fm.ascent(), text);
     }
     if (row != 0 && col != 0)
@@ -327,15 +328,15 @@ void DayView::gnewsDrawCell(QPainter& canvas, int col, int row, const QRect& rec
 }
 
 QString DayView::rowToolTip(int row) const {
-    if (row < 0 || row >= gnews->rowCount())
+    if (row < 0 || row >= newsGrid_->rowCount())
         return {};
     const TDateTime now = clock_.now();
     if (rowColors_.empty()) {
         if (row != 0)
             return {};
         FeedState feed;
-        feed.address = state_.feedUrl();
-        feed.lastUpdate = state_.LastUpdate;
+        feed.address = state_.feedAddress();
+        feed.lastUpdate = state_.lastUpdate;
         if (workerState)
             workerState(feed);
         std::string text = feedStateText(feed, now, formats_);
@@ -355,7 +356,8 @@ bool DayView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
         // Taking the press gives the label the release too: a click is a press and a release
         // on it.
-        if (watched == ltoday && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == todayLabel_ &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             ltodayPressed_ = true;
             return true;
         }
@@ -363,19 +365,20 @@ bool DayView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint at = mouse->position().toPoint();
-        if (watched == ltoday && ltodayPressed_) {
+        if (watched == todayLabel_ && ltodayPressed_) {
             ltodayPressed_ = false;
-            if (ltoday->rect().contains(at))
-                ltodayClick();
+            if (todayLabel_->rect().contains(at))
+                todayLabelClicked();
             return true;
         }
-        if (watched == linfo && mouse->button() == Qt::LeftButton && linfo->rect().contains(at))
-            linfoClick();
+        if (watched == infoLabel_ && mouse->button() == Qt::LeftButton &&
+            infoLabel_->rect().contains(at))
+            infoLabelClicked();
         break;
     }
     case QEvent::Enter:
         // Hovering gives the keyboard focus, so the wheel acts on the control under the pointer.
-        if (watched == gnews || watched == note) {
+        if (watched == newsGrid_ || watched == noteEdit_) {
             window_.activateWindow();
             static_cast<QWidget*>(watched)->setFocus(Qt::MouseFocusReason);
         }

@@ -39,13 +39,13 @@ public:
     ~DayView() override;
 
     // The day change: commits the note of the day shown, shows the calendar's day.
-    void calClick();
+    void showDay();
     // Back to today.
-    void ltodayClick();
+    void todayLabelClicked();
     // Fills the grid with the calendar day's events; `keepTop` keeps the scroll position.
-    void shownews(bool keepTop);
+    void fillNewsGrid(bool keepTop);
     // The once-a-second refresh: labels, and the next event brought into view.
-    void updateview();
+    void refreshView();
 
     // The first activation: an empty editor, the calendar on today, and today shown.
     void showToday();
@@ -89,26 +89,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void gnewsDrawCell(QPainter& canvas, int col, int row, const QRect& rect);
+    void drawNewsCell(QPainter& canvas, int col, int row, const QRect& rect);
     void setLabelText(QLabel* label, const QString& text);
     void centreLabels();
     void updateInfoCursor();
-    void linfoClick();
+    void infoLabelClicked();
 
     QWidget& window_;
     AppState& state_;
     const Clock& clock_;
     const LocaleFormats& formats_;
 
-    QLabel* ltoday = nullptr;
-    QLabel* lnews = nullptr;
-    QFrame* calp = nullptr;
-    DayCalendar* cal = nullptr;
-    NewsGrid* gnews = nullptr;
-    QLabel* linfo = nullptr;
-    QLabel* lnotes = nullptr;
-    QFrame* notep = nullptr;
-    QPlainTextEdit* note = nullptr;
+    QLabel* todayLabel_ = nullptr;
+    QLabel* newsLabel_ = nullptr;
+    QFrame* calendarPanel_ = nullptr;
+    DayCalendar* calendar_ = nullptr;
+    NewsGrid* newsGrid_ = nullptr;
+    QLabel* infoLabel_ = nullptr;
+    QLabel* notesLabel_ = nullptr;
+    QFrame* notePanel_ = nullptr;
+    QPlainTextEdit* noteEdit_ = nullptr;
     std::unique_ptr<NoteEditorAdapter> noteEditor_;
 
     std::int32_t nextRow_ = -1;

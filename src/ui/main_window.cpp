@@ -37,12 +37,12 @@ constexpr int kRetryAfterFailureMs = 10000;
 
 // Every value of "Config" that a save writes; a fetch that is taken changes LastUpdate.
 std::string settingsFingerprint(const AppState& s) {
-    std::string out = s.Currencies;
+    std::string out = s.currencies;
     for (const std::int64_t v :
-         {std::int64_t{s.HighNews}, std::int64_t{s.MediumNews}, std::int64_t{s.LowNews},
-          std::int64_t{s.Holidays}, std::int64_t{s.MinimizeToTray}, std::int64_t{s.OnTop},
-          std::int64_t{s.UpdateInterval}, std::int64_t{s.AlertImpacts},
-          std::int64_t{s.AlertMinutes}, toUnixSeconds(s.LastUpdate),
+         {std::int64_t{s.highNews}, std::int64_t{s.mediumNews}, std::int64_t{s.lowNews},
+          std::int64_t{s.holidays}, std::int64_t{s.minimizeToTray}, std::int64_t{s.onTop},
+          std::int64_t{s.updateInterval}, std::int64_t{s.alertImpacts},
+          std::int64_t{s.alertMinutes}, toUnixSeconds(s.lastUpdate),
           static_cast<std::int64_t>(s.newsList.size())})
         out += "|" + std::to_string(v);
     return out;
@@ -69,20 +69,20 @@ MainWindow::MainWindow(AppState& state, const Clock& clock, const LocaleFormats&
 
     dayView_ = new DayView(*this, state_, clock_, formats_);
     dayView_->workerState = [this](FeedState& feed) {
-        if (!UThread)
+        if (!worker_)
             return;
-        feed.fetching = UThread->busy();
-        feed.lastError = UThread->lastError();
-        feed.nextTry = UThread->nextTry();
+        feed.fetching = worker_->busy();
+        feed.lastError = worker_->lastError();
+        feed.nextTry = worker_->nextTry();
     };
 
-    timer = new QTimer(this);
-    timer->setObjectName(QStringLiteral("timer"));
-    timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, [this] { timerOnTimer(); });
+    tickTimer_ = new QTimer(this);
+    tickTimer_->setObjectName(QStringLiteral("tickTimer"));
+    tickTimer_->setInterval(1000);
+    connect(tickTimer_, &QTimer::timeout, this, [this] { tick(); });
 
     chrome_ = new WindowChrome(*this, state_, prompter_, *dayView_);
-    connect(timer, &QTimer::timeout, chrome_, &WindowChrome::checkTray);
+    connect(tickTimer_, &QTimer::timeout, chrome_, &WindowChrome::checkTray);
     connect(chrome_, &WindowChrome::alertsTurnedOn, this, [this] {
         // Turning alerts on once the window is up: the bus is wanted now.
         if (painted_)
@@ -103,14 +103,14 @@ MainWindow::MainWindow(AppState& state, const Clock& clock, const LocaleFormats&
     });
     dayView_->fileState = [this] { return fileStateText(); };
 
-    FormCreate(std::move(settingsLoad));
+    awaitSettings(std::move(settingsLoad));
     markSaved(state_);
 }
 
 MainWindow::~MainWindow() {
     // A window destroyed without a close still must not leave a fetch or a save running
     // against it.
-    UThread.reset();
+    worker_.reset();
     if (saveThread_.joinable())
         saveThread_.join();
 }
@@ -124,7 +124,7 @@ MainWindow::SettingsLoad MainWindow::startSettingsLoad(AppState& state,
         applyPathRule(state, currentDir);
         state.notesList.clear();
         state.newsList.clear();
-        return loadconfig(state, formats);
+        return loadSettings(state, formats);
     });
 }
 
@@ -132,7 +132,7 @@ void MainWindow::showError(const std::string& message) {
     prompter_.showMessage(this, BoxKind::Error, caption(), QString::fromStdString(message));
 }
 
-void MainWindow::FormCreate(SettingsLoad settingsLoad) {
+void MainWindow::awaitSettings(SettingsLoad settingsLoad) {
     // The title names the taskbar button; error boxes are captioned with it explicitly. No
     // application display name: the window system would append it to every other title.
     setWindowTitle(caption());
@@ -147,7 +147,7 @@ void MainWindow::FormCreate(SettingsLoad settingsLoad) {
         showError(*error);
 }
 
-void MainWindow::FormActivate() {
+void MainWindow::activateOnce() {
     // The toolkit reports activation at every return to the window; a second run would empty
     // the editor before its text is committed and start a second worker.
     if (activated_)
@@ -172,17 +172,17 @@ void MainWindow::startRefresh() {
     if (closed_)
         return;
     startWorker();
-    if (!UThread)
+    if (!worker_)
         return;
     if (state_.newsList.empty())
         dayView_->showDownloading();
-    timer->start();
+    tickTimer_->start();
 }
 
 void MainWindow::startWorker() {
     try {
         // The fetch runs on the worker's thread; its result is merged here, on the UI thread.
-        UThread = std::make_unique<RefreshWorker>(state_, fetch_, formats_, clock_, [this] {
+        worker_ = std::make_unique<RefreshWorker>(state_, fetch_, formats_, clock_, [this] {
             QMetaObject::invokeMethod(this, &MainWindow::fetchDone, Qt::QueuedConnection);
         });
     } catch (const std::exception& e) {
@@ -192,10 +192,10 @@ void MainWindow::startWorker() {
 
 void MainWindow::fetchDone() {
     // A result that arrives after the close finds no worker and is dropped.
-    if (!UThread)
+    if (!worker_)
         return;
     try {
-        UThread->updatenews([this](bool keepTop) { dayView_->shownews(keepTop); });
+        worker_->collectFetch([this](bool keepTop) { dayView_->fillNewsGrid(keepTop); });
     } catch (const std::exception& e) {
         showError(e.what());
     }
@@ -203,43 +203,43 @@ void MainWindow::fetchDone() {
         saveSoon(0);
 }
 
-void MainWindow::timerOnTimer() {
-    dayView_->updateview();
+void MainWindow::tick() {
+    dayView_->refreshView();
     checkAlerts();
     // A changed option, the alerts menu, the pin or a fetch taken: on disk within seconds.
     if (!autosaveTimer_->isActive() && settingsFingerprint(state_) != savedSettings_)
         saveSoon(failingSince_ ? kRetryAfterFailureMs : 0);
-    if (!UThread)
+    if (!worker_)
         return;
     try {
-        UThread->timerTick();
+        worker_->timerTick();
     } catch (const std::exception& e) {
         showError(e.what());
     }
 }
 
-void MainWindow::FormResize() {
-    dayView_->updateview();
+void MainWindow::fitToSize() {
+    dayView_->refreshView();
 }
 
-std::optional<std::string> MainWindow::saveSettings() {
+std::optional<std::string> MainWindow::saveAtClose() {
     try {
-        return saveconfig(state_, formats_);
+        return saveSettings(state_, formats_);
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
 }
 
-bool MainWindow::FormClose() {
+bool MainWindow::closeAndSave() {
     if (closed_)
         return true;
     // A close requested while the error box of a failed save is open waits for that box.
     if (closing_)
         return false;
     closing_ = true;
-    dayView_->calClick();
+    dayView_->showDay();
     waitForAutosave();
-    if (const auto error = saveSettings()) {
+    if (const auto error = saveAtClose()) {
         std::string why;
         const auto rescue = writeRescue(why);
         const std::string rescueText =
@@ -268,8 +268,8 @@ void MainWindow::finishClose() {
     autosaveTimer_->stop();
     state_.notesList.clear();
     state_.newsList.clear();
-    UThread.reset();
-    timer->stop();
+    worker_.reset();
+    tickTimer_->stop();
     closing_ = false;
     closed_ = true;
     emit closedForGood();
@@ -282,7 +282,7 @@ bool MainWindow::commitAndSave() {
     // it was.
     dayView_->commitNote();
     waitForAutosave();
-    if (const auto error = saveSettings()) {
+    if (const auto error = saveAtClose()) {
         std::string why;
         const auto rescue = writeRescue(why);
         printToStderr(*error);
@@ -300,10 +300,10 @@ int MainWindow::endWithoutBox() {
     dayView_->commitNote();
     waitForAutosave();
     const auto error = state_.settingsUnreadable
-                           ? std::optional<std::string>("the settings file " + state_.IniFileName +
+                           ? std::optional<std::string>("the settings file " + state_.settingsPath +
                                                         " could not be read at start and was "
                                                         "left untouched")
-                           : saveSettings();
+                           : saveAtClose();
     int status = 0;
     if (error) {
         std::string why;
@@ -352,7 +352,7 @@ void MainWindow::autosave() {
     saveThread_ = std::thread([this, snapshot] {
         std::optional<std::string> error;
         try {
-            error = saveconfig(*snapshot, formats_);
+            error = saveSettings(*snapshot, formats_);
         } catch (const std::exception& e) {
             error = std::string(e.what());
         }
@@ -420,7 +420,7 @@ std::string MainWindow::fileStateText() const {
 }
 
 void MainWindow::afterFirstPaint() {
-    if (state_.AlertImpacts != kAlertsOff)
+    if (state_.alertImpacts != kAlertsOff)
         ensureNotifier();
 }
 
@@ -452,18 +452,18 @@ void MainWindow::deliverAlert(const QString& title, const QString& body) {
 void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+        activateOnce();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     chrome_->placeButtons();
     QWidget::resizeEvent(event);
     dayView_->layout(width() - kDesignWidth, height() - kDesignHeight);
-    FormResize();
+    fitToSize();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (FormClose())
+    if (closeAndSave())
         event->accept();
     else
         event->ignore();
@@ -475,7 +475,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     // Some platforms (offscreen, X without a window manager) never activate the window; the
     // first activation's steps then run right after the show.
     if (!activated_)
-        QMetaObject::invokeMethod(this, &MainWindow::FormActivate, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainWindow::activateOnce, Qt::QueuedConnection);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {

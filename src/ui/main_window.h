@@ -38,13 +38,13 @@ class MainWindow : public QWidget {
 public:
     using SettingsLoad = std::future<std::optional<std::string>>;
 
-    // Runs FormCreate before it returns: waits for `settingsLoad` (startSettingsLoad). The
+    // Runs awaitSettings before it returns: waits for `settingsLoad` (startSettingsLoad). The
     // controls are built while the settings are still being read. `fetch` is the refresh
     // worker's; tests hand in their stand-ins.
     MainWindow(AppState& state, const Clock& clock, const LocaleFormats& formats, FeedFetch fetch,
                Prompter& prompter, SettingsLoad settingsLoad, QWidget* parent = nullptr);
-    // FormCreate's path rule, emptied lists and loadconfig on a worker thread; the result is
-    // loadconfig's error message. Nothing else may touch `state` until the window is made.
+    // awaitSettings's path rule, emptied lists and loadSettings on a worker thread; the result is
+    // loadSettings's error message. Nothing else may touch `state` until the window is made.
     static SettingsLoad startSettingsLoad(AppState& state, const LocaleFormats& formats,
                                           const std::string& currentDir);
     ~MainWindow() override;
@@ -52,9 +52,9 @@ public:
     DayView& dayView() { return *dayView_; }
     WindowChrome& chrome() { return *chrome_; }
 
-    void FormActivate(); // runs its steps once per process, however often it is called
+    void activateOnce(); // runs its steps once per process, however often it is called
     // The close steps; returns false when the save failed and the window stays open.
-    bool FormClose();
+    bool closeAndSave();
     bool activated() const { return activated_; }
     // Commits the note and writes the settings file without closing (the desktop asks before
     // its session ends); never shows a box: a failed save writes the rescue copy instead.
@@ -71,11 +71,11 @@ public:
     const std::string& rescueFile() const { return rescueFile_; }
     // Where rescue copies go; the entry point's environment unless a test sets another.
     RescuePlaces rescuePlaces = RescuePlaces::fromEnvironment();
-    // True once FormClose has run to its end: the state is released and nothing is saved again.
+    // True once closeAndSave has run to its end: the state is released and nothing is saved again.
     bool closed() const { return closed_; }
 
-    // Takes the refresh start of the first activation (worker, "Downloading" cell, timer) to run
-    // later; unset, it runs at once. The entry point defers it past the first paint.
+    // Takes the refresh start of the first activation (worker, "Downloading" cell, tickTimer_) to
+    // run later; unset, it runs at once. The entry point defers it past the first paint.
     std::function<void(std::function<void()>)> deferRefreshStart;
 
     // The tick's alert step: hands every due alert to the desktop.
@@ -86,7 +86,7 @@ public:
     DesktopNotifier* notifier() const { return notifier_; }
     bool painted() const { return painted_; }
 
-    RefreshWorker* worker() { return UThread.get(); }
+    RefreshWorker* worker() { return worker_.get(); }
 
 signals:
     // The close steps ran to their end (settings written, state released): the program ends.
@@ -108,15 +108,15 @@ protected:
 
 private:
     // Waits for the settings load and reports its error.
-    void FormCreate(SettingsLoad settingsLoad);
-    void FormResize();
-    void timerOnTimer();
+    void awaitSettings(SettingsLoad settingsLoad);
+    void fitToSize();
+    void tick();
     void startRefresh();
     void startWorker();
     // Runs on the UI thread after the worker finished a fetch.
     void fetchDone();
     // The save of a close or of the end of the session; an error message when it failed.
-    std::optional<std::string> saveSettings();
+    std::optional<std::string> saveAtClose();
     // The close's last steps: the state released, the program may end.
     void finishClose();
     // Starts the autosave timer unless it would fire sooner already.
@@ -143,8 +143,8 @@ private:
     // Children of the window, made before anything that uses them.
     DayView* dayView_ = nullptr;
     WindowChrome* chrome_ = nullptr;
-    QTimer* timer = nullptr;
-    std::unique_ptr<RefreshWorker> UThread;
+    QTimer* tickTimer_ = nullptr;
+    std::unique_ptr<RefreshWorker> worker_;
     bool activated_ = false;
     bool closing_ = false;
     bool closed_ = false;

@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace pellory::ui {
 
@@ -149,7 +150,7 @@ void CheckListBox::keyPressEvent(QKeyEvent* event) {
         onClick();
 }
 
-std::string getCheckedCommaText(const QListWidget& box) {
+std::string checkedCommaText(const QListWidget& box) {
     std::vector<std::string> checked;
     for (int i = 0; i < box.count(); ++i) {
         if (box.item(i)->checkState() == Qt::Checked)
@@ -177,65 +178,66 @@ void OptionsDialog::build() {
     QPalette greyText = palette();
     greyText.setColor(QPalette::WindowText, qcolor(kGrey));
 
-    lheader = new QLabel(QStringLiteral("Pellory Options"), this);
-    lheader->setGeometry(75, 8, 163, 16);
-    lheader->setFont(tahoma(13, true));
-    lheader->setPalette(greyText);
+    headerLabel_ = new QLabel(QStringLiteral("Pellory Options"), this);
+    headerLabel_->setGeometry(75, 8, 163, 16);
+    headerLabel_->setFont(tahoma(13, true));
+    headerLabel_->setPalette(greyText);
 
-    gnews = new FlatGroupBox(QStringLiteral(" Display News "), this);
-    gnews->setGeometry(21, 40, 119, 121);
+    newsGroup_ = new FlatGroupBox(QStringLiteral(" Display News "), this);
+    newsGroup_->setGeometry(21, 40, 119, 121);
     const auto impactBox = [this](const QString& text, int top, QColor colour) {
-        auto* box = new QCheckBox(text, gnews);
+        auto* box = new QCheckBox(text, newsGroup_);
         box->setGeometry(21, top, 76, 16);
         // The style paints check boxes without their palette's background; a style sheet fills it.
         box->setStyleSheet(
             QStringLiteral("QCheckBox { background-color: %1; }").arg(colour.name()));
-        connect(box, &QCheckBox::toggled, this, [this] { chighClick(); });
+        connect(box, &QCheckBox::toggled, this, [this] { keepOneImpactLevelChecked(); });
         return box;
     };
     const int boxTops[] = {24, 46, 70, 92};
-    QCheckBox** boxes[] = {&chigh, &cmedium, &clow, &cholidays};
+    QCheckBox** boxes[] = {&highBox_, &mediumBox_, &lowBox_, &holidaysBox_};
     for (std::size_t k = 0; k < kDialogImpacts.size(); ++k)
         *boxes[k] =
             impactBox(impactBoxText(kDialogImpacts[k]), boxTops[k], impactColor(kDialogImpacts[k]));
 
-    lcurrencies = new QLabel(QStringLiteral("Currencies"), this);
-    lcurrencies->setGeometry(167, 40, 61, 16);
+    currenciesLabel_ = new QLabel(QStringLiteral("Currencies"), this);
+    currenciesLabel_->setGeometry(167, 40, 61, 16);
     // The substitute for Tahoma runs wider: labels grow to their text from their places.
-    lcurrencies->adjustSize();
+    currenciesLabel_->adjustSize();
 
-    ccurrencies = new CheckListBox(this);
-    ccurrencies->setGeometry(167, 62, 94, 99);
-    ccurrencies->setFrameShape(QFrame::Box);
-    ccurrencies->setFrameShadow(QFrame::Plain);
-    keepFrameCrisp(ccurrencies);
-    ccurrencies->setSelectionMode(QAbstractItemView::SingleSelection);
-    ccurrencies->setUniformItemSizes(true);
-    ccurrencies->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ccurrencies->setItemDelegate(new RowHeightDelegate(16, ccurrencies));
+    currencyList_ = new CheckListBox(this);
+    currencyList_->setGeometry(167, 62, 94, 99);
+    currencyList_->setFrameShape(QFrame::Box);
+    currencyList_->setFrameShadow(QFrame::Plain);
+    keepFrameCrisp(currencyList_);
+    currencyList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    currencyList_->setUniformItemSizes(true);
+    currencyList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    currencyList_->setItemDelegate(new RowHeightDelegate(16, currencyList_));
     // The list offers the default selection's currencies, in its order.
     for (const std::string& code : readCommaText(kDefaultCurrencies))
-        ccurrencies->addCheckItem(QString::fromStdString(code));
-    ccurrencies->onClick = [this] { ccurrenciesClick(); };
-    ccurrencies->onDblClick = [this] { ccurrenciesDblClick(); };
+        currencyList_->addCheckItem(QString::fromStdString(code));
+    currencyList_->onClick = [this] { currencyListClicked(); };
+    currencyList_->onDblClick = [this] { currencyListDoubleClicked(); };
 
-    linterval = new QLabel(QStringLiteral("Update News every"), this);
+    intervalLabel_ = new QLabel(QStringLiteral("Update News every"), this);
     // Grown to its text, but never into the frame of the drop-down: two pixels stay between.
-    const int intervalRoom = sinterval.left() - 2 - 42;
-    linterval->setFont(fittingFont(linterval->font(), linterval->text(), intervalRoom));
-    linterval->setGeometry(
-        42, 182, std::min(std::max(110, linterval->sizeHint().width()), intervalRoom), 16);
+    const int intervalRoom = kIntervalRect.left() - 2 - 42;
+    intervalLabel_->setFont(
+        fittingFont(intervalLabel_->font(), intervalLabel_->text(), intervalRoom));
+    intervalLabel_->setGeometry(
+        42, 182, std::min(std::max(110, intervalLabel_->sizeHint().width()), intervalRoom), 16);
 
-    cinterval = new IntervalBox(this);
-    cinterval->setGeometry(sinterval);
-    cinterval->setFont(tahoma(12));
-    cinterval->setItemDelegate(new RowHeightDelegate(14, cinterval));
+    intervalBox_ = new IntervalBox(this);
+    intervalBox_->setGeometry(kIntervalRect);
+    intervalBox_->setFont(tahoma(12));
+    intervalBox_->setItemDelegate(new RowHeightDelegate(14, intervalBox_));
     for (const char* text : kIntervalTexts)
-        cinterval->addItem(QString::fromLatin1(text));
-    cinterval->setCurrentIndex(kDefaultUpdateInterval);
+        intervalBox_->addItem(QString::fromLatin1(text));
+    intervalBox_->setCurrentIndex(kDefaultUpdateInterval);
 
-    ctray = new QCheckBox(QStringLiteral("Minimize to system Tray"), this);
-    ctray->setGeometry(42, 211, std::max(166, ctray->sizeHint().width()), 17);
+    trayBox_ = new QCheckBox(QStringLiteral("Minimize to system Tray"), this);
+    trayBox_->setGeometry(42, 211, std::max(166, trayBox_->sizeHint().width()), 17);
 
     const auto speedButton = [this](const char* text, const QRect& place) {
         auto* button = new QToolButton(this);
@@ -246,22 +248,40 @@ void OptionsDialog::build() {
         button->setFont(tahoma(13));
         return button;
     };
-    bok = speedButton("OK", sok);
-    bcancel = speedButton("Cancel", scancel);
-    connect(bok, &QToolButton::clicked, this, [this] { bokClick(); });
-    connect(bcancel, &QToolButton::clicked, this, [this] { bcancelClick(); });
+    okButton_ = speedButton("OK", kOkRect);
+    cancelButton_ = speedButton("Cancel", kCancelRect);
+    connect(okButton_, &QToolButton::clicked, this, [this] { applyAndClose(); });
+    connect(cancelButton_, &QToolButton::clicked, this, [this] { closeWithoutApplying(); });
 
-    setTabOrder(chigh, cmedium);
-    setTabOrder(cmedium, clow);
-    setTabOrder(clow, cholidays);
-    setTabOrder(cholidays, ccurrencies);
-    setTabOrder(ccurrencies, ctray);
-    setTabOrder(ctray, cinterval);
+    const std::pair<QObject*, const char*> named[] = {
+        {headerLabel_, "headerLabel"},
+        {newsGroup_, "newsGroup"},
+        {highBox_, "highBox"},
+        {mediumBox_, "mediumBox"},
+        {lowBox_, "lowBox"},
+        {holidaysBox_, "holidaysBox"},
+        {currenciesLabel_, "currenciesLabel"},
+        {currencyList_, "currencyList"},
+        {intervalLabel_, "intervalLabel"},
+        {intervalBox_, "intervalBox"},
+        {trayBox_, "trayBox"},
+        {okButton_, "okButton"},
+        {cancelButton_, "cancelButton"},
+    };
+    for (const auto& [control, name] : named)
+        control->setObjectName(QString::fromLatin1(name));
+
+    setTabOrder(highBox_, mediumBox_);
+    setTabOrder(mediumBox_, lowBox_);
+    setTabOrder(lowBox_, holidaysBox_);
+    setTabOrder(holidaysBox_, currencyList_);
+    setTabOrder(currencyList_, trayBox_);
+    setTabOrder(trayBox_, intervalBox_);
 
     const auto always = [] { return true; };
-    frame_.addSurface(lheader, always);
-    frame_.addSurface(lcurrencies, always);
-    frame_.addSurface(gnews, always);
+    frame_.addSurface(headerLabel_, always);
+    frame_.addSurface(currenciesLabel_, always);
+    frame_.addSurface(newsGroup_, always);
 
     // Key preview: Enter and Esc reach the dialog before the focused control.
     installEventFilter(this);
@@ -271,25 +291,26 @@ void OptionsDialog::build() {
 
 void OptionsDialog::fillFromSettings() {
     // Only the inner part of the drop-down shows; the frame behind it stands in for its edge.
-    cinterval->setMask(QRegion(2, 2, cinterval->width() - 4, cinterval->height() - 4));
-    cinterval->update();
+    intervalBox_->setMask(QRegion(2, 2, intervalBox_->width() - 4, intervalBox_->height() - 4));
+    intervalBox_->update();
 
     filling_ = true;
-    ctray->setChecked(state_.MinimizeToTray);
-    chigh->setChecked(state_.HighNews);
-    cmedium->setChecked(state_.MediumNews);
-    clow->setChecked(state_.LowNews);
-    cholidays->setChecked(state_.Holidays);
+    trayBox_->setChecked(state_.minimizeToTray);
+    highBox_->setChecked(state_.highNews);
+    mediumBox_->setChecked(state_.mediumNews);
+    lowBox_->setChecked(state_.lowNews);
+    holidaysBox_->setChecked(state_.holidays);
     filling_ = false;
     // Minimising to a notification area that is not there is a plain minimise: say why the
     // box cannot be changed.
     const bool tray = !trayAvailable || trayAvailable();
-    ctray->setEnabled(tray);
-    ctray->setToolTip(tray ? QString() : QString::fromLatin1(kNoNotificationArea));
+    trayBox_->setEnabled(tray);
+    trayBox_->setToolTip(tray ? QString() : QString::fromLatin1(kNoNotificationArea));
 
-    setCheckedCommaText(*ccurrencies, state_.Currencies);
-    const int interval = state_.UpdateInterval;
-    cinterval->setCurrentIndex(interval >= 0 && interval < cinterval->count() ? interval : -1);
+    setCheckedFromCommaText(*currencyList_, state_.currencies);
+    const int interval = state_.updateInterval;
+    intervalBox_->setCurrentIndex(interval >= 0 && interval < intervalBox_->count() ? interval
+                                                                                    : -1);
 }
 
 void OptionsDialog::centreOn(const QRect& owner) {
@@ -300,7 +321,7 @@ void OptionsDialog::centreOn(const QRect& owner) {
     move(centredPosition(owner, size(), desktop));
 }
 
-void OptionsDialog::setCheckedCommaText(QListWidget& box, const std::string& text) {
+void OptionsDialog::setCheckedFromCommaText(QListWidget& box, const std::string& text) {
     const std::vector<std::string> named = readCommaText(text);
     for (int i = 0; i < box.count(); ++i) {
         QListWidgetItem* item = box.item(i);
@@ -315,55 +336,55 @@ void OptionsDialog::setCheckedCommaText(QListWidget& box, const std::string& tex
     }
 }
 
-void OptionsDialog::bokClick() {
-    state_.MinimizeToTray = ctray->isChecked();
-    state_.HighNews = chigh->isChecked();
-    state_.MediumNews = cmedium->isChecked();
-    state_.LowNews = clow->isChecked();
-    state_.Holidays = cholidays->isChecked();
-    state_.Currencies = getCheckedCommaText(*ccurrencies);
-    state_.UpdateInterval = cinterval->currentIndex();
+void OptionsDialog::applyAndClose() {
+    state_.minimizeToTray = trayBox_->isChecked();
+    state_.highNews = highBox_->isChecked();
+    state_.mediumNews = mediumBox_->isChecked();
+    state_.lowNews = lowBox_->isChecked();
+    state_.holidays = holidaysBox_->isChecked();
+    state_.currencies = checkedCommaText(*currencyList_);
+    state_.updateInterval = intervalBox_->currentIndex();
     // The grid follows at once; the dialog is still on the screen while it does.
     if (dayChange_)
         dayChange_();
     accept();
 }
 
-void OptionsDialog::bcancelClick() {
+void OptionsDialog::closeWithoutApplying() {
     reject();
 }
 
-void OptionsDialog::ccurrenciesClick() {
-    for (int i = 0; i < ccurrencies->count(); ++i) {
-        if (ccurrencies->item(i)->checkState() == Qt::Checked)
+void OptionsDialog::currencyListClicked() {
+    for (int i = 0; i < currencyList_->count(); ++i) {
+        if (currencyList_->item(i)->checkState() == Qt::Checked)
             return;
     }
-    if (ccurrencies->count() > 0)
-        ccurrencies->item(0)->setCheckState(Qt::Checked);
+    if (currencyList_->count() > 0)
+        currencyList_->item(0)->setCheckState(Qt::Checked);
 }
 
-void OptionsDialog::ccurrenciesDblClick() {
-    for (int i = 0; i < ccurrencies->count(); ++i) {
-        if (ccurrencies->item(i)->isSelected())
-            toggle(ccurrencies->item(i));
+void OptionsDialog::currencyListDoubleClicked() {
+    for (int i = 0; i < currencyList_->count(); ++i) {
+        if (currencyList_->item(i)->isSelected())
+            toggle(currencyList_->item(i));
     }
 }
 
-void OptionsDialog::chighClick() {
+void OptionsDialog::keepOneImpactLevelChecked() {
     if (filling_)
         return;
-    if (!chigh->isChecked() && !cmedium->isChecked() && !clow->isChecked())
-        chigh->setChecked(true);
+    if (!highBox_->isChecked() && !mediumBox_->isChecked() && !lowBox_->isChecked())
+        highBox_->setChecked(true);
 }
 
-bool OptionsDialog::FormKeyPress(int key) {
+bool OptionsDialog::handleKey(int key) {
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        bokClick();
+        applyAndClose();
         return true;
     case Qt::Key_Escape:
-        bcancelClick();
+        closeWithoutApplying();
         return true;
     default:
         return false;
@@ -374,7 +395,7 @@ bool OptionsDialog::eventFilter(QObject* watched, QEvent* event) {
     // Only keys meant for this window: an open drop-down list is a window of its own.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
-        return FormKeyPress(static_cast<QKeyEvent*>(event)->key());
+        return handleKey(static_cast<QKeyEvent*>(event)->key());
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -387,9 +408,9 @@ void OptionsDialog::paintEvent(QPaintEvent* event) {
         paintHairFrame(p, r, outline);
     };
     const QColor face = palette().color(QPalette::Button);
-    shape(sinterval, palette().color(QPalette::WindowText), face);
-    shape(sok, qcolor(kGrey), face);
-    shape(scancel, qcolor(kGrey), face);
+    shape(kIntervalRect, palette().color(QPalette::WindowText), face);
+    shape(kOkRect, qcolor(kGrey), face);
+    shape(kCancelRect, qcolor(kGrey), face);
 }
 
 void OptionsDialog::mousePressEvent(QMouseEvent* event) {

@@ -47,7 +47,7 @@ private:
 };
 
 // The checked items' texts, in item order, as comma text.
-std::string getCheckedCommaText(const QListWidget& box);
+std::string checkedCommaText(const QListWidget& box);
 
 class OptionsDialog : public QDialog {
 public:
@@ -64,33 +64,20 @@ public:
     void centreOn(const QRect& owner);
 
     // Checks the items that the comma text names (letter case ignored) and unchecks the others.
-    void setCheckedCommaText(QListWidget& box, const std::string& text);
+    void setCheckedFromCommaText(QListWidget& box, const std::string& text);
 
-    void bokClick();
-    void bcancelClick();
-    void ccurrenciesClick();
-    void ccurrenciesDblClick();
-    void chighClick();
+    void applyAndClose();
+    void closeWithoutApplying();
+    void currencyListClicked();
+    void currencyListDoubleClicked();
+    void keepOneImpactLevelChecked();
     // Enter acts as OK and Esc as Cancel, whichever control has the focus; true when handled.
-    bool FormKeyPress(int key);
+    bool handleKey(int key);
 
-    QLabel* lheader = nullptr;
-    QGroupBox* gnews = nullptr;
-    QCheckBox* chigh = nullptr;
-    QCheckBox* cmedium = nullptr;
-    QCheckBox* clow = nullptr;
-    QCheckBox* cholidays = nullptr;
-    QLabel* lcurrencies = nullptr;
-    CheckListBox* ccurrencies = nullptr;
-    QLabel* linterval = nullptr;
-    QComboBox* cinterval = nullptr;
-    QCheckBox* ctray = nullptr;
-    QToolButton* bok = nullptr;
-    QToolButton* bcancel = nullptr;
     // Frames drawn behind the drop-down and the two buttons.
-    static constexpr QRect sinterval{166, 180, 72, 22};
-    static constexpr QRect sok{60, 258, 80, 22};
-    static constexpr QRect scancel{167, 258, 80, 22};
+    static constexpr QRect kIntervalRect{166, 180, 72, 22};
+    static constexpr QRect kOkRect{60, 258, 80, 22};
+    static constexpr QRect kCancelRect{167, 258, 80, 22};
 
     WindowFrame& frame() { return frame_; }
     // Whether the desktop has a notification area, asked at each opening; without one the tray
@@ -106,6 +93,21 @@ protected:
 
 private:
     void build();
+
+    // Tests reach these through their object names.
+    QLabel* headerLabel_ = nullptr;
+    QGroupBox* newsGroup_ = nullptr;
+    QCheckBox* highBox_ = nullptr;
+    QCheckBox* mediumBox_ = nullptr;
+    QCheckBox* lowBox_ = nullptr;
+    QCheckBox* holidaysBox_ = nullptr;
+    QLabel* currenciesLabel_ = nullptr;
+    CheckListBox* currencyList_ = nullptr;
+    QLabel* intervalLabel_ = nullptr;
+    QComboBox* intervalBox_ = nullptr;
+    QCheckBox* trayBox_ = nullptr;
+    QToolButton* okButton_ = nullptr;
+    QToolButton* cancelButton_ = nullptr;
 
     AppState& state_;
     std::function<void()> dayChange_;

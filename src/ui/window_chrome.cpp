@@ -57,7 +57,7 @@ public:
             }
             return false;
         }
-        return chrome_.FormShortCut(key->key(), key->modifiers());
+        return chrome_.handleShortcut(key->key(), key->modifiers());
     }
 
 private:
@@ -152,30 +152,30 @@ WindowChrome::WindowChrome(QWidget& window, AppState& state, Prompter& prompter,
     trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     staysOnTopAvailable = [] { return !onNativeWayland(); };
 
-    bminimize = speedButton(new GlyphButton(&window_), "bminimize", QStringLiteral("Minimize"),
-                            minimizeIcon(), QSize(9, 16));
-    bontop = speedButton(new PinButton(&window_), "bontop", QStringLiteral("Always on top"),
-                         onTopIcon(), QSize(9, 9));
-    bontop->setCheckable(true);
-    bmenu = speedButton(new GlyphButton(&window_), "bmenu", QStringLiteral("Menu"), menuIcon(),
-                        QSize(11, 6));
-    connect(bminimize, &QToolButton::clicked, this, [this] { bminimizeClick(); });
-    connect(bontop, &QToolButton::clicked, this, [this] { bontopClick(); });
-    connect(bmenu, &QToolButton::clicked, this, [this] { bmenuClick(); });
+    minimizeButton_ = speedButton(new GlyphButton(&window_), "minimizeButton",
+                                  QStringLiteral("Minimize"), minimizeIcon(), QSize(9, 16));
+    onTopButton_ = speedButton(new PinButton(&window_), "onTopButton",
+                               QStringLiteral("Always on top"), onTopIcon(), QSize(9, 9));
+    onTopButton_->setCheckable(true);
+    menuButton_ = speedButton(new GlyphButton(&window_), "menuButton", QStringLiteral("Menu"),
+                              menuIcon(), QSize(11, 6));
+    connect(minimizeButton_, &QToolButton::clicked, this, [this] { minimizeWindow(); });
+    connect(onTopButton_, &QToolButton::clicked, this, [this] { toggleStayOnTop(); });
+    connect(menuButton_, &QToolButton::clicked, this, [this] { openPopupMenu(); });
 
-    pm = new QMenu(&window_);
-    pm->setObjectName(QStringLiteral("pm"));
-    poptions = menuItem(pm, "poptions", QStringLiteral("O&ptions"));
-    alertsMenu_ = new AlertsMenu(*pm, state_);
+    popupMenu_ = new QMenu(&window_);
+    popupMenu_->setObjectName(QStringLiteral("popupMenu"));
+    optionsAction_ = menuItem(popupMenu_, "optionsAction", QStringLiteral("O&ptions"));
+    alertsMenu_ = new AlertsMenu(*popupMenu_, state_);
     connect(alertsMenu_, &AlertsMenu::turnedOn, this, &WindowChrome::alertsTurnedOn);
-    pabout = menuItem(pm, "pabout", QStringLiteral("&About"));
-    pexit = menuItem(pm, "pexit", QStringLiteral("E&xit"));
-    connect(poptions, &QAction::triggered, this, [this] { poptionsClick(); });
-    connect(pabout, &QAction::triggered, this, [this] { paboutClick(); });
-    connect(pexit, &QAction::triggered, this, [this] { pexitClick(); });
+    aboutAction_ = menuItem(popupMenu_, "aboutAction", QStringLiteral("&About"));
+    exitAction_ = menuItem(popupMenu_, "exitAction", QStringLiteral("E&xit"));
+    connect(optionsAction_, &QAction::triggered, this, [this] { showOptions(); });
+    connect(aboutAction_, &QAction::triggered, this, [this] { showAbout(); });
+    connect(exitAction_, &QAction::triggered, this, [this] { exitProgram(); });
 
     frame_ = std::make_unique<WindowFrame>(&window_, true);
-    for (QWidget* button : {bminimize, bontop, bmenu})
+    for (QWidget* button : {minimizeButton_, onTopButton_, menuButton_})
         frame_->addSurface(button, nullptr);
     dayView_.attachFrame(*frame_);
 
@@ -186,26 +186,26 @@ WindowChrome::WindowChrome(QWidget& window, AppState& state, Prompter& prompter,
 WindowChrome::~WindowChrome() = default;
 
 QSystemTrayIcon& WindowChrome::trayIcon() {
-    if (!ti) {
-        ti = new QSystemTrayIcon(appIcon(), this);
-        ti->setObjectName(QStringLiteral("ti"));
-        ti->setToolTip(QStringLiteral("Pellory"));
-        connect(ti, &QSystemTrayIcon::activated, this,
+    if (!trayIcon_) {
+        trayIcon_ = new QSystemTrayIcon(appIcon(), this);
+        trayIcon_->setObjectName(QStringLiteral("trayIcon"));
+        trayIcon_->setToolTip(QStringLiteral("Pellory"));
+        connect(trayIcon_, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason why) {
                     if (why == QSystemTrayIcon::Trigger)
-                        tiClick();
+                        restoreFromTray();
                     else if (why == QSystemTrayIcon::Context)
-                        pm->popup(QCursor::pos());
+                        popupMenu_->popup(QCursor::pos());
                 });
     }
-    return *ti;
+    return *trayIcon_;
 }
 
 void WindowChrome::placeButtons() {
     const int width = window_.width();
-    bminimize->move(width - kMinimizeFromRight, kButtonTop);
-    bontop->move(width - kOnTopFromRight, kButtonTop);
-    bmenu->move(width - kMenuFromRight, kButtonTop);
+    minimizeButton_->move(width - kMinimizeFromRight, kButtonTop);
+    onTopButton_->move(width - kOnTopFromRight, kButtonTop);
+    menuButton_->move(width - kMenuFromRight, kButtonTop);
 }
 
 void WindowChrome::windowShown() {
@@ -214,20 +214,21 @@ void WindowChrome::windowShown() {
     shown_ = true;
     if (staysOnTopAvailable && !staysOnTopAvailable()) {
         // The pin shows the setting, which the file keeps, but cannot change what it cannot do.
-        bontop->setEnabled(false);
-        bontop->setToolTip(QString::fromLatin1(kNoStayingOnTop));
+        onTopButton_->setEnabled(false);
+        onTopButton_->setToolTip(QString::fromLatin1(kNoStayingOnTop));
     }
     // The button shows the setting pressed. The native window exists by now but is not mapped
     // yet.
-    if (state_.OnTop && !bontop->isChecked()) {
-        bontop->setChecked(true);
-        bontopClick();
+    if (state_.onTop && !onTopButton_->isChecked()) {
+        onTopButton_->setChecked(true);
+        toggleStayOnTop();
     }
 }
 
 void WindowChrome::checkTray() {
-    if (ti && ti->isVisible() && window_.isHidden() && trayAvailable && !trayAvailable())
-        tiClick();
+    if (trayIcon_ && trayIcon_->isVisible() && window_.isHidden() && trayAvailable &&
+        !trayAvailable())
+        restoreFromTray();
 }
 
 void WindowChrome::showTrayMessage(const QString& title, const QString& body) {
@@ -240,7 +241,7 @@ void WindowChrome::showTrayMessage(const QString& title, const QString& body) {
         icon.show();
         QTimer::singleShot(kTrayMessageMs, this, [this] {
             if (window_.isVisible())
-                ti->hide();
+                trayIcon_->hide();
         });
     }
     icon.showMessage(title, body, appIcon(), kTrayMessageMs);
@@ -258,9 +259,9 @@ bool WindowChrome::mouseRelease(QMouseEvent* event) {
     return frame_->mouseRelease(event);
 }
 
-void WindowChrome::bminimizeClick() {
+void WindowChrome::minimizeWindow() {
     // Without a notification area a hidden window could not come back: the taskbar it is.
-    if (!state_.MinimizeToTray || !trayAvailable || !trayAvailable()) {
+    if (!state_.minimizeToTray || !trayAvailable || !trayAvailable()) {
         window_.showMinimized();
         return;
     }
@@ -269,45 +270,45 @@ void WindowChrome::bminimizeClick() {
     trayIcon().show();
 }
 
-void WindowChrome::tiClick() {
-    if (ti)
-        ti->hide();
+void WindowChrome::restoreFromTray() {
+    if (trayIcon_)
+        trayIcon_->hide();
     window_.showNormal();
     window_.raise();
     window_.activateWindow();
     // The window manager forgets the stay-on-top state of a window that was withdrawn; the
-    // window comes back with the state that bontop shows.
-    if (bontop->isChecked()) {
+    // window comes back with the state that onTopButton_ shows.
+    if (onTopButton_->isChecked()) {
         setStaysOnTop(window_, false);
         setStaysOnTop(window_, true);
     }
 }
 
-void WindowChrome::bontopClick() {
-    const bool on = bontop->isChecked();
-    state_.OnTop = on;
+void WindowChrome::toggleStayOnTop() {
+    const bool on = onTopButton_->isChecked();
+    state_.onTop = on;
     setStaysOnTop(window_, on);
 }
 
 QPoint WindowChrome::menuPosition() const {
-    return bmenu->mapToGlobal(QPoint(0, 0)) + kMenuOffset;
+    return menuButton_->mapToGlobal(QPoint(0, 0)) + kMenuOffset;
 }
 
-void WindowChrome::bmenuClick() {
-    pm->popup(menuPosition());
+void WindowChrome::openPopupMenu() {
+    popupMenu_->popup(menuPosition());
 }
 
 OptionsDialog& WindowChrome::optionsDialog() {
-    if (!frmOptions) {
-        frmOptions = new OptionsDialog(
-            state_, [this] { dayView_.calClick(); }, &window_);
-        frmOptions->setObjectName(QStringLiteral("frmOptions"));
-        frmOptions->trayAvailable = [this] { return !trayAvailable || trayAvailable(); };
+    if (!optionsDialog_) {
+        optionsDialog_ = new OptionsDialog(
+            state_, [this] { dayView_.showDay(); }, &window_);
+        optionsDialog_->setObjectName(QStringLiteral("optionsDialog"));
+        optionsDialog_->trayAvailable = [this] { return !trayAvailable || trayAvailable(); };
     }
-    return *frmOptions;
+    return *optionsDialog_;
 }
 
-void WindowChrome::poptionsClick() {
+void WindowChrome::showOptions() {
     OptionsDialog& dialog = optionsDialog();
     dialog.fillFromSettings();
     dialog.centreOn(window_.geometry());
@@ -320,16 +321,16 @@ QString WindowChrome::aboutText() {
                           "Contacts: pellory@example.org");
 }
 
-void WindowChrome::paboutClick() {
+void WindowChrome::showAbout() {
     prompter_.showMessage(&window_, BoxKind::Information, QStringLiteral("Information"),
                           aboutText());
 }
 
-void WindowChrome::pexitClick() {
+void WindowChrome::exitProgram() {
     window_.close();
 }
 
-bool WindowChrome::FormShortCut(int key, Qt::KeyboardModifiers modifiers) {
+bool WindowChrome::handleShortcut(int key, Qt::KeyboardModifiers modifiers) {
     bool handled = false;
     if ((modifiers & Qt::ControlModifier) && (key == Qt::Key_Left || key == Qt::Key_Right)) {
         dayView_.stepDay(key == Qt::Key_Left ? -1 : 1);
@@ -338,15 +339,15 @@ bool WindowChrome::FormShortCut(int key, Qt::KeyboardModifiers modifiers) {
     if (modifiers & Qt::AltModifier) {
         switch (key) {
         case Qt::Key_A:
-            paboutClick();
+            showAbout();
             handled = true;
             break;
         case Qt::Key_P:
-            poptionsClick();
+            showOptions();
             handled = true;
             break;
         case Qt::Key_X:
-            pexitClick();
+            exitProgram();
             handled = true;
             break;
         default:

@@ -35,15 +35,15 @@ public:
     WindowChrome(QWidget& window, AppState& state, Prompter& prompter, DayView& dayView);
     ~WindowChrome() override;
 
-    void bminimizeClick();
-    void bontopClick();
-    void bmenuClick();
-    void tiClick();
-    void poptionsClick();
-    void paboutClick();
-    void pexitClick();
+    void minimizeWindow();
+    void toggleStayOnTop();
+    void openPopupMenu();
+    void restoreFromTray();
+    void showOptions();
+    void showAbout();
+    void exitProgram();
     // Ctrl+Left/Right, Alt+A/P/X; returns true when the key was handled.
-    bool FormShortCut(int key, Qt::KeyboardModifiers modifiers);
+    bool handleShortcut(int key, Qt::KeyboardModifiers modifiers);
     // Where the popup menu opens for the menu button (global coordinates).
     QPoint menuPosition() const;
     // The text of the About box.
@@ -87,16 +87,16 @@ private:
     Prompter& prompter_;
     DayView& dayView_;
 
-    QToolButton* bminimize = nullptr;
-    QToolButton* bontop = nullptr;
-    QToolButton* bmenu = nullptr;
-    QMenu* pm = nullptr;
-    QAction* poptions = nullptr;
+    QToolButton* minimizeButton_ = nullptr;
+    QToolButton* onTopButton_ = nullptr;
+    QToolButton* menuButton_ = nullptr;
+    QMenu* popupMenu_ = nullptr;
+    QAction* optionsAction_ = nullptr;
     AlertsMenu* alertsMenu_ = nullptr;
-    QAction* pabout = nullptr;
-    QAction* pexit = nullptr;
-    QSystemTrayIcon* ti = nullptr;
-    OptionsDialog* frmOptions = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QSystemTrayIcon* trayIcon_ = nullptr;
+    OptionsDialog* optionsDialog_ = nullptr;
     std::unique_ptr<WindowFrame> frame_;
     bool shown_ = false;
 };

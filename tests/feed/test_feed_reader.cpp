@@ -35,7 +35,7 @@ FeedBatch read(const std::string& document) {
 AppState stateWithOneCachedEvent() {
     AppState state;
     state.newsList.append(NewsEvent{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
-    state.LastUpdate = at(2016, 1, 9, 8, 0);
+    state.lastUpdate = at(2016, 1, 9, 8, 0);
     return state;
 }
 
@@ -51,19 +51,19 @@ TEST(FeedReader, SixEventsAreMergedAndFiveAreNot) {
     FixedClock clock(kNow);
     AppState state = stateWithOneCachedEvent();
     BodyTransport sixFeed(fixture("six_events.xml"));
-    EXPECT_TRUE(downloadnews(state, sixFeed, test::englishFormats(), clock));
+    EXPECT_TRUE(downloadEvents(state, sixFeed, test::englishFormats(), clock));
     EXPECT_EQ(state.newsList.size(), 7u);
-    EXPECT_EQ(state.LastUpdate, kNow);
+    EXPECT_EQ(state.lastUpdate, kNow);
     for (std::size_t i = 1; i < state.newsList.size(); ++i)
         EXPECT_LE(state.newsList[i - 1].datetime, state.newsList[i].datetime);
 
     AppState untouched = stateWithOneCachedEvent();
     BodyTransport fiveFeed(fixture("five_events.xml"));
     std::string error;
-    EXPECT_FALSE(downloadnews(untouched, fiveFeed, test::englishFormats(), clock, &error));
+    EXPECT_FALSE(downloadEvents(untouched, fiveFeed, test::englishFormats(), clock, &error));
     EXPECT_EQ(test::snapshot(untouched.newsList),
               test::snapshot(stateWithOneCachedEvent().newsList));
-    EXPECT_EQ(untouched.LastUpdate, stateWithOneCachedEvent().LastUpdate);
+    EXPECT_EQ(untouched.lastUpdate, stateWithOneCachedEvent().lastUpdate);
     EXPECT_NE(error.find("5 usable events"), std::string::npos) << error;
 }
 
@@ -71,13 +71,13 @@ TEST(FeedReader, SameFeedTwiceAddsNothingButSetsLastUpdate) {
     FixedClock clock(kNow);
     AppState state;
     BodyTransport feed(fixture("six_events.xml"));
-    ASSERT_TRUE(downloadnews(state, feed, test::englishFormats(), clock));
+    ASSERT_TRUE(downloadEvents(state, feed, test::englishFormats(), clock));
     const auto first = test::snapshot(state.newsList);
     clock.advanceSeconds(901);
-    ASSERT_TRUE(downloadnews(state, feed, test::englishFormats(), clock));
+    ASSERT_TRUE(downloadEvents(state, feed, test::englishFormats(), clock));
     // The same entries; two at the same time may trade places, as the sort is not stable.
     EXPECT_THAT(test::snapshot(state.newsList), ::testing::UnorderedElementsAreArray(first));
-    EXPECT_EQ(state.LastUpdate, clock.now());
+    EXPECT_EQ(state.lastUpdate, clock.now());
 }
 
 TEST(FeedReader, WalkStartsAtFirstEventAndReadsEverySibling) {
@@ -329,9 +329,9 @@ TEST(FeedReader, UnreadableDocumentsFailAndLeaveTheStateAlone) {
 
         AppState state = stateWithOneCachedEvent();
         BodyTransport transport(c.document);
-        EXPECT_FALSE(downloadnews(state, transport, test::englishFormats(), clock)) << c.name;
+        EXPECT_FALSE(downloadEvents(state, transport, test::englishFormats(), clock)) << c.name;
         EXPECT_EQ(state.newsList.size(), 1u) << c.name;
-        EXPECT_EQ(state.LastUpdate, stateWithOneCachedEvent().LastUpdate) << c.name;
+        EXPECT_EQ(state.lastUpdate, stateWithOneCachedEvent().lastUpdate) << c.name;
     }
 }
 

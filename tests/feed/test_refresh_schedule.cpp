@@ -39,8 +39,8 @@ TEST(RefreshSchedule, DueTest) {
     };
     for (const auto& c : cases) {
         AppState state;
-        state.UpdateInterval = c.interval;
-        state.LastUpdate = c.lastUpdate;
+        state.updateInterval = c.interval;
+        state.lastUpdate = c.lastUpdate;
         FixedClock clock(t);
         clock.advanceSeconds(c.secondsLater);
         EXPECT_EQ(refreshDue(state, clock.now()), c.due)
@@ -66,7 +66,7 @@ public:
         std::lock_guard lock(mutex_);
         return posted_;
     }
-    std::function<void(bool)> shownews() {
+    std::function<void(bool)> fillNewsGrid() {
         return [this](bool keepTop) {
             ++shown;
             lastKeepTop = keepTop;
@@ -84,7 +84,7 @@ private:
 class RefreshWorkerTest : public ::testing::Test {
 protected:
     RefreshWorkerTest() {
-        state_.FeedURL = "http://feed.test/ffcal_week_this.xml";
+        state_.feedUrl = "http://feed.test/ffcal_week_this.xml";
         state_.newsList.append(NewsEvent{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
     }
     // Runs one fetch to its end: tick, release, wait for the post, collect.
@@ -93,7 +93,7 @@ protected:
         ASSERT_TRUE(transport_.waitEntered(n));
         transport_.release();
         ASSERT_TRUE(window_.waitPosted(n));
-        ASSERT_TRUE(worker.updatenews(window_.shownews()));
+        ASSERT_TRUE(worker.collectFetch(window_.fillNewsGrid()));
     }
 
     AppState state_;
@@ -105,7 +105,7 @@ protected:
 
 TEST_F(RefreshWorkerTest, AcceptedFetchMergesOnTheOwningThread) {
     RefreshWorker worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
-    EXPECT_FALSE(worker.updatenews(window_.shownews())); // nothing to collect yet
+    EXPECT_FALSE(worker.collectFetch(window_.fillNewsGrid())); // nothing to collect yet
     EXPECT_EQ(window_.shown, 0);
 
     transport_.answer(body(test::fixture("six_events.xml")));
@@ -119,12 +119,12 @@ TEST_F(RefreshWorkerTest, AcceptedFetchMergesOnTheOwningThread) {
     transport_.release();
     ASSERT_TRUE(window_.waitPosted(1));
     EXPECT_EQ(state_.newsList.size(), 1u); // nothing merged off the owning thread
-    EXPECT_FALSE(worker.timerTick());      // the result still waits for updatenews
-    ASSERT_TRUE(worker.updatenews(window_.shownews()));
+    EXPECT_FALSE(worker.timerTick());      // the result still waits for collectFetch
+    ASSERT_TRUE(worker.collectFetch(window_.fillNewsGrid()));
     EXPECT_EQ(window_.shown, 1);
     EXPECT_TRUE(window_.lastKeepTop);
     EXPECT_EQ(state_.newsList.size(), 7u);
-    EXPECT_EQ(state_.LastUpdate, clock_.now());
+    EXPECT_EQ(state_.lastUpdate, clock_.now());
     EXPECT_EQ(worker.lastError(), "");
     EXPECT_EQ(worker.nextTry(), std::nullopt);
     EXPECT_FALSE(worker.busy());
@@ -146,7 +146,7 @@ TEST_F(RefreshWorkerTest, RejectedOrFailedFetchChangesNothingButTheGrid) {
     completeOneFetch(worker, 1);
     EXPECT_EQ(window_.shown, 1); // the grid is refilled after a rejected fetch too
     EXPECT_EQ(test::snapshot(state_.newsList), before);
-    EXPECT_EQ(state_.LastUpdate, 0);
+    EXPECT_EQ(state_.lastUpdate, 0);
     EXPECT_NE(worker.lastError(), "");
     EXPECT_EQ(worker.nextTry(), addMilliseconds(clock_.now(), 30000)); // the first retry
 
@@ -157,13 +157,13 @@ TEST_F(RefreshWorkerTest, RejectedOrFailedFetchChangesNothingButTheGrid) {
     EXPECT_EQ(worker.lastError(), "Couldn't connect to server");
     EXPECT_EQ(worker.nextTry(), addMilliseconds(clock_.now(), 60000)); // doubled
     EXPECT_EQ(test::snapshot(state_.newsList), before);
-    EXPECT_EQ(state_.LastUpdate, 0);
+    EXPECT_EQ(state_.lastUpdate, 0);
 
     clock_.advanceSeconds(60);
     transport_.answer(body("<weeklyevents><event>"));
     completeOneFetch(worker, 3);
     EXPECT_EQ(test::snapshot(state_.newsList), before);
-    EXPECT_EQ(state_.LastUpdate, 0);
+    EXPECT_EQ(state_.lastUpdate, 0);
     EXPECT_NE(worker.lastError().find("well-formed"), std::string::npos);
 }
 
@@ -181,7 +181,7 @@ TEST_F(RefreshWorkerTest, RetryAfterHoldsTheNextFetchBack) {
     clock_.advanceSeconds(2);
     transport_.answer(body(test::fixture("six_events.xml")));
     completeOneFetch(worker, 2);
-    EXPECT_EQ(state_.LastUpdate, clock_.now());
+    EXPECT_EQ(state_.lastUpdate, clock_.now());
 
     // A hold of a week is cut to a day.
     clock_.advanceSeconds(901);
@@ -214,7 +214,7 @@ protected:
         server_.route("/six", {200, {}, test::fixture("six_events.xml"), true, 0, 0});
         server_.route("/five", {200, {}, test::fixture("five_events.xml"), true, 0, 0});
         server_.route("/broken", {200, {}, "<weeklyevents><event>", true, 0, 0});
-        state_.FeedURL = server_.url("/six");
+        state_.feedUrl = server_.url("/six");
     }
     // Ticks through `seconds` simulated seconds; returns the seconds (from the start) at which
     // a fetch started.
@@ -225,7 +225,7 @@ protected:
                 started.push_back(s);
                 if (!window_.waitPosted(++posted_))
                     return started;
-                worker.updatenews(window_.shownews());
+                worker.collectFetch(window_.fillNewsGrid());
             }
             clock_.advanceSeconds(1);
         }
@@ -248,7 +248,7 @@ TEST_F(FeedHost, AFailingFeedIsAskedAgainAfterDoublingWaits) {
     for (const std::string& url :
          {server_.url("/missing"), server_.url("/broken"), server_.url("/five"), refused}) {
         SCOPED_TRACE(url);
-        state_.FeedURL = url;
+        state_.feedUrl = url;
         RefreshWorker worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
         const std::size_t before = server_.requestCount();
         // 30 s, 60, 120, 240, 480, then the interval (900 s) over and over.
@@ -256,35 +256,35 @@ TEST_F(FeedHost, AFailingFeedIsAskedAgainAfterDoublingWaits) {
         if (url != refused) {
             EXPECT_EQ(server_.requestCount() - before, 8u);
         }
-        EXPECT_EQ(state_.LastUpdate, 0);
+        EXPECT_EQ(state_.lastUpdate, 0);
         EXPECT_FALSE(worker.lastError().empty());
     }
 }
 
 TEST_F(FeedHost, SuccessOrANewAddressEndsTheWaitAndALaterRetryAfterWins) {
     using ::testing::ElementsAre;
-    state_.FeedURL = server_.url("/missing");
+    state_.feedUrl = server_.url("/missing");
     RefreshWorker worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
     EXPECT_THAT(tickFor(worker, 100), ElementsAre(0, 30, 90));
 
     // The feed comes back at the next try; afterwards the plain schedule holds.
     server_.route("/missing", {200, {}, test::fixture("six_events.xml"), true, 0, 0});
     EXPECT_THAT(tickFor(worker, 200), ElementsAre(110));
-    EXPECT_NE(state_.LastUpdate, 0);
+    EXPECT_NE(state_.lastUpdate, 0);
 
     // Failing again starts from 30 s, not from where the last run of failures stopped.
     server_.route("/missing", {404, {}, "gone", true, 0, 0});
     EXPECT_THAT(tickFor(worker, 1000), ElementsAre(811, 841, 901));
 
     // A new address is asked at once.
-    state_.FeedURL = server_.url("/six");
+    state_.feedUrl = server_.url("/six");
     EXPECT_THAT(tickFor(worker, 10), ElementsAre(0));
     EXPECT_EQ(worker.lastError(), "");
 
     // A Retry-After later than the wait wins (an empty cache makes every tick due).
     server_.route("/busy", {503, {{"Retry-After", "600"}}, "busy", true, 0, 0});
-    state_.FeedURL = server_.url("/busy");
-    state_.LastUpdate = 0;
+    state_.feedUrl = server_.url("/busy");
+    state_.lastUpdate = 0;
     EXPECT_THAT(tickFor(worker, 1300), ElementsAre(0, 600, 1200));
     // The last 600 s hold runs out at 500; then a Retry-After of 5 s does not shorten the waits
     // of the fourth and fifth failures (240 s, 480 s).
@@ -308,7 +308,7 @@ TEST_F(RefreshWorkerTest, DisposalDuringAFetchNeverRunsTheBody) {
     EXPECT_EQ(window_.posted(), 0);
     EXPECT_EQ(window_.shown, 0);
     EXPECT_EQ(test::snapshot(state_.newsList), before);
-    EXPECT_EQ(state_.LastUpdate, 0);
+    EXPECT_EQ(state_.lastUpdate, 0);
 
     // A transport that ignores the cancel: disposal waits for it, then drops its good result.
     GatedTransport stubborn(false);
@@ -323,7 +323,7 @@ TEST_F(RefreshWorkerTest, DisposalDuringAFetchNeverRunsTheBody) {
     disposer.join();
     EXPECT_EQ(window_.posted(), 0);
     EXPECT_EQ(test::snapshot(state_.newsList), before);
-    EXPECT_EQ(state_.LastUpdate, 0);
+    EXPECT_EQ(state_.lastUpdate, 0);
 
     // Disposal of an idle worker.
     { RefreshWorker idle(state_, fetchThrough(transport_), formats_, clock_, window_.onDone()); }

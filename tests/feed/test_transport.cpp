@@ -27,9 +27,9 @@ double secondsSince(Clock_::time_point start) {
 
 AppState cachedState(const std::string& url) {
     AppState state;
-    state.FeedURL = url;
+    state.feedUrl = url;
     state.newsList.append(NewsEvent{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
-    state.LastUpdate = at(2016, 1, 9, 8, 0);
+    state.lastUpdate = at(2016, 1, 9, 8, 0);
     return state;
 }
 
@@ -61,9 +61,9 @@ TEST_F(TransportTest, FeedIsFetchedAndMerged) {
     EXPECT_EQ(requests[1].headers.count("accept-encoding"), 0u);
 
     AppState state = cachedState(server_.url("/ffcal_week_this.xml"));
-    EXPECT_TRUE(downloadnews(state, transport, test::englishFormats(), clock_));
+    EXPECT_TRUE(downloadEvents(state, transport, test::englishFormats(), clock_));
     EXPECT_EQ(state.newsList.size(), 7u);
-    EXPECT_EQ(state.LastUpdate, clock_.now());
+    EXPECT_EQ(state.lastUpdate, clock_.now());
 }
 
 TEST_F(TransportTest, CompressedBodyIsNotInflated) {
@@ -134,12 +134,12 @@ TEST_F(TransportTest, FailuresLeaveTheStateUntouched) {
         const AppState before = state;
         std::string error;
         const auto start = Clock_::now();
-        EXPECT_FALSE(downloadnews(state, transport, test::englishFormats(), clock_, &error))
+        EXPECT_FALSE(downloadEvents(state, transport, test::englishFormats(), clock_, &error))
             << c.name;
         EXPECT_LT(secondsSince(start), c.maxSeconds) << c.name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(test::snapshot(state.newsList), test::snapshot(before.newsList)) << c.name;
-        EXPECT_EQ(state.LastUpdate, before.LastUpdate) << c.name;
+        EXPECT_EQ(state.lastUpdate, before.lastUpdate) << c.name;
 
         const std::atomic<bool> cancel{false};
         EXPECT_EQ(transport.fetch(c.url, cancel).httpStatus, c.status) << c.name;
@@ -308,7 +308,7 @@ TEST_F(TransportTest, DisposalDuringARealDownloadDiscardsIt) {
     EXPECT_LT(secondsSince(start), 3.0);
     EXPECT_EQ(done.load(), 0);
     EXPECT_EQ(test::snapshot(state.newsList), test::snapshot(before.newsList));
-    EXPECT_EQ(state.LastUpdate, before.LastUpdate);
+    EXPECT_EQ(state.lastUpdate, before.lastUpdate);
 }
 
 } // namespace

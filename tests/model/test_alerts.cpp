@@ -25,9 +25,9 @@ NewsEvent ev(std::string title, TDateTime gmt, std::uint8_t impact = impactHigh,
 
 AppState alertState(std::int32_t impacts = kAlertsHighAndMedium, std::int32_t minutes = 5) {
     AppState s;
-    s.GMTOffset = 0;
-    s.AlertImpacts = impacts;
-    s.AlertMinutes = minutes;
+    s.gmtOffset = 0;
+    s.alertImpacts = impacts;
+    s.alertMinutes = minutes;
     return s;
 }
 
@@ -159,7 +159,7 @@ TEST(Alerts, SeveralDueAtStartMakeOneNotice) {
     s.newsList.append(ev("GDP", at(2026, 3, 4, 10, 30), impactHigh, "USD"));
     s.newsList.append(ev("PMI", at(2026, 3, 4, 10, 50)));
     s.newsList.append(ev("Later", at(2026, 3, 4, 11, 30)));
-    s.Currencies = "EUR,USD";
+    s.currencies = "EUR,USD";
     const std::int64_t start = ms(at(2026, 3, 4, 10, 0));
 
     AlertWatch watch;
@@ -207,7 +207,7 @@ TEST(Alerts, OnceForEachEventWhateverAFetchDoesToItsDetails) {
     for (NewsEvent other : {ev("CPI y/y", event), ev("CPI", event, impactHigh, "USD"),
                             ev("CPI", event, impactMedium), ev("CPI", at(2026, 3, 4, 10, 16))}) {
         AppState t = alertState();
-        t.Currencies = "EUR,USD";
+        t.currencies = "EUR,USD";
         t.newsList.append(other);
         EXPECT_EQ(watch.due(t, ms(event) - kMinute).size(), 1u) << other.title;
     }
@@ -241,9 +241,9 @@ TEST(Alerts, OnlyShownEventsOfTheChosenLevels) {
     };
     for (const Case& c : cases) {
         AppState s = alertState(c.alertImpacts);
-        s.Currencies = "USD,EUR";
-        s.HighNews = c.highShown;
-        s.MediumNews = c.mediumShown;
+        s.currencies = "USD,EUR";
+        s.highNews = c.highShown;
+        s.mediumNews = c.mediumShown;
         s.newsList.append(ev("x", at(2026, 3, 4, 10, 15), c.impact, c.country));
         AlertWatch watch;
         EXPECT_EQ(watch.due(s, ms(at(2026, 3, 4, 10, 10))).size(), c.fires ? 1u : 0u) << c.name;
@@ -253,7 +253,7 @@ TEST(Alerts, OnlyShownEventsOfTheChosenLevels) {
 TEST(Alerts, AFixedOffsetChangesOnlyTheTitle) {
     // The feed's time is GMT: the alert comes by the instant; the title shows the offset's time.
     AppState fixed = alertState(kAlertsHigh, 15);
-    fixed.GMTOffset = 2;
+    fixed.gmtOffset = 2;
     fixed.newsList.append(ev("a", at(2026, 3, 4, 8, 15)));
     fixed.newsList.append(ev("b", at(2026, 3, 4, 22, 5))); // local 00:05 on the 5th
     AlertWatch watch;
@@ -290,7 +290,7 @@ TEST(Alerts, DaylightSavingChangesMoveNeitherTheMomentNorTheCountdown) {
     for (const Case& c : cases) {
         test::ZoneGuard zone(c.zone);
         AppState s = alertState(kAlertsHigh, 15);
-        s.GMTOffset.reset();
+        s.gmtOffset.reset();
         s.newsList.append(ev("x", c.eventUtc));
         const std::int64_t e = ms(c.eventUtc);
         AlertWatch watch;

@@ -30,7 +30,7 @@ std::string shownTitles(const AppState& s, TDateTime day) {
 
 AppState fixedState(std::int32_t offset) {
     AppState s;
-    s.GMTOffset = offset;
+    s.gmtOffset = offset;
     return s;
 }
 
@@ -42,8 +42,8 @@ TEST(DayFilter, LocalDayDecides) {
 
     AppState minus5 = fixedState(-5);
     minus5.newsList.append(ev("b", at(2024, 3, 5, 3))); // local 22:00 on the 4th
-    EXPECT_TRUE(newsvisible(minus5, 0, at(2024, 3, 4)));
-    EXPECT_FALSE(newsvisible(minus5, 0, at(2024, 3, 5)));
+    EXPECT_TRUE(isEventVisible(minus5, 0, at(2024, 3, 4)));
+    EXPECT_FALSE(isEventVisible(minus5, 0, at(2024, 3, 5)));
 
     AppState zero = fixedState(0);
     zero.newsList.append(ev("m", at(2024, 3, 5)));
@@ -71,18 +71,18 @@ TEST(DayFilter, ImpactFlags) {
         s.newsList.append(ev(std::to_string(code), at(2024, 3, 5, 10), code));
     const TDateTime day = at(2024, 3, 5);
     EXPECT_EQ(shownTitles(s, day), "012345");
-    s.LowNews = s.MediumNews = s.HighNews = s.Holidays = false;
+    s.lowNews = s.mediumNews = s.highNews = s.holidays = false;
     EXPECT_EQ(shownTitles(s, day), "05"); // 0 and codes above 4 always pass
-    s.LowNews = true;
+    s.lowNews = true;
     EXPECT_EQ(shownTitles(s, day), "015");
-    s.LowNews = false;
-    s.MediumNews = true;
+    s.lowNews = false;
+    s.mediumNews = true;
     EXPECT_EQ(shownTitles(s, day), "025");
-    s.MediumNews = false;
-    s.HighNews = true;
+    s.mediumNews = false;
+    s.highNews = true;
     EXPECT_EQ(shownTitles(s, day), "035");
-    s.HighNews = false;
-    s.Holidays = true;
+    s.highNews = false;
+    s.holidays = true;
     EXPECT_EQ(shownTitles(s, day), "045");
 }
 
@@ -97,11 +97,11 @@ TEST(DayFilter, CurrencyPiecesMatchExactly) {
     s.newsList.append(ev("x", t, impactHigh, "usd"));
     const TDateTime day = at(2024, 3, 5);
 
-    s.Currencies = "USD, EUR"; // the second piece is " EUR"
+    s.currencies = "USD, EUR"; // the second piece is " EUR"
     EXPECT_EQ(shownTitles(s, day), "ubA");
-    s.Currencies = "";
+    s.currencies = "";
     EXPECT_EQ(shownTitles(s, day), "A");
-    s.Currencies = AppState().Currencies;
+    s.currencies = AppState().currencies;
     EXPECT_EQ(shownTitles(s, day), "ueA");
 }
 
@@ -109,7 +109,7 @@ TEST(DayFilter, CurrencyPiecesMatchExactly) {
 class NextEvent : public testing::Test {
 protected:
     void SetUp() override {
-        s.GMTOffset = 0;
+        s.gmtOffset = 0;
         s.newsList.append(ev("a", at(2024, 3, 5, 8, 30)));
         s.newsList.append(ev("b", at(2024, 3, 5, 10)));
         s.newsList.append(ev("h", at(2024, 3, 5, 12), impactHigh, "JPY")); // not shown
@@ -122,7 +122,7 @@ protected:
 };
 
 TEST_F(NextEvent, PicksTheFirstEventNotPast) {
-    s.Currencies = "USD";
+    s.currencies = "USD";
     struct Case {
         TDateTime now;
         std::int32_t row;
@@ -151,10 +151,10 @@ TEST_F(NextEvent, NoRowOffTodayOrWithoutEvents) {
 }
 
 TEST_F(NextEvent, FewOrNoShownEvents) {
-    s.Currencies = "CHF"; // nothing of today is shown, but the list is not empty
+    s.currencies = "CHF"; // nothing of today is shown, but the list is not empty
     EXPECT_EQ(runAt(at(2024, 3, 5, 9)), 0);
 
-    s.Currencies = "JPY"; // one event, past
+    s.currencies = "JPY"; // one event, past
     EXPECT_EQ(runAt(at(2024, 3, 5, 13)), 0);
 }
 
@@ -177,8 +177,8 @@ TEST(DayFilter, WindowGivesTheFullPassResult) {
         for (const auto& offset : offsets) {
             for (bool sorted : {true, false}) {
                 AppState s;
-                s.GMTOffset = offset;
-                s.Currencies = "USD,EUR";
+                s.gmtOffset = offset;
+                s.currencies = "USD,EUR";
                 for (int i = 0; i < 3000; ++i) {
                     // Whole hours, half hours and odd milliseconds over +-60 days, many at
                     // midnight.

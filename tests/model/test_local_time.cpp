@@ -112,7 +112,7 @@ TEST(LocalTime, EventLocalTimeFollowsTheSetting) {
     AppState s;
     const NewsEvent n{"t", "GBP", at(2024, 7, 1, 12), impactHigh};
     EXPECT_EQ(text(eventLocalTime(n, s)), "2024-07-01 13:00:00.000");
-    s.GMTOffset = 0;
+    s.gmtOffset = 0;
     EXPECT_EQ(text(eventLocalTime(n, s)), "2024-07-01 12:00:00.000");
 }
 

@@ -25,31 +25,31 @@ std::string titles(const NewsList& list) {
 
 TEST(NewsList, DuplicateCheckComparesAllFourFieldsExactly) {
     NewsList list;
-    EXPECT_TRUE(list.addnews(ev("a", 1.5)));
-    EXPECT_TRUE(list.addnews(ev("b", 2.0)));
-    EXPECT_TRUE(list.addnews(ev("c", 3.0)));
+    EXPECT_TRUE(list.addEvent(ev("a", 1.5)));
+    EXPECT_TRUE(list.addEvent(ev("b", 2.0)));
+    EXPECT_TRUE(list.addEvent(ev("c", 3.0)));
 
     // Equal in all four fields: nothing changes, the entry is not moved.
-    EXPECT_FALSE(list.addnews(ev("a", 1.5)));
+    EXPECT_FALSE(list.addEvent(ev("a", 1.5)));
     EXPECT_EQ(titles(list), "abc");
 
     // A difference in any one field is a new event.
-    EXPECT_TRUE(list.addnews(ev("a", 1.5, impactLow)));
-    EXPECT_TRUE(list.addnews(ev("a", 1.75)));                   // rescheduled the same day
-    EXPECT_TRUE(list.addnews(ev("A", 1.5)));                    // titles are case-sensitive
-    EXPECT_TRUE(list.addnews(ev("a", 1.5, impactHigh, "usd"))); // and so are countries
+    EXPECT_TRUE(list.addEvent(ev("a", 1.5, impactLow)));
+    EXPECT_TRUE(list.addEvent(ev("a", 1.75)));                   // rescheduled the same day
+    EXPECT_TRUE(list.addEvent(ev("A", 1.5)));                    // titles are case-sensitive
+    EXPECT_TRUE(list.addEvent(ev("a", 1.5, impactHigh, "usd"))); // and so are countries
     EXPECT_EQ(list.size(), 7u);
     EXPECT_EQ(titles(list), "abcaaAa");
 }
 
 TEST(NewsList, TimesCompareAsNumbers) {
     NewsList list;
-    EXPECT_TRUE(list.addnews(ev("z", 0.0)));
-    EXPECT_FALSE(list.addnews(ev("z", -0.0))); // -0.0 == 0.0
+    EXPECT_TRUE(list.addEvent(ev("z", 0.0)));
+    EXPECT_FALSE(list.addEvent(ev("z", -0.0))); // -0.0 == 0.0
     // NaN equals nothing, so a scan never finds it: each one is added.
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_TRUE(list.addnews(ev("n", nan)));
-    EXPECT_TRUE(list.addnews(ev("n", nan)));
+    EXPECT_TRUE(list.addEvent(ev("n", nan)));
+    EXPECT_TRUE(list.addEvent(ev("n", nan)));
     EXPECT_EQ(list.size(), 3u);
 }
 
@@ -57,20 +57,20 @@ TEST(NewsList, TheCapDropsTheFirstEntryAndTheIndexForgetsIt) {
     NewsList list;
     for (int i = 0; i < 10000; ++i)
         ASSERT_TRUE(
-            list.addnews(ev(std::string(1, 'e').append(std::to_string(i)), 45000 + i / 100.0)));
+            list.addEvent(ev(std::string(1, 'e').append(std::to_string(i)), 45000 + i / 100.0)));
     ASSERT_EQ(list.size(), 10000u);
 
-    EXPECT_TRUE(list.addnews(ev("new", 46000)));
+    EXPECT_TRUE(list.addEvent(ev("new", 46000)));
     EXPECT_EQ(list.size(), 10000u);
     EXPECT_EQ(list[0].title, "e1");
     EXPECT_EQ(list[9999].title, "new");
 
     // The dropped event is no longer there, so it is new again (and drops e1).
     EXPECT_FALSE(list.contains(ev("e0", 45000)));
-    EXPECT_TRUE(list.addnews(ev("e0", 45000)));
+    EXPECT_TRUE(list.addEvent(ev("e0", 45000)));
     EXPECT_EQ(list[0].title, "e2");
-    EXPECT_FALSE(list.addnews(ev("e5000", 45050)));
-    EXPECT_FALSE(list.addnews(ev("new", 46000)));
+    EXPECT_FALSE(list.addEvent(ev("e5000", 45050)));
+    EXPECT_FALSE(list.addEvent(ev("new", 46000)));
 }
 
 TEST(NewsList, ALongerListFromDiskKeepsItsLengthAndItsDuplicates) {
@@ -81,24 +81,24 @@ TEST(NewsList, ALongerListFromDiskKeepsItsLengthAndItsDuplicates) {
     list.append(ev("y", 2));
     list.append(ev("z", 3));
 
-    EXPECT_TRUE(list.addnews(ev("w", 4), 3)); // 5 > 3: one entry goes, not two
+    EXPECT_TRUE(list.addEvent(ev("w", 4), 3)); // 5 > 3: one entry goes, not two
     EXPECT_EQ(titles(list), "xyzw");
     EXPECT_TRUE(list.contains(x)); // the second copy is still there
-    EXPECT_FALSE(list.addnews(x, 3));
-    EXPECT_TRUE(list.addnews(ev("v", 5), 3));
+    EXPECT_FALSE(list.addEvent(x, 3));
+    EXPECT_TRUE(list.addEvent(ev("v", 5), 3));
     EXPECT_EQ(titles(list), "yzwv");
     EXPECT_FALSE(list.contains(x));
 
     list.clear();
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(list.contains(ev("y", 2)));
-    EXPECT_TRUE(list.addnews(ev("y", 2)));
+    EXPECT_TRUE(list.addEvent(ev("y", 2)));
 }
 
 // The merge exactly as first designed: a scan of the whole list and a removal from the front.
 struct LiteralList {
     std::vector<NewsEvent> items;
-    bool addnews(const NewsEvent& n, std::size_t cap) {
+    bool addEvent(const NewsEvent& n, std::size_t cap) {
         for (const auto& e : items)
             if (e.title == n.title && e.country == n.country && e.datetime == n.datetime &&
                 e.impact == n.impact) {
@@ -118,7 +118,7 @@ struct LiteralList {
                 e.details = n.details;
     }
     // Insertion sort: plainly stable. A NaN time counts as later than any other.
-    void sortnews(std::ptrdiff_t lo, std::ptrdiff_t hi) {
+    void sortByTime(std::ptrdiff_t lo, std::ptrdiff_t hi) {
         const auto later = [](double a, double b) {
             return std::isnan(a) ? !std::isnan(b) : a > b;
         };
@@ -148,14 +148,14 @@ TEST(NewsList, MatchesTheLiteralScanThroughAddsCapsSortsAndClears) {
         static const char* const kValues[] = {"", "0.1%", "0.2%"};
         n.details = {kValues[rng() % 3], kValues[rng() % 3]};
         if (op < 80) {
-            ASSERT_EQ(list.addnews(n, cap), ref.addnews(n, cap)) << step;
+            ASSERT_EQ(list.addEvent(n, cap), ref.addEvent(n, cap)) << step;
         } else if (op < 90) {
             list.append(n);
             ref.items.push_back(n);
             ref.adoptDetails(n);
         } else if (op < 99) {
             list.sortAll();
-            ref.sortnews(0, static_cast<std::ptrdiff_t>(ref.items.size()) - 1);
+            ref.sortByTime(0, static_cast<std::ptrdiff_t>(ref.items.size()) - 1);
         } else {
             list.clear();
             ref.items.clear();
@@ -194,7 +194,7 @@ TEST(NewsList, SortKeepsTheOrderOfEqualTimes) {
                 ref.items.push_back(n);
             }
             list.sortAll();
-            ref.sortnews(0, static_cast<std::ptrdiff_t>(size) - 1);
+            ref.sortByTime(0, static_cast<std::ptrdiff_t>(size) - 1);
             ASSERT_EQ(list.size(), ref.items.size());
             for (std::size_t k = 0; k < list.size(); ++k)
                 ASSERT_EQ(list[k].title, ref.items[k].title) << k;
@@ -207,20 +207,20 @@ TEST(NewsList, DetailsTravelWithTheEventButAreNoPartOfItsIdentity) {
     NewsList list;
     NewsEvent cpi = ev("CPI", 2.0);
     cpi.details = {"0.3%", "0.2%"};
-    ASSERT_TRUE(list.addnews(cpi));
-    ASSERT_TRUE(list.addnews(ev("PMI", 1.0)));
+    ASSERT_TRUE(list.addEvent(cpi));
+    ASSERT_TRUE(list.addEvent(ev("PMI", 1.0)));
 
     // The same four fields with other details: no new entry, the details are the new ones.
     NewsEvent revised = cpi;
     revised.details = {"0.4%", "0.2%"};
-    EXPECT_FALSE(list.addnews(revised));
+    EXPECT_FALSE(list.addEvent(revised));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].details, revised.details);
 
     // Another impact is another event, with details of its own.
     NewsEvent medium = ev("CPI", 2.0, impactMedium);
     medium.details = {"", "9%"};
-    EXPECT_TRUE(list.addnews(medium));
+    EXPECT_TRUE(list.addEvent(medium));
     EXPECT_EQ(list[0].details, revised.details);
 
     list.sortAll();
@@ -242,7 +242,7 @@ TEST(NewsList, DetailsTravelWithTheEventButAreNoPartOfItsIdentity) {
                                                         : assigned);
     // The duplicate check knows the assigned details: a fetch that brings the earlier ones again
     // is a change and reaches the entry.
-    EXPECT_FALSE(list.addnews(revised));
+    EXPECT_FALSE(list.addEvent(revised));
     for (const NewsEvent& n : list) {
         if (n.title == "CPI" && n.impact == impactHigh) {
             EXPECT_EQ(n.details, revised.details);

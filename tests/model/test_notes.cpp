@@ -23,10 +23,10 @@ public:
 
 // The day change: store the editor under the day shown, empty it, load the new day.
 void changeDay(NotesList& notes, FakeEditor& editor, TDateTime& shown, TDateTime next) {
-    savenote(notes, editor, nullptr, shown);
+    storeNote(notes, editor, nullptr, shown);
     editor.content.clear();
     shown = next;
-    loadnote(notes, editor, shown);
+    loadNote(notes, editor, shown);
 }
 
 std::vector<std::pair<double, std::string>> entries(const NotesList& notes) {
@@ -74,7 +74,7 @@ TEST(Notes, ABlankOrALineBreakIsANote) {
         NotesList notes;
         FakeEditor editor;
         editor.content = text;
-        savenote(notes, editor, nullptr, 5);
+        storeNote(notes, editor, nullptr, 5);
         ASSERT_EQ(notes.size(), 1u);
         EXPECT_EQ(notes[0].text, text);
     }
@@ -86,44 +86,44 @@ TEST(Notes, AGivenBufferWinsOverTheEditorAndAnEmptyOneRemoves) {
     editor.content = "editor text";
 
     const std::string fromFile = "from file";
-    savenote(notes, editor, &fromFile, 7);
+    storeNote(notes, editor, &fromFile, 7);
     EXPECT_EQ(entries(notes), (Entries{{7, "from file"}}));
 
     // Two notes for one day in the file: one entry, at the first's place, with the second text.
     const std::string other = "other";
     const std::string again = "again";
-    savenote(notes, editor, &other, 8);
-    savenote(notes, editor, &again, 7);
+    storeNote(notes, editor, &other, 8);
+    storeNote(notes, editor, &again, 7);
     EXPECT_EQ(entries(notes), (Entries{{7, "again"}, {8, "other"}}));
 
     const std::string empty;
-    savenote(notes, editor, &empty, 7);
+    storeNote(notes, editor, &empty, 7);
     EXPECT_EQ(entries(notes), (Entries{{8, "other"}}));
-    savenote(notes, editor, &empty, 9); // no entry: nothing happens
+    storeNote(notes, editor, &empty, 9); // no entry: nothing happens
     EXPECT_EQ(notes.size(), 1u);
 }
 
 TEST(Notes, EntriesAreFoundByTheirDatePart) {
     NotesList notes{{45000.75, "old"}};
     FakeEditor editor;
-    loadnote(notes, editor, 45000);
+    loadNote(notes, editor, 45000);
     EXPECT_EQ(editor.content, "old");
 
     editor.content = "new";
-    savenote(notes, editor, nullptr, 45000);
+    storeNote(notes, editor, nullptr, 45000);
     EXPECT_EQ(entries(notes), (Entries{{45000, "new"}}));
 }
 
 TEST(Notes, LoadShowsTheWholeTextEveryTimeAndLeavesTheEditorAloneOtherwise) {
     NotesList notes{{10, "a\r\nb"}};
     FakeEditor editor;
-    loadnote(notes, editor, 10);
-    loadnote(notes, editor, 10);
+    loadNote(notes, editor, 10);
+    loadNote(notes, editor, 10);
     EXPECT_EQ(editor.content, "a\r\nb");
     EXPECT_EQ(editor.imports, 2);
 
     editor.content = "untouched";
-    loadnote(notes, editor, 11);
+    loadNote(notes, editor, 11);
     EXPECT_EQ(editor.content, "untouched");
     EXPECT_EQ(editor.imports, 2);
 }

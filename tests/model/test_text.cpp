@@ -25,7 +25,7 @@ TEST(Text, SplitstrKeepsBlanksAndEmptyPieces) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(splitstr(c.delimiter, c.text), c.pieces);
+        EXPECT_EQ(splitString(c.delimiter, c.text), c.pieces);
     }
 }
 

@@ -112,13 +112,13 @@ TEST(DatePatterns, NotesKeepTheirDaysWhateverTheLocale) {
     const auto run = [&](const LocaleFormats& formats) {
         AppState state;
         applyPathRule(state, dir.path());
-        EXPECT_EQ(loadconfig(state, formats), std::nullopt);
+        EXPECT_EQ(loadSettings(state, formats), std::nullopt);
         EXPECT_EQ(state.unreadNoteLines, 0u);
-        EXPECT_EQ(state.LastUpdate, fetched);
+        EXPECT_EQ(state.lastUpdate, fetched);
         EXPECT_EQ(state.notesList.size(), 2u);
         for (const Note& note : state.notesList)
             EXPECT_EQ(note.date, note.text == "Dec" ? dec14 : mar4) << note.text;
-        EXPECT_EQ(saveconfig(state, formats), std::nullopt);
+        EXPECT_EQ(saveSettings(state, formats), std::nullopt);
         const std::string text = readFile(path);
         EXPECT_NE(text.find("n1d=" + formats.formatDate(state.notesList[0].date) + "\r\n"),
                   std::string::npos)
@@ -130,8 +130,8 @@ TEST(DatePatterns, NotesKeepTheirDaysWhateverTheLocale) {
     applyPathRule(first, dir.path());
     first.notesList = {Note{dec14, "Dec"}, Note{mar4, "Mar"}};
     first.newsList.append(NewsEvent{"E", "USD", dec14, 3});
-    first.LastUpdate = fetched;
-    ASSERT_EQ(saveconfig(first, us), std::nullopt);
+    first.lastUpdate = fetched;
+    ASSERT_EQ(saveSettings(first, us), std::nullopt);
 
     run(gb);
     run(de);

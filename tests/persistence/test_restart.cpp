@@ -112,25 +112,25 @@ protected:
     AppState start() {
         AppState state;
         applyPathRule(state, dir.path());
-        EXPECT_EQ(loadconfig(state, kUs), std::nullopt);
+        EXPECT_EQ(loadSettings(state, kUs), std::nullopt);
         EXPECT_EQ(state.unreadNoteLines + state.unreadEventLines, 0u);
         return state;
     }
-    void close(AppState& state) { ASSERT_EQ(saveconfig(state, kUs), std::nullopt); }
+    void close(AppState& state) { ASSERT_EQ(saveSettings(state, kUs), std::nullopt); }
 
     TempDir dir;
 };
 
 void expectSameState(const AppState& a, const AppState& b) {
-    EXPECT_EQ(a.GMTOffset, b.GMTOffset);
-    EXPECT_EQ(a.UpdateInterval, b.UpdateInterval);
-    EXPECT_EQ((std::vector<bool>{a.HighNews, a.MediumNews, a.LowNews, a.Holidays, a.MinimizeToTray,
-                                 a.OnTop}),
-              (std::vector<bool>{b.HighNews, b.MediumNews, b.LowNews, b.Holidays, b.MinimizeToTray,
-                                 b.OnTop}));
-    EXPECT_EQ(a.Currencies, b.Currencies);
-    EXPECT_EQ(a.LastUpdate, b.LastUpdate);
-    EXPECT_EQ(a.FeedURL, b.FeedURL);
+    EXPECT_EQ(a.gmtOffset, b.gmtOffset);
+    EXPECT_EQ(a.updateInterval, b.updateInterval);
+    EXPECT_EQ((std::vector<bool>{a.highNews, a.mediumNews, a.lowNews, a.holidays, a.minimizeToTray,
+                                 a.onTop}),
+              (std::vector<bool>{b.highNews, b.mediumNews, b.lowNews, b.holidays, b.minimizeToTray,
+                                 b.onTop}));
+    EXPECT_EQ(a.currencies, b.currencies);
+    EXPECT_EQ(a.lastUpdate, b.lastUpdate);
+    EXPECT_EQ(a.feedUrl, b.feedUrl);
     ASSERT_EQ(a.notesList.size(), b.notesList.size());
     for (std::size_t i = 0; i < a.notesList.size(); ++i) {
         EXPECT_EQ(a.notesList[i].date, b.notesList[i].date);
@@ -143,14 +143,14 @@ void expectSameState(const AppState& a, const AppState& b) {
 TEST_F(Restart, LoadSaveLoadIsEqualAndAnUnchangedStateSavesTheSameBytes) {
     writeFile(path(), "[Config]\r\nGMTOffset=-5\r\nFeedURL=file:///tmp/feed.xml\r\n");
     AppState first = start();
-    first.Currencies = "EUR,JPY";
-    first.LowNews = false;
-    first.OnTop = true;
-    first.UpdateInterval = 5;
-    first.LastUpdate = *encodeDateTime({2026, 12, 13, 21, 5, 7, 0});
+    first.currencies = "EUR,JPY";
+    first.lowNews = false;
+    first.onTop = true;
+    first.updateInterval = 5;
+    first.lastUpdate = *encodeDateTime({2026, 12, 13, 21, 5, 7, 0});
     first.notesList.push_back({*encodeDate(2026, 12, 8), "Line one\r\nZ\xC3\xBCrich | \t tab"});
     first.notesList.push_back({*encodeDate(1999, 1, 31), " leading blank"});
-    ASSERT_TRUE(mergeBatch(first, readDocument(feedDocument(0, 500, 13)), first.LastUpdate));
+    ASSERT_TRUE(mergeBatch(first, readDocument(feedDocument(0, 500, 13)), first.lastUpdate));
     // Far times, before 1899-12-30 as well.
     first.newsList.append({"Old", "USD", fromUnixSeconds(-62135596800 + 3723), impactLow});
     first.newsList.append({"Older", "USD", fromUnixSeconds(-2209161600 - 64800), impactLow});
@@ -175,13 +175,13 @@ TEST_F(Restart, FetchingCachedEventsAgainAfterARestartAddsNothing) {
             writeFile(path(), config);
             const std::string doc = feedDocument(day * 1440, 1440, 1);
             AppState before = start();
-            ASSERT_TRUE(mergeBatch(before, readDocument(doc), before.LastUpdate));
+            ASSERT_TRUE(mergeBatch(before, readDocument(doc), before.lastUpdate));
             ASSERT_EQ(before.newsList.size(), 1440u);
             close(before);
 
             AppState after = start();
             ASSERT_EQ(after.newsList.size(), 1440u);
-            ASSERT_TRUE(mergeBatch(after, readDocument(doc), after.LastUpdate));
+            ASSERT_TRUE(mergeBatch(after, readDocument(doc), after.lastUpdate));
             EXPECT_EQ(after.newsList.size(), 1440u);
             EXPECT_EQ(duplicateCount(after.newsList), 0u);
         }
@@ -233,7 +233,7 @@ TEST_F(Restart, ManyRunsKeepEveryNoteAndAddNoCopies) {
                 for (unsigned k = rng() % 40 + 1; k > 0; --k)
                     text += pieces[rng() % pieces.size()];
             }
-            savenote(state.notesList, editor, &text, day);
+            storeNote(state.notesList, editor, &text, day);
             if (text.empty())
                 typed.erase(day);
             else
@@ -342,7 +342,7 @@ TEST_F(Restart, TheLoaderKeepsWhatItCanReadAndTheSaveKeepsACopyOfTheRest) {
         AppState state;
         applyPathRule(state, dir.path());
         state.settingsLocked = true;
-        ASSERT_EQ(loadconfig(state, kUs), std::nullopt);
+        ASSERT_EQ(loadSettings(state, kUs), std::nullopt);
         EXPECT_EQ(titles(state), c.events);
         EXPECT_EQ(noteTexts(state), c.notes);
         EXPECT_EQ(state.unreadNoteLines, c.unreadNotes);

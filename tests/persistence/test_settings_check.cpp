@@ -68,7 +68,7 @@ TEST(SettingsCheck, RefusedFilesAreNeitherReadNorOverwritten) {
                                       : std::string();
         AppState s;
         applyPathRule(s, dir.path());
-        const auto error = loadconfig(s, LocaleFormats::usLike());
+        const auto error = loadSettings(s, LocaleFormats::usLike());
         if (*c.reason == '\0') {
             EXPECT_FALSE(error) << *error;
             EXPECT_FALSE(s.settingsUnreadable);
@@ -77,7 +77,7 @@ TEST(SettingsCheck, RefusedFilesAreNeitherReadNorOverwritten) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->rfind("Cannot open file \"" + path + "\". " + c.reason, 0), 0u) << *error;
         EXPECT_TRUE(s.settingsUnreadable);
-        EXPECT_TRUE(saveconfig(s, LocaleFormats::usLike()));
+        EXPECT_TRUE(saveSettings(s, LocaleFormats::usLike()));
         EXPECT_EQ(fs::symlink_status(path).type(), before);
         if (!bytes.empty()) {
             EXPECT_EQ(readFile(path).substr(0, 64), bytes);

@@ -39,11 +39,11 @@ protected:
     AppState loadExisting(const LocaleFormats& formats = kUs) {
         AppState state;
         applyPathRule(state, dir.path());
-        EXPECT_EQ(loadconfig(state, formats), std::nullopt);
+        EXPECT_EQ(loadSettings(state, formats), std::nullopt);
         return state;
     }
     void save(AppState& state, const LocaleFormats& formats = kUs) {
-        EXPECT_EQ(saveconfig(state, formats), std::nullopt);
+        EXPECT_EQ(saveSettings(state, formats), std::nullopt);
     }
 
     TempDir dir;
@@ -58,21 +58,21 @@ TEST(PathRule, AppDirEndsWithOneSlash) {
              {"/home/ann/work", "/home/ann/work/"}, {"/home/ann/", "/home/ann/"}, {"/", "/"}}) {
         AppState s;
         applyPathRule(s, current);
-        EXPECT_EQ(s.AppDir, appDir);
-        EXPECT_EQ(s.IniFileName, appDir + "Pellory.ini");
+        EXPECT_EQ(s.appDir, appDir);
+        EXPECT_EQ(s.settingsPath, appDir + "Pellory.ini");
     }
 }
 
 TEST_F(SettingsFile, NoFileGivesTheDefaults) {
     AppState s = loadExisting();
-    EXPECT_EQ(s.GMTOffset, std::nullopt);
-    EXPECT_EQ(s.UpdateInterval, 2);
-    EXPECT_TRUE(s.HighNews && s.MediumNews && s.LowNews && s.Holidays);
-    EXPECT_EQ(s.Currencies, kDefaultCurrencies);
-    EXPECT_FALSE(s.MinimizeToTray);
-    EXPECT_FALSE(s.OnTop);
-    EXPECT_EQ(s.LastUpdate, 0);
-    EXPECT_EQ(s.FeedURL, "");
+    EXPECT_EQ(s.gmtOffset, std::nullopt);
+    EXPECT_EQ(s.updateInterval, 2);
+    EXPECT_TRUE(s.highNews && s.mediumNews && s.lowNews && s.holidays);
+    EXPECT_EQ(s.currencies, kDefaultCurrencies);
+    EXPECT_FALSE(s.minimizeToTray);
+    EXPECT_FALSE(s.onTop);
+    EXPECT_EQ(s.lastUpdate, 0);
+    EXPECT_EQ(s.feedUrl, "");
     EXPECT_TRUE(s.notesList.empty());
     EXPECT_TRUE(s.newsList.empty());
     EXPECT_FALSE(s.settingsUnreadable);
@@ -100,7 +100,7 @@ TEST_F(SettingsFile, ConfigValueForms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         AppState s = load("[Config]\r\n" + c.line + "\r\n");
-        EXPECT_EQ(s.HighNews, c.highNews);
+        EXPECT_EQ(s.highNews, c.highNews);
         save(s);
         EXPECT_EQ(readFile(path()).substr(0, 10 + c.written.size() + 2),
                   "[Config]\r\n" + c.written + "\r\n");
@@ -108,12 +108,12 @@ TEST_F(SettingsFile, ConfigValueForms) {
 
     AppState s = load("[Config]\nUpdateInterval=0x0A\nCurrencies=\nMinimizeToTray=1\nOnTop=1\n"
                       "MediumNews=0\nLowNews=0\nHolidays=0\n");
-    EXPECT_EQ(s.UpdateInterval, 10);
-    EXPECT_EQ(intervalsecs(s), 900);
-    EXPECT_EQ(s.Currencies, "");
-    EXPECT_TRUE(s.MinimizeToTray);
-    EXPECT_TRUE(s.OnTop);
-    EXPECT_FALSE(s.MediumNews || s.LowNews || s.Holidays);
+    EXPECT_EQ(s.updateInterval, 10);
+    EXPECT_EQ(refreshIntervalSeconds(s), 900);
+    EXPECT_EQ(s.currencies, "");
+    EXPECT_TRUE(s.minimizeToTray);
+    EXPECT_TRUE(s.onTop);
+    EXPECT_FALSE(s.mediumNews || s.lowNews || s.holidays);
 }
 
 TEST_F(SettingsFile, GmtOffsetAndFeedUrlAreReadAndSurviveEverySave) {
@@ -133,11 +133,11 @@ TEST_F(SettingsFile, GmtOffsetAndFeedUrlAreReadAndSurviveEverySave) {
                                  "FeedURL=file:///srv/cal.xml\r\nUnknown=kept\r\n\r\n"
                                  "[Mine]\r\nz=1\r\n\r\n";
         AppState s = load(file);
-        EXPECT_EQ(s.GMTOffset, c.offset);
-        EXPECT_EQ(s.FeedURL, "file:///srv/cal.xml");
-        EXPECT_EQ(s.feedUrl(), "file:///srv/cal.xml");
-        s.GMTOffset = 7; // never written
-        s.FeedURL = "http://elsewhere/";
+        EXPECT_EQ(s.gmtOffset, c.offset);
+        EXPECT_EQ(s.feedUrl, "file:///srv/cal.xml");
+        EXPECT_EQ(s.feedAddress(), "file:///srv/cal.xml");
+        s.gmtOffset = 7; // never written
+        s.feedUrl = "http://elsewhere/";
         save(s);
         save(s);
         const std::string out = readFile(path());
@@ -146,7 +146,7 @@ TEST_F(SettingsFile, GmtOffsetAndFeedUrlAreReadAndSurviveEverySave) {
             << out;
         EXPECT_NE(out.find("[Mine]\r\nz=1\r\n\r\n"), std::string::npos);
     }
-    EXPECT_EQ(AppState().feedUrl(), kDefaultFeedUrl);
+    EXPECT_EQ(AppState().feedAddress(), kDefaultFeedUrl);
 }
 
 TEST_F(SettingsFile, NewsLines) {
@@ -170,7 +170,7 @@ TEST_F(SettingsFile, NewsLines) {
         {"Far future", "EUR", fromUnixSeconds(4102444800), 1},
     };
     EXPECT_EQ(events(s), expected);
-    EXPECT_EQ(s.LastUpdate, at(2024, 3, 8, 14, 30, 15));
+    EXPECT_EQ(s.lastUpdate, at(2024, 3, 8, 14, 30, 15));
     ASSERT_EQ(s.notesList.size(), 1u);
 
     EXPECT_EQ(s.unreadEventLines, 4u);
@@ -179,12 +179,12 @@ TEST_F(SettingsFile, NewsLines) {
     s = load("[Config]\r\nLastUpdate=3/8/2024 2:30:15 PM\r\nHighNews=0\r\n"
              "[News]\r\nNews=2\r\nn1=A|USD|1709904600|x\r\nn2=B|USD||3\r\n");
     EXPECT_TRUE(s.newsList.empty());
-    EXPECT_EQ(s.LastUpdate, 0);
-    EXPECT_FALSE(s.HighNews);
+    EXPECT_EQ(s.lastUpdate, 0);
+    EXPECT_FALSE(s.highNews);
 
     // Without a "News" section LastUpdate is reset too.
     s = load("[Config]\r\nLastUpdate=3/8/2024 2:30:15 PM\r\n");
-    EXPECT_EQ(s.LastUpdate, 0);
+    EXPECT_EQ(s.lastUpdate, 0);
 }
 
 TEST_F(SettingsFile, NewsWrittenBackAsSecondsAndImpact) {
@@ -199,8 +199,8 @@ TEST_F(SettingsFile, NewsWrittenBackAsSecondsAndImpact) {
 TEST_F(SettingsFile, LetterCaseOfNamesAndHandEditedFiles) {
     AppState s = load("; my settings\r\n\r\n[config]\r\n  highnews = 0  \r\n\r\n; more\r\n"
                       "currencies=USD\r\n");
-    EXPECT_FALSE(s.HighNews);
-    EXPECT_EQ(s.Currencies, "USD");
+    EXPECT_FALSE(s.highNews);
+    EXPECT_EQ(s.currencies, "USD");
     save(s);
     EXPECT_EQ(readFile(path()), "[config]\r\nHighNews=0\r\nCurrencies=USD\r\nMediumNews=1\r\n"
                                 "LowNews=1\r\nHolidays=1\r\nMinimizeToTray=0\r\nOnTop=0\r\n"
@@ -210,8 +210,8 @@ TEST_F(SettingsFile, LetterCaseOfNamesAndHandEditedFiles) {
 
 TEST_F(SettingsFile, ByteOrderMarkIsSkippedAndNotWritten) {
     AppState s = load("\xEF\xBB\xBF[Config]\r\nHighNews=0\r\nUpdateInterval=5\r\n");
-    EXPECT_FALSE(s.HighNews);
-    EXPECT_EQ(s.UpdateInterval, 5);
+    EXPECT_FALSE(s.highNews);
+    EXPECT_EQ(s.updateInterval, 5);
     save(s);
     EXPECT_TRUE(readFile(path()).starts_with("[Config]\r\nHighNews=0\r\nUpdateInterval=5\r\n"));
 }
@@ -329,13 +329,13 @@ TEST_F(SettingsFile, HiddenDuplicateSectionsDoNotComeBack) {
 
 AppState goldenState() {
     AppState s;
-    s.Currencies = "USD,EUR,JPY";
-    s.MediumNews = false;
-    s.Holidays = false;
-    s.MinimizeToTray = true;
-    s.OnTop = true;
-    s.UpdateInterval = 4;
-    s.LastUpdate = at(2024, 3, 14, 9, 5, 7);
+    s.currencies = "USD,EUR,JPY";
+    s.mediumNews = false;
+    s.holidays = false;
+    s.minimizeToTray = true;
+    s.onTop = true;
+    s.updateInterval = 4;
+    s.lastUpdate = at(2024, 3, 14, 9, 5, 7);
     s.notesList.push_back({day(2024, 3, 14), "Hi\r\nthere"});
     s.notesList.push_back({day(2023, 12, 25), "Caf\xC3\xA9 \xE2\x82\xAC"
                                               "5"});
@@ -353,11 +353,11 @@ TEST_F(SettingsFile, FreshSaveMatchesTheGoldenFile) {
 
     // And it reads back as it was written (events sorted by time).
     AppState back = loadExisting();
-    EXPECT_EQ(back.Currencies, "USD,EUR,JPY");
-    EXPECT_EQ(back.LastUpdate, s.LastUpdate);
-    EXPECT_EQ(back.UpdateInterval, 4);
-    EXPECT_TRUE(back.OnTop && back.MinimizeToTray && back.HighNews && back.LowNews);
-    EXPECT_FALSE(back.MediumNews || back.Holidays);
+    EXPECT_EQ(back.currencies, "USD,EUR,JPY");
+    EXPECT_EQ(back.lastUpdate, s.lastUpdate);
+    EXPECT_EQ(back.updateInterval, 4);
+    EXPECT_TRUE(back.onTop && back.minimizeToTray && back.highNews && back.lowNews);
+    EXPECT_FALSE(back.mediumNews || back.holidays);
     ASSERT_EQ(back.notesList.size(), 2u);
     EXPECT_EQ(back.notesList[1].text, s.notesList[1].text);
     ASSERT_EQ(back.newsList.size(), 3u);
@@ -469,7 +469,7 @@ TEST_F(SettingsFile, OtherLocaleFormats) {
     EXPECT_NE(out.find("LastUpdate=14.03.2024 09:05:07\r\n"), std::string::npos);
     EXPECT_NE(out.find("n2d=25.12.2023\r\n"), std::string::npos);
     AppState back = loadExisting(de);
-    EXPECT_EQ(back.LastUpdate, s.LastUpdate);
+    EXPECT_EQ(back.lastUpdate, s.lastUpdate);
     EXPECT_EQ(back.notesList[1].date, day(2023, 12, 25));
 }
 
@@ -487,19 +487,19 @@ TEST_F(SettingsFile, LastUpdateKeepsEverySecondAcrossARestart) {
         SCOPED_TRACE(c.line);
         AppState s = goldenState();
         applyPathRule(s, dir.path());
-        s.LastUpdate = c.when;
+        s.lastUpdate = c.when;
         save(s);
         EXPECT_NE(readFile(path()).find(c.line), std::string::npos) << readFile(path());
-        EXPECT_EQ(loadExisting().LastUpdate, c.when);
+        EXPECT_EQ(loadExisting().lastUpdate, c.when);
     }
 }
 
 TEST_F(SettingsFile, FileWrittenOnTheOriginalPlatform) {
     AppState s = load(readFile(fixture("windows_platform.ini")));
-    EXPECT_EQ(s.Currencies, "USD,EUR,GBP");
-    EXPECT_FALSE(s.LowNews);
-    EXPECT_EQ(s.UpdateInterval, 3);
-    EXPECT_EQ(s.LastUpdate, at(2024, 3, 8, 14, 30, 15));
+    EXPECT_EQ(s.currencies, "USD,EUR,GBP");
+    EXPECT_FALSE(s.lowNews);
+    EXPECT_EQ(s.updateInterval, 3);
+    EXPECT_EQ(s.lastUpdate, at(2024, 3, 8, 14, 30, 15));
     ASSERT_EQ(s.notesList.size(), 3u);
     EXPECT_EQ(s.notesList[0].date, day(2024, 3, 8));
     EXPECT_EQ(s.notesList[0].text, "R\xC3\xA9union \xC3\xA0 14h\r\n\xE2\x82\xAC fort");
@@ -529,8 +529,8 @@ TEST_F(SettingsFile, ReadOnlyFileIsReplaced) {
     writeFile(path(), "[Config]\r\nHighNews=0\r\n");
     ::chmod(path().c_str(), 0444);
     AppState s = loadExisting();
-    EXPECT_FALSE(s.HighNews);
-    s.HighNews = true;
+    EXPECT_FALSE(s.highNews);
+    s.highNews = true;
     save(s);
     EXPECT_EQ(readFile(path()).substr(0, 45), "[Config]\r\nHighNews=1\r\nCurrencies=USD,EUR,GBP,");
     struct stat st;
@@ -542,17 +542,17 @@ TEST_F(SettingsFile, UnreadableAtStartIsNeverOverwritten) {
     ::mkdir(path().c_str(), 0755);
     AppState s;
     applyPathRule(s, dir.path());
-    s.UpdateInterval = 5;
-    EXPECT_EQ(loadconfig(s, kUs),
+    s.updateInterval = 5;
+    EXPECT_EQ(loadSettings(s, kUs),
               "Cannot open file \"" + dir.path() + "/Pellory.ini\". Is a directory");
     EXPECT_TRUE(s.settingsUnreadable);
-    EXPECT_EQ(s.UpdateInterval, 5); // nothing was read or reset
+    EXPECT_EQ(s.updateInterval, 5); // nothing was read or reset
 
     // Even once the file could be read again, this run never writes it.
     std::filesystem::remove(path());
     writeFile(path(), "[Config]\r\nUpdateInterval=1\r\n");
     s.notesList.push_back({day(2024, 1, 1), "typed this run"});
-    const auto error = saveconfig(s, kUs);
+    const auto error = saveSettings(s, kUs);
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find("left untouched"), std::string::npos);
     EXPECT_EQ(readFile(path()), "[Config]\r\nUpdateInterval=1\r\n");
@@ -568,7 +568,7 @@ TEST_F(SettingsFile, FailedSaveChangesNothingAndCanBeRetried) {
     std::filesystem::remove(path());
     ::mkdir(path().c_str(), 0755);
     writeFile(path() + "/inside", "x");
-    EXPECT_EQ(saveconfig(s, kUs),
+    EXPECT_EQ(saveSettings(s, kUs),
               "Cannot open file \"" + dir.path() + "/Pellory.ini\". Is a directory");
     EXPECT_EQ(readFile(path() + "/inside"), "x");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
@@ -582,8 +582,8 @@ TEST_F(SettingsFile, FailedSaveChangesNothingAndCanBeRetried) {
     TempDir other;
     AppState lost = s;
     applyPathRule(lost, other.path() + "/removed");
-    EXPECT_EQ(saveconfig(lost, kUs), "Cannot create file \"" + other.path() +
-                                         "/removed/Pellory.ini\". No such file or directory");
+    EXPECT_EQ(saveSettings(lost, kUs), "Cannot create file \"" + other.path() +
+                                           "/removed/Pellory.ini\". No such file or directory");
 
     // The next close retries and succeeds.
     std::filesystem::remove_all(path());
@@ -605,7 +605,7 @@ protected:
     AppState load() {
         AppState state;
         applyPathRule(state, dir.path());
-        EXPECT_EQ(loadconfig(state, kUs), std::nullopt);
+        EXPECT_EQ(loadSettings(state, kUs), std::nullopt);
         return state;
     }
     TempDir dir;
@@ -622,9 +622,9 @@ TEST_F(AlertSettings, FileWithoutAlertKeysSavesByteIdentical) {
         "n1=4869\r\n\r\n[News]\r\nNews=1\r\nn1=CPI m/m|EUR|1772619300|2\r\n\r\n";
     writeFile(path(), file);
     AppState s = load();
-    EXPECT_EQ(s.AlertImpacts, 0);
-    EXPECT_EQ(s.AlertMinutes, 5);
-    EXPECT_EQ(saveconfig(s, kUs), std::nullopt);
+    EXPECT_EQ(s.alertImpacts, 0);
+    EXPECT_EQ(s.alertMinutes, 5);
+    EXPECT_EQ(saveSettings(s, kUs), std::nullopt);
     EXPECT_EQ(readFile(path()), file);
 }
 
@@ -653,13 +653,13 @@ TEST_F(AlertSettings, WrittenWhenOnOrAlreadyThereAndReadBackEqual) {
         SCOPED_TRACE(c.name);
         writeFile(path(), config + c.before + "\r\n");
         AppState s = load();
-        s.AlertImpacts = c.impacts;
-        s.AlertMinutes = c.minutes;
-        EXPECT_EQ(saveconfig(s, kUs), std::nullopt);
+        s.alertImpacts = c.impacts;
+        s.alertMinutes = c.minutes;
+        EXPECT_EQ(saveSettings(s, kUs), std::nullopt);
         EXPECT_EQ(readFile(path()), config + c.after + "\r\n");
         const AppState back = load();
-        EXPECT_EQ(back.AlertImpacts, c.impacts);
-        EXPECT_EQ(back.AlertMinutes, c.minutes);
+        EXPECT_EQ(back.alertImpacts, c.impacts);
+        EXPECT_EQ(back.alertMinutes, c.minutes);
     }
 }
 
@@ -678,8 +678,8 @@ TEST_F(AlertSettings, IntegerRulesOfTheOtherKeys) {
         SCOPED_TRACE(c.lines);
         writeFile(path(), std::string("[Config]\r\n") + c.lines);
         const AppState s = load();
-        EXPECT_EQ(s.AlertImpacts, c.impacts);
-        EXPECT_EQ(s.AlertMinutes, c.minutes);
+        EXPECT_EQ(s.alertImpacts, c.impacts);
+        EXPECT_EQ(s.alertMinutes, c.minutes);
     }
 }
 

@@ -95,10 +95,10 @@ TEST(AfterFirstPaint, AWindowNeverPaintedGetsItsStepsAllTheSame) {
 // A window whose refresh start is handed to `held` instead of running; started.
 // Found without controls(), which wants every control made.
 QTimer& timerOf(const QWidget& w) {
-    return *w.findChild<QTimer*>(QStringLiteral("timer"));
+    return *w.findChild<QTimer*>(QStringLiteral("tickTimer"));
 }
 QSystemTrayIcon* trayIconOf(const QWidget& w) {
-    return w.findChild<QSystemTrayIcon*>(QStringLiteral("ti"));
+    return w.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"));
 }
 
 ui::MainWindow& startHoldingRefresh(WindowHarness& h, std::vector<std::function<void()>>& held) {
@@ -128,7 +128,7 @@ TEST(AfterFirstPaint, ARefreshStartHeldPastTheCloseStartsNothing) {
     WindowHarness h(at(2016, 3, 9, 12, 0));
     std::vector<std::function<void()>> held;
     auto& w = startHoldingRefresh(h, held);
-    ASSERT_TRUE(w.FormClose());
+    ASSERT_TRUE(w.closeAndSave());
     ASSERT_EQ(held.size(), 1u);
     held[0]();
     EXPECT_EQ(w.worker(), nullptr);

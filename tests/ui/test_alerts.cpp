@@ -33,33 +33,32 @@ TEST(AlertsMenu, SitsAfterOptionsAndItsChoicesReachTheStateAndTheFile) {
     h.writeIni("[Config]\r\nAlertImpacts=1\r\nAlertMinutes=30\r\n");
     auto& w = h.start();
 
-    const QList<QAction*> items = controls(w).pm->actions();
+    const QList<QAction*> items = controls(w).popupMenu->actions();
     ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items[0], controls(w).poptions);
-    EXPECT_EQ(items[1], controls(w).palerts->menuAction());
-    EXPECT_EQ(items[2], controls(w).pabout);
-    EXPECT_EQ(items[3], controls(w).pexit);
+    EXPECT_EQ(items[0], controls(w).optionsAction);
+    EXPECT_EQ(items[1], controls(w).alertsMenu->menuAction());
+    EXPECT_EQ(items[2], controls(w).aboutAction);
+    EXPECT_EQ(items[3], controls(w).exitAction);
     EXPECT_EQ(items[1]->text(), "A&lerts"); // L: no clash with P, A and X
     QStringList texts;
-    for (QAction* a : controls(w).palerts->actions())
+    for (QAction* a : controls(w).alertsMenu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(texts, QStringList({"&Off", "&High impact", "High and &medium impact", "-",
                                   "&1 minute before", "&5 minutes before", "15 minutes &before",
                                   "&30 minutes before"}));
 
     // The marks show what the settings file said.
-    emit controls(w).palerts->aboutToShow();
-    EXPECT_TRUE(controls(w).palertsHigh->isChecked());
-    EXPECT_FALSE(controls(w).palertsOff->isChecked() || controls(w).palertsHighMedium->isChecked());
-    EXPECT_TRUE(controls(w).palertMinutes[3]->isChecked());
+    emit controls(w).alertsMenu->aboutToShow();
+    EXPECT_TRUE(controls(w).alertsHigh->isChecked());
+    EXPECT_FALSE(controls(w).alertsOff->isChecked() || controls(w).alertsHighMedium->isChecked());
+    EXPECT_TRUE(controls(w).alertMinutes[3]->isChecked());
 
-    controls(w).palertsHighMedium->trigger();
-    controls(w).palertMinutes[2]->trigger();
-    EXPECT_EQ(h.state.AlertImpacts, 2);
-    EXPECT_EQ(h.state.AlertMinutes, 15);
-    EXPECT_TRUE(controls(w).palertsHighMedium->isChecked() &&
-                !controls(w).palertsHigh->isChecked());
-    ASSERT_TRUE(w.FormClose());
+    controls(w).alertsHighMedium->trigger();
+    controls(w).alertMinutes[2]->trigger();
+    EXPECT_EQ(h.state.alertImpacts, 2);
+    EXPECT_EQ(h.state.alertMinutes, 15);
+    EXPECT_TRUE(controls(w).alertsHighMedium->isChecked() && !controls(w).alertsHigh->isChecked());
+    ASSERT_TRUE(w.closeAndSave());
     const std::string ini = h.readIni();
     EXPECT_NE(ini.find("AlertImpacts=2\r\nAlertMinutes=15\r\n"), std::string::npos) << ini;
 }
@@ -67,10 +66,10 @@ TEST(AlertsMenu, SitsAfterOptionsAndItsChoicesReachTheStateAndTheFile) {
 TEST(AlertsMenu, UntouchedAlertsLeaveTheFileWithoutTheirKeys) {
     WindowHarness h(kNow);
     auto& w = h.start();
-    emit controls(w).palerts->aboutToShow();
-    EXPECT_TRUE(controls(w).palertsOff->isChecked());
-    EXPECT_TRUE(controls(w).palertMinutes[1]->isChecked());
-    ASSERT_TRUE(w.FormClose());
+    emit controls(w).alertsMenu->aboutToShow();
+    EXPECT_TRUE(controls(w).alertsOff->isChecked());
+    EXPECT_TRUE(controls(w).alertMinutes[1]->isChecked());
+    ASSERT_TRUE(w.closeAndSave());
     EXPECT_EQ(h.readIni().find("Alert"), std::string::npos) << h.readIni();
 }
 
@@ -84,9 +83,9 @@ TEST(AlertsMenu, TurningAlertsOnAfterTheFirstPaintConnectsTheBus) {
     h.start();
     ASSERT_TRUE(waitFor([&] { return w.painted(); }));
     spin(50); // the steps after the first paint; alerts are off
-    controls(w).palertsOff->trigger();
+    controls(w).alertsOff->trigger();
     EXPECT_EQ(w.notifier(), nullptr);
-    controls(w).palertsHigh->trigger();
+    controls(w).alertsHigh->trigger();
     ASSERT_NE(w.notifier(), nullptr);
     EXPECT_TRUE(waitFor([&] { return w.notifier()->connectionMade(); }));
 }
@@ -142,8 +141,8 @@ TEST_F(AlertDelivery, ReachesTheServiceOnceAtItsMoment) {
     EXPECT_EQ(service.calls[0].body, QString::fromUtf8("in 5 minutes \u00b7 Medium impact"));
 
     // A refill of the grid and further ticks bring nothing new; the next event comes in order.
-    w.dayView().shownews(true);
-    w.dayView().calClick();
+    w.dayView().fillNewsGrid(true);
+    w.dayView().showDay();
     h.clock.set(at(2026, 3, 4, 10, 14));
     w.checkAlerts();
     h.clock.set(at(2026, 3, 4, 10, 20));
@@ -185,7 +184,7 @@ TEST(GridToolTips, EventRowsShowTitleImpactAndTimeToGo) {
     h.addEvent(at(2026, 3, 4, 8, 35, 40), "USD", "Soon", impactHigh);
     h.addEvent(at(2026, 3, 4, 10, 0), "EUR", longTitle, impactMedium);
     auto& w = h.start();
-    ASSERT_EQ(controls(w).gnews->rowCount(), 3);
+    ASSERT_EQ(controls(w).newsGrid->rowCount(), 3);
 
     EXPECT_EQ(w.dayView().rowToolTip(0), plain("Early\nLow impact\n20 min ago"));
     EXPECT_EQ(w.dayView().rowToolTip(1), plain("Soon\nHigh impact\nin 40 s"));
@@ -193,8 +192,8 @@ TEST(GridToolTips, EventRowsShowTitleImpactAndTimeToGo) {
     EXPECT_EQ(w.dayView().rowToolTip(3), "");
 
     // The pointer resting on the third row shows its tooltip.
-    controls(w).gnews->setTopRow(0);
-    QWidget* vp = controls(w).gnews->viewport();
+    controls(w).newsGrid->setTopRow(0);
+    QWidget* vp = controls(w).newsGrid->viewport();
     const QPoint pos(150, 2 * 22 + 5);
     QHelpEvent help(QEvent::ToolTip, pos, vp->mapToGlobal(pos));
     QCoreApplication::sendEvent(vp, &help);
@@ -248,7 +247,7 @@ TEST(GridToolTips, StatusRowSaysWhatIsWrongWithTheFeed) {
         EXPECT_EQ(w.dayView().rowToolTip(0).toStdString(), expected.toStdString());
         // The same text shows when the pointer rests on the status row. Between the fetch and
         // here no event ran, so no tick can have started another fetch.
-        QWidget* vp = controls(w).gnews->viewport();
+        QWidget* vp = controls(w).newsGrid->viewport();
         QHelpEvent help(QEvent::ToolTip, QPoint(100, 5), vp->mapToGlobal(QPoint(100, 5)));
         QCoreApplication::sendEvent(vp, &help);
         EXPECT_TRUE(QToolTip::isVisible());

@@ -30,16 +30,16 @@ const QLocale kSundayFirst(QLocale::English, QLocale::UnitedStates);
 
 // A calendar the size the window gives it, on `date`.
 struct Fixture {
-    explicit Fixture(QDate date, const QLocale& locale = kMondayFirst) : cal(kFace, date) {
-        cal.setLocale(locale);
+    explicit Fixture(QDate date, const QLocale& locale = kMondayFirst) : calendar(kFace, date) {
+        calendar.setLocale(locale);
         // The font the calendar has from the window.
-        cal.setFont(ui::tahoma(13));
-        cal.resize(193, cal.sizeHint().height());
-        QObject::connect(&cal, &DayCalendar::calendarClicked, [this] { ++clicks; });
-        QObject::connect(&cal, &DayCalendar::activated, [this] { ++activations; });
-        cal.show();
+        calendar.setFont(ui::tahoma(13));
+        calendar.resize(193, calendar.sizeHint().height());
+        QObject::connect(&calendar, &DayCalendar::calendarClicked, [this] { ++clicks; });
+        QObject::connect(&calendar, &DayCalendar::activated, [this] { ++activations; });
+        calendar.show();
     }
-    DayCalendar cal;
+    DayCalendar calendar;
     int clicks = 0;
     int activations = 0;
 };
@@ -62,12 +62,12 @@ TEST(DayCalendarPage, SixWeeksFromTheWeekOfTheFirstOrTheWeekBefore) {
         SCOPED_TRACE(c.month.toString(Qt::ISODate).toStdString() + " " +
                      c.locale.name().toStdString());
         Fixture f(c.month, c.locale);
-        EXPECT_EQ(f.cal.dateInCell(0, 0), c.firstShown);
-        EXPECT_EQ(f.cal.dateInCell(DayCalendar::kWeeks - 1, DayCalendar::kDays - 1),
+        EXPECT_EQ(f.calendar.dateInCell(0, 0), c.firstShown);
+        EXPECT_EQ(f.calendar.dateInCell(DayCalendar::kWeeks - 1, DayCalendar::kDays - 1),
                   c.firstShown.addDays(DayCalendar::kWeeks * DayCalendar::kDays - 1));
-        EXPECT_EQ(f.cal.dayRect(c.firstShown), f.cal.cellRect(0, 0));
-        EXPECT_TRUE(f.cal.dayRect(c.firstShown.addDays(-1)).isEmpty());
-        EXPECT_TRUE(f.cal.dayRect(c.firstShown.addDays(42)).isEmpty());
+        EXPECT_EQ(f.calendar.dayRect(c.firstShown), f.calendar.cellRect(0, 0));
+        EXPECT_TRUE(f.calendar.dayRect(c.firstShown.addDays(-1)).isEmpty());
+        EXPECT_TRUE(f.calendar.dayRect(c.firstShown.addDays(42)).isEmpty());
     }
 }
 
@@ -88,26 +88,26 @@ std::pair<QColor, QColor> extremes(const QImage& image, const QRect& r) {
 
 TEST(DayCalendarLook, TitleGreyWithSilverTextOtherMonthsGreyAndTheDateHighlighted) {
     Fixture f(QDate(2026, 12, 13));
-    const QImage image = f.cal.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = f.calendar.grab().toImage().convertToFormat(QImage::Format_RGB32);
     // Compared as 8-bit colours: the palette's may carry finer channels than a pixel.
-    const QRgb workspace = f.cal.palette().color(QPalette::Dark).rgb();
+    const QRgb workspace = f.calendar.palette().color(QPalette::Dark).rgb();
     EXPECT_EQ(image.pixel(1, 1), workspace);
-    EXPECT_EQ(image.pixel(f.cal.width() - 2, 21), workspace);
+    EXPECT_EQ(image.pixel(f.calendar.width() - 2, 21), workspace);
     // The title's text is silver at its strongest.
-    EXPECT_EQ(extremes(image, f.cal.zoneRect(DayCalendar::Zone::Year)).second,
+    EXPECT_EQ(extremes(image, f.calendar.zoneRect(DayCalendar::Zone::Year)).second,
               QColor(192, 192, 192));
     // 30 November and 2 January: the neighbouring months' grey, 160 at its strongest.
     for (const QDate other : {QDate(2026, 11, 30), QDate(2027, 1, 2)}) {
         SCOPED_TRACE(other.toString(Qt::ISODate).toStdString());
-        const auto [darkest, brightest] = extremes(image, f.cal.dayRect(other));
+        const auto [darkest, brightest] = extremes(image, f.calendar.dayRect(other));
         EXPECT_EQ(darkest, ui::qcolor(ui::kMidGrey));
         EXPECT_EQ(brightest, kFace);
     }
     // The 12th in the month's own text colour, the 13th on the highlight.
-    EXPECT_EQ(extremes(image, f.cal.dayRect(QDate(2026, 12, 12))).first.rgb(),
-              f.cal.palette().color(QPalette::Text).rgb());
-    const QRect selected = f.cal.dayRect(QDate(2026, 12, 13));
-    const QRgb highlight = f.cal.palette().color(QPalette::Highlight).rgb();
+    EXPECT_EQ(extremes(image, f.calendar.dayRect(QDate(2026, 12, 12))).first.rgb(),
+              f.calendar.palette().color(QPalette::Text).rgb());
+    const QRect selected = f.calendar.dayRect(QDate(2026, 12, 13));
+    const QRgb highlight = f.calendar.palette().color(QPalette::Highlight).rgb();
     EXPECT_EQ(image.pixel(selected.topLeft()), highlight);
     EXPECT_EQ(image.pixel(selected.bottomRight()), highlight);
 }
@@ -132,54 +132,55 @@ TEST(DayCalendarKeys, MoveTheDateAndThePageFollowsWithoutAClick) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         Fixture f(QDate(2026, 12, 31));
-        keyClick(&f.cal, c.key, c.modifiers);
-        EXPECT_EQ(f.cal.selectedDate(), c.to);
-        EXPECT_EQ(f.cal.monthShown(), c.to.month());
-        EXPECT_EQ(f.cal.yearShown(), c.to.year());
+        keyClick(&f.calendar, c.key, c.modifiers);
+        EXPECT_EQ(f.calendar.selectedDate(), c.to);
+        EXPECT_EQ(f.calendar.monthShown(), c.to.month());
+        EXPECT_EQ(f.calendar.yearShown(), c.to.year());
         // A screen reader hears the date held.
-        EXPECT_EQ(f.cal.accessibleDescription(), kMondayFirst.toString(c.to, QLocale::LongFormat));
+        EXPECT_EQ(f.calendar.accessibleDescription(),
+                  kMondayFirst.toString(c.to, QLocale::LongFormat));
         processEvents();
         EXPECT_EQ(f.clicks, 0);
     }
     // Enter asks for the day change with the date held.
     Fixture f(QDate(2026, 12, 31));
-    keyClick(&f.cal, Qt::Key_Return);
+    keyClick(&f.calendar, Qt::Key_Return);
     EXPECT_EQ(f.activations, 1);
-    EXPECT_EQ(f.cal.selectedDate(), QDate(2026, 12, 31));
+    EXPECT_EQ(f.calendar.selectedDate(), QDate(2026, 12, 31));
 }
 
 TEST(DayCalendarMouse, ADayOfTheNextMonthTurnsThePageAndTheWheelTurnsPages) {
     Fixture f(QDate(2026, 12, 13));
-    mouseClick(&f.cal, f.cal.dayRect(QDate(2027, 1, 2)).center());
+    mouseClick(&f.calendar, f.calendar.dayRect(QDate(2027, 1, 2)).center());
     processEvents();
-    EXPECT_EQ(f.cal.selectedDate(), QDate(2027, 1, 2));
-    EXPECT_EQ(f.cal.monthShown(), 1);
+    EXPECT_EQ(f.calendar.selectedDate(), QDate(2027, 1, 2));
+    EXPECT_EQ(f.calendar.monthShown(), 1);
     EXPECT_EQ(f.clicks, 1);
 
     // A notch back shows the month before, two forward two months on; half notches add up.
     const auto wheel = [&](int delta) {
         const QPointF at(50, 50);
-        QWheelEvent e(at, f.cal.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+        QWheelEvent e(at, f.calendar.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(&f.cal, &e);
+        QCoreApplication::sendEvent(&f.calendar, &e);
     };
     wheel(120);
-    EXPECT_EQ(f.cal.monthShown(), 12);
+    EXPECT_EQ(f.calendar.monthShown(), 12);
     wheel(-240);
-    EXPECT_EQ(f.cal.monthShown(), 2);
+    EXPECT_EQ(f.calendar.monthShown(), 2);
     wheel(60);
-    EXPECT_EQ(f.cal.monthShown(), 2);
+    EXPECT_EQ(f.calendar.monthShown(), 2);
     wheel(60);
-    EXPECT_EQ(f.cal.monthShown(), 1);
-    EXPECT_EQ(f.cal.selectedDate(), QDate(2027, 1, 2));
+    EXPECT_EQ(f.calendar.monthShown(), 1);
+    EXPECT_EQ(f.calendar.selectedDate(), QDate(2027, 1, 2));
     processEvents();
     EXPECT_EQ(f.clicks, 1);
 }
 
 TEST(DayCalendarTitle, TheMonthListAndTheYearEditorTurnThePageAndEndTheClick) {
     Fixture f(QDate(2026, 12, 13));
-    mouseClick(&f.cal, f.cal.zoneRect(DayCalendar::Zone::Month).center());
-    auto* months = f.cal.findChild<QMenu*>(QStringLiteral("monthList"));
+    mouseClick(&f.calendar, f.calendar.zoneRect(DayCalendar::Zone::Month).center());
+    auto* months = f.calendar.findChild<QMenu*>(QStringLiteral("monthList"));
     ASSERT_NE(months, nullptr);
     ASSERT_TRUE(waitFor([&] { return months->isVisible(); }));
     ASSERT_EQ(months->actions().size(), 12);
@@ -187,33 +188,33 @@ TEST(DayCalendarTitle, TheMonthListAndTheYearEditorTurnThePageAndEndTheClick) {
     months->actions()[2]->trigger();
     months->hide();
     processEvents();
-    EXPECT_EQ(f.cal.monthShown(), 3);
-    EXPECT_EQ(f.cal.yearShown(), 2026);
-    EXPECT_EQ(f.cal.selectedDate(), QDate(2026, 12, 13));
+    EXPECT_EQ(f.calendar.monthShown(), 3);
+    EXPECT_EQ(f.calendar.yearShown(), 2026);
+    EXPECT_EQ(f.calendar.selectedDate(), QDate(2026, 12, 13));
     EXPECT_EQ(f.clicks, 1);
 
-    mouseClick(&f.cal, f.cal.zoneRect(DayCalendar::Zone::Year).center());
+    mouseClick(&f.calendar, f.calendar.zoneRect(DayCalendar::Zone::Year).center());
     processEvents();
     EXPECT_EQ(f.clicks, 2);
-    auto* year = f.cal.findChild<QSpinBox*>(QStringLiteral("yearEditor"));
+    auto* year = f.calendar.findChild<QSpinBox*>(QStringLiteral("yearEditor"));
     ASSERT_NE(year, nullptr);
     ASSERT_TRUE(year->isVisible());
     EXPECT_EQ(year->value(), 2026);
     year->setValue(2030);
     emit year->editingFinished();
     EXPECT_FALSE(year->isVisible());
-    EXPECT_EQ(f.cal.yearShown(), 2030);
-    EXPECT_EQ(f.cal.monthShown(), 3);
-    EXPECT_EQ(f.cal.selectedDate(), QDate(2026, 12, 13));
+    EXPECT_EQ(f.calendar.yearShown(), 2030);
+    EXPECT_EQ(f.calendar.monthShown(), 3);
+    EXPECT_EQ(f.calendar.selectedDate(), QDate(2026, 12, 13));
 
     // Escape leaves the editor and the year as they were.
-    mouseClick(&f.cal, f.cal.zoneRect(DayCalendar::Zone::Year).center());
+    mouseClick(&f.calendar, f.calendar.zoneRect(DayCalendar::Zone::Year).center());
     ASSERT_TRUE(year->isVisible());
     year->setValue(1999);
     keyClick(year, Qt::Key_Escape);
     EXPECT_FALSE(year->isVisible());
     emit year->editingFinished();
-    EXPECT_EQ(f.cal.yearShown(), 2030);
+    EXPECT_EQ(f.calendar.yearShown(), 2030);
 }
 
 } // namespace

@@ -66,31 +66,43 @@ TEST(DayViewLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors) {
     EXPECT_EQ(w.font().pixelSize(), 13);
     EXPECT_EQ(w.palette().color(QPalette::Window), w.palette().color(QPalette::Button));
     EXPECT_EQ(w.windowTitle(), titleWithVersion());
-    EXPECT_EQ(controls(w).linfo->text(), titleWithVersion());
-    EXPECT_EQ(controls(w).ltoday->text(), "Today: 3/9/2016");
-    EXPECT_EQ(controls(w).lnews->text(), "News for Today");
-    EXPECT_EQ(controls(w).lnotes->text(), "Notes for Today");
+    EXPECT_EQ(controls(w).infoLabel->text(), titleWithVersion());
+    EXPECT_EQ(controls(w).todayLabel->text(), "Today: 3/9/2016");
+    EXPECT_EQ(controls(w).newsLabel->text(), "News for Today");
+    EXPECT_EQ(controls(w).notesLabel->text(), "Notes for Today");
 
-    const int calHeight = controls(w).cal->height();
+    const int calHeight = controls(w).calendar->height();
     EXPECT_LE(calHeight, 165);
     // Self-sizing labels: only their fixed edge is given; the width follows the text.
     const Geometry table[] = {
-        {"lnews", [](auto& m) { return controls(m).lnews; }, {208, 8, 0, 0}, {493, 8, 0, 0}},
-        {"lnotes", [](auto& m) { return controls(m).lnotes; }, {9, 194, 0, 0}, {9, 194, 0, 0}},
-        {"calp", [](auto& m) { return controls(m).calp; }, {8, 26, 193, 165}, {8, 26, 478, 165}},
-        {"cal",
-         [](auto& m) { return controls(m).cal; },
+        {"newsLabel",
+         [](auto& m) { return controls(m).newsLabel; },
+         {208, 8, 0, 0},
+         {493, 8, 0, 0}},
+        {"notesLabel",
+         [](auto& m) { return controls(m).notesLabel; },
+         {9, 194, 0, 0},
+         {9, 194, 0, 0}},
+        {"calendarPanel",
+         [](auto& m) { return controls(m).calendarPanel; },
+         {8, 26, 193, 165},
+         {8, 26, 478, 165}},
+        {"calendar",
+         [](auto& m) { return controls(m).calendar; },
          {0, 0, 193, calHeight},
          {0, 0, 478, calHeight}},
-        {"gnews",
-         [](auto& m) { return controls(m).gnews; },
+        {"newsGrid",
+         [](auto& m) { return controls(m).newsGrid; },
          {207, 30, 400, 156},
          {492, 30, 400, 156}},
-        {"notep",
-         [](auto& m) { return controls(m).notep; },
+        {"notePanel",
+         [](auto& m) { return controls(m).notePanel; },
          {8, 215, 599, 183},
          {8, 215, 884, 373}},
-        {"note", [](auto& m) { return controls(m).note; }, {1, 1, 597, 181}, {1, 1, 882, 371}},
+        {"noteEdit",
+         [](auto& m) { return controls(m).noteEdit; },
+         {1, 1, 597, 181},
+         {1, 1, 882, 371}},
     };
     auto check = [&](bool wide) {
         for (const auto& row : table) {
@@ -103,39 +115,39 @@ TEST(DayViewLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors) {
             }
         }
         // Centred over the calendar panel and under the grid.
-        EXPECT_EQ(controls(w).ltoday->y(), 8);
-        EXPECT_EQ(controls(w).ltoday->x(),
-                  8 + (controls(w).calp->width() - controls(w).ltoday->width()) / 2);
-        EXPECT_EQ(controls(w).linfo->y(), 192);
-        EXPECT_EQ(controls(w).linfo->x(),
-                  controls(w).gnews->x() + (400 - controls(w).linfo->width()) / 2);
-        EXPECT_EQ(controls(w).gnews->clientHeight(), 154);
-        EXPECT_EQ(controls(w).gnews->visibleRowCount(), 7);
+        EXPECT_EQ(controls(w).todayLabel->y(), 8);
+        EXPECT_EQ(controls(w).todayLabel->x(),
+                  8 + (controls(w).calendarPanel->width() - controls(w).todayLabel->width()) / 2);
+        EXPECT_EQ(controls(w).infoLabel->y(), 192);
+        EXPECT_EQ(controls(w).infoLabel->x(),
+                  controls(w).newsGrid->x() + (400 - controls(w).infoLabel->width()) / 2);
+        EXPECT_EQ(controls(w).newsGrid->clientHeight(), 154);
+        EXPECT_EQ(controls(w).newsGrid->visibleRowCount(), 7);
     };
     EXPECT_EQ(w.size(), QSize(615, 410));
     check(false);
     w.resize(900, 600);
     ASSERT_TRUE(waitFor([&] { return w.size() == QSize(900, 600); }));
     check(true);
-    EXPECT_EQ(controls(w).gnews->colWidth(3), 290);
+    EXPECT_EQ(controls(w).newsGrid->colWidth(3), 290);
 }
 
 TEST(DayViewCalendar, SevenColumnsWithoutWeekNumbersAndClickRunsTheDayChange) {
     WindowHarness h(kWednesday);
     auto& w = h.start();
-    ui::DayCalendar* cal = controls(w).cal;
+    ui::DayCalendar* calendar_ = controls(w).calendar;
     // The seven day columns take the whole width: no column of week numbers before them.
-    EXPECT_EQ(cal->cellRect(0, 0).left(), 0);
-    EXPECT_EQ(cal->cellRect(0, ui::DayCalendar::kDays - 1).right(), cal->width() - 1);
-    EXPECT_EQ(cal->selectedDate(), QDate(2016, 3, 9));
+    EXPECT_EQ(calendar_->cellRect(0, 0).left(), 0);
+    EXPECT_EQ(calendar_->cellRect(0, ui::DayCalendar::kDays - 1).right(), calendar_->width() - 1);
+    EXPECT_EQ(calendar_->selectedDate(), QDate(2016, 3, 9));
     // Setting the date from the program leaves the shown day alone; a click moves it.
-    cal->setSelectedDate(QDate(2016, 3, 11));
-    EXPECT_EQ(h.state.CurDate, at(2016, 3, 9));
-    const QRect eleventh = cal->dayRect(QDate(2016, 3, 11));
+    calendar_->setSelectedDate(QDate(2016, 3, 11));
+    EXPECT_EQ(h.state.currentDay, at(2016, 3, 9));
+    const QRect eleventh = calendar_->dayRect(QDate(2016, 3, 11));
     ASSERT_FALSE(eleventh.isEmpty());
-    ui::testing::mouseClick(cal, eleventh.center());
-    ASSERT_TRUE(waitFor([&] { return h.state.CurDate == at(2016, 3, 11); }));
-    EXPECT_EQ(controls(w).lnews->text(), "News for 3/11/2016");
+    ui::testing::mouseClick(calendar_, eleventh.center());
+    ASSERT_TRUE(waitFor([&] { return h.state.currentDay == at(2016, 3, 11); }));
+    EXPECT_EQ(controls(w).newsLabel->text(), "News for 3/11/2016");
 }
 
 // Whatever the mouse does in the calendar, it ends on the day the grid, the note and the labels
@@ -144,23 +156,33 @@ TEST(DayViewCalendar, EveryMouseSequenceEndsOnTheDayShown) {
     using Zone = ui::DayCalendar::Zone;
     using Step = std::function<void(ui::DayCalendar*)>;
     const auto day = [](int d) {
-        return [d](ui::DayCalendar* cal) { return cal->dayRect(QDate(2016, 3, d)).center(); };
+        return [d](ui::DayCalendar* calendar_) {
+            return calendar_->dayRect(QDate(2016, 3, d)).center();
+        };
     };
-    const auto arrow = [](ui::DayCalendar* cal) { return cal->zoneRect(Zone::NextMonth).center(); };
+    const auto arrow = [](ui::DayCalendar* calendar_) {
+        return calendar_->zoneRect(Zone::NextMonth).center();
+    };
     // Below the calendar, in the note: the calendar keeps the grab and gets the release there.
-    const auto outside = [](ui::DayCalendar* cal) { return QPoint(cal->width() / 2, 300); };
+    const auto outside = [](ui::DayCalendar* calendar_) {
+        return QPoint(calendar_->width() / 2, 300);
+    };
     using Where = std::function<QPoint(ui::DayCalendar*)>;
     const auto press = [](Where w) -> Step {
-        return [w](ui::DayCalendar* cal) { ui::testing::mousePress(cal, w(cal)); };
+        return
+            [w](ui::DayCalendar* calendar_) { ui::testing::mousePress(calendar_, w(calendar_)); };
     };
     const auto move = [](Where w) -> Step {
-        return [w](ui::DayCalendar* cal) { ui::testing::mouseMove(cal, w(cal), true); };
+        return [w](ui::DayCalendar* calendar_) {
+            ui::testing::mouseMove(calendar_, w(calendar_), true);
+        };
     };
     const auto release = [](Where w) -> Step {
-        return [w](ui::DayCalendar* cal) { ui::testing::mouseRelease(cal, w(cal)); };
+        return
+            [w](ui::DayCalendar* calendar_) { ui::testing::mouseRelease(calendar_, w(calendar_)); };
     };
     const auto key = [](int k) -> Step {
-        return [k](ui::DayCalendar* cal) { ui::testing::keyClick(cal, k); };
+        return [k](ui::DayCalendar* calendar_) { ui::testing::keyClick(calendar_, k); };
     };
     struct Case {
         const char* name;
@@ -214,23 +236,25 @@ TEST(DayViewCalendar, EveryMouseSequenceEndsOnTheDayShown) {
         auto& w = h.start();
         const std::int32_t todaysNextRow = w.dayView().nextRow();
         ASSERT_GE(todaysNextRow, 0);
-        ui::DayCalendar* cal = controls(w).cal;
-        cal->setFocus();
+        ui::DayCalendar* calendar_ = controls(w).calendar;
+        calendar_->setFocus();
         for (const Step& step : c.steps)
-            step(cal);
+            step(calendar_);
         // The click's day change is queued; let it run.
         const QDate shown(2016, 3, c.shownDay);
-        ASSERT_TRUE(waitFor([&] { return h.state.CurDate == ui::fromQDate(shown); }));
+        ASSERT_TRUE(waitFor([&] { return h.state.currentDay == ui::fromQDate(shown); }));
         ui::testing::processEvents();
-        w.dayView().updateview();
-        EXPECT_EQ(h.state.CurDate, ui::fromQDate(shown));
-        EXPECT_EQ(cal->selectedDate().toString(Qt::ISODate).toStdString(),
+        w.dayView().refreshView();
+        EXPECT_EQ(h.state.currentDay, ui::fromQDate(shown));
+        EXPECT_EQ(calendar_->selectedDate().toString(Qt::ISODate).toStdString(),
                   shown.toString(Qt::ISODate).toStdString());
-        EXPECT_EQ(cal->monthShown(), c.monthShown);
+        EXPECT_EQ(calendar_->monthShown(), c.monthShown);
         const QString dayText =
             c.shownDay == 9 ? QStringLiteral("Today") : shown.toString(QStringLiteral("M/d/yyyy"));
-        EXPECT_EQ(controls(w).lnews->text().toStdString(), ("News for " + dayText).toStdString());
-        EXPECT_EQ(controls(w).lnotes->text().toStdString(), ("Notes for " + dayText).toStdString());
+        EXPECT_EQ(controls(w).newsLabel->text().toStdString(),
+                  ("News for " + dayText).toStdString());
+        EXPECT_EQ(controls(w).notesLabel->text().toStdString(),
+                  ("Notes for " + dayText).toStdString());
         // The next event keeps its highlight on today, and no other day has one.
         EXPECT_EQ(w.dayView().nextRow(), c.shownDay == 9 ? todaysNextRow : -1);
     }
@@ -276,29 +300,29 @@ TEST(DayViewLabels, TodayFollowsTheClockAtEveryTick) {
         SCOPED_TRACE(c.name);
         WindowHarness h(c.now);
         h.create();
-        h.state.LastUpdate = c.now; // no fetch during the test
+        h.state.lastUpdate = c.now; // no fetch during the test
         h.addEvent(at(2016, 3, 9, 8), "USD", "Morning", impactHigh);
         h.addEvent(at(2016, 3, 9, 23, 59, 59), "USD", "Last second", impactHigh);
         h.addEvent(at(2016, 3, 10, 0, 0, 1), "USD", "First second", impactHigh);
         h.addEvent(at(2016, 3, 10, 9), "USD", "Next morning", impactHigh);
         auto& w = h.start();
-        static_cast<ui::DayCalendar*>(controls(w).cal)->setDate(c.shown);
-        w.dayView().calClick();
+        static_cast<ui::DayCalendar*>(controls(w).calendar)->setDate(c.shown);
+        w.dayView().showDay();
 
         const auto expectLabels = [&](const Labels& want) {
-            EXPECT_EQ(controls(w).ltoday->text().toStdString(), want.today);
-            EXPECT_EQ(controls(w).lnews->text().toStdString(), "News for " + want.day);
-            EXPECT_EQ(controls(w).lnotes->text().toStdString(), "Notes for " + want.day);
+            EXPECT_EQ(controls(w).todayLabel->text().toStdString(), want.today);
+            EXPECT_EQ(controls(w).newsLabel->text().toStdString(), "News for " + want.day);
+            EXPECT_EQ(controls(w).notesLabel->text().toStdString(), "Notes for " + want.day);
             EXPECT_EQ(w.dayView().nextRow(), want.nextRow);
         };
         expectLabels(c.before);
 
         int ticks = 0;
-        QObject::connect(controls(w).timer, &QTimer::timeout, [&] { ++ticks; });
+        QObject::connect(controls(w).tickTimer, &QTimer::timeout, [&] { ++ticks; });
         h.clock.advanceSeconds(c.advanceSeconds);
         ASSERT_TRUE(waitFor([&] { return ticks >= 1; }, 10000));
         expectLabels(c.after);
-        EXPECT_EQ(h.state.CurDate, c.shown); // the day shown stays until the user changes it
+        EXPECT_EQ(h.state.currentDay, c.shown); // the day shown stays until the user changes it
     }
 }
 
@@ -312,10 +336,10 @@ TEST(DayViewGrid, PaintsImpactColoursHighlightAndSeparators) {
     h.addEvent(at(2016, 3, 9, 16), "USD", "Holiday one", impactHoliday);
     auto& w = h.start();
     ASSERT_EQ(w.dayView().nextRow(), 2); // 13:00 is the first event still to come
-    ASSERT_EQ(controls(w).gnews->rowCount(), 5);
-    EXPECT_EQ(controls(w).gnews->cell(1, 2), "1:00 pm");
-    EXPECT_EQ(controls(w).gnews->cell(2, 2), "GBP");
-    EXPECT_EQ(controls(w).gnews->cell(3, 2), "Low one");
+    ASSERT_EQ(controls(w).newsGrid->rowCount(), 5);
+    EXPECT_EQ(controls(w).newsGrid->cell(1, 2), "1:00 pm");
+    EXPECT_EQ(controls(w).newsGrid->cell(2, 2), "GBP");
+    EXPECT_EQ(controls(w).newsGrid->cell(3, 2), "Low one");
 
     const QImage img = h.gridImage();
     const QColor white = rgb(255, 255, 255), grey = rgb(220, 220, 220);
@@ -363,7 +387,7 @@ TEST(DayViewGrid, RowTooltipsShowForecastAndPrevious) {
     }
     h.state.newsList.applyDetails(byEvent);
     auto& w = h.start();
-    ASSERT_EQ(controls(w).gnews->rowCount(), 3);
+    ASSERT_EQ(controls(w).newsGrid->rowCount(), 3);
     // The details are the tooltip's last line; a row without details has none.
     const auto lastLine = [&](int row) {
         QTextDocument doc;
@@ -375,7 +399,7 @@ TEST(DayViewGrid, RowTooltipsShowForecastAndPrevious) {
     EXPECT_EQ(lastLine(2), "Previous -12K");
 
     // Resting the pointer on the first row shows its tooltip.
-    QWidget* viewport = controls(w).gnews->viewport();
+    QWidget* viewport = controls(w).newsGrid->viewport();
     const QPoint pos(100, ui::NewsGrid::kDefaultRowHeight / 2);
     QHelpEvent help(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
     QCoreApplication::sendEvent(viewport, &help);
@@ -386,9 +410,9 @@ TEST(DayViewGrid, StatusRowWithEmptyCacheIsWhiteAndUnhighlighted) {
     WindowHarness h(kWednesday);
     h.create();
     auto& w = h.start();
-    w.dayView().shownews(false); // the status text of the day instead of the download notice
-    EXPECT_EQ(controls(w).gnews->rowCount(), 1);
-    EXPECT_EQ(controls(w).gnews->cell(3, 0), "No News");
+    w.dayView().fillNewsGrid(false); // the status text of the day instead of the download notice
+    EXPECT_EQ(controls(w).newsGrid->rowCount(), 1);
+    EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "No News");
     EXPECT_TRUE(w.dayView().rowColors().empty());
     EXPECT_EQ(w.dayView().nextRow(), -1);
     const QImage img = h.gridImage();
@@ -401,7 +425,7 @@ TEST(DayViewGrid, TodayWithoutShownEventsHighlightsTheStatusRow) {
     h.create();
     h.addEvent(at(2016, 3, 10, 9), "USD", "Tomorrow", impactHigh);
     auto& w = h.start();
-    EXPECT_EQ(controls(w).gnews->cell(3, 0), "No News");
+    EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "No News");
     EXPECT_EQ(w.dayView().nextRow(), 0);
     const QImage img = h.gridImage();
     EXPECT_EQ(h.gridPixel(img, 5, 11), rgb(255, 255, 255));
@@ -427,9 +451,9 @@ TEST(DayViewGrid, StatusTextsCompareIsoWeekNumbersOnly) {
         h.create();
         h.addEvent(c.today + 40, "USD", "Far away", impactHigh); // cache not empty
         auto& w = h.start();
-        static_cast<ui::DayCalendar*>(controls(w).cal)->setDate(c.shown);
-        w.dayView().calClick();
-        EXPECT_EQ(controls(w).gnews->cell(3, 0), c.text) << h.formats.formatDate(c.shown);
+        static_cast<ui::DayCalendar*>(controls(w).calendar)->setDate(c.shown);
+        w.dayView().showDay();
+        EXPECT_EQ(controls(w).newsGrid->cell(3, 0), c.text) << h.formats.formatDate(c.shown);
     }
 }
 
@@ -449,7 +473,7 @@ TEST(DayViewGrid, TimeColumnUsesTheShortTimeFormatLowerCased) {
         h.create();
         h.addEvent(at(2016, 3, 9, c.hour, c.minute), "USD", "E", impactLow);
         auto& w = h.start();
-        EXPECT_EQ(controls(w).gnews->cell(1, 0), c.text);
+        EXPECT_EQ(controls(w).newsGrid->cell(1, 0), c.text);
     }
 }
 
@@ -465,21 +489,21 @@ TEST(DayViewGrid, WithoutGmtOffsetTheZoneRulesGiveTheLocalTimes) {
                "n3=Afternoon|USD|1457978400|2\r\n"         // 2016-03-14 18:00 GMT
                "n4=Late|USD|1458012600|1\r\n");            // 2016-03-15 03:30 GMT
     auto& w = h.start();
-    ASSERT_EQ(h.state.GMTOffset, std::nullopt);
-    ASSERT_EQ(controls(w).gnews->rowCount(), 3);
+    ASSERT_EQ(h.state.gmtOffset, std::nullopt);
+    ASSERT_EQ(controls(w).newsGrid->rowCount(), 3);
     const char* const times[] = {"9:30 am", "2:00 pm", "11:30 pm"};
     const char* const titles[] = {"Morning", "Afternoon", "Late"};
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(controls(w).gnews->cell(1, row), times[row]);
-        EXPECT_EQ(controls(w).gnews->cell(3, row), titles[row]);
+        EXPECT_EQ(controls(w).newsGrid->cell(1, row), times[row]);
+        EXPECT_EQ(controls(w).newsGrid->cell(3, row), titles[row]);
     }
     EXPECT_EQ(w.dayView().nextRow(), 1); // 9:30 is past at noon, 2:00 pm is not
 
-    static_cast<ui::DayCalendar*>(controls(w).cal)->setDate(at(2016, 3, 11));
-    w.dayView().calClick();
-    ASSERT_EQ(controls(w).gnews->rowCount(), 1);
-    EXPECT_EQ(controls(w).gnews->cell(1, 0), "9:00 am"); // standard time before the switch
-    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Before the switch");
+    static_cast<ui::DayCalendar*>(controls(w).calendar)->setDate(at(2016, 3, 11));
+    w.dayView().showDay();
+    ASSERT_EQ(controls(w).newsGrid->rowCount(), 1);
+    EXPECT_EQ(controls(w).newsGrid->cell(1, 0), "9:00 am"); // standard time before the switch
+    EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Before the switch");
 }
 
 TEST(DayViewScroll, NextEventIsScrolledIntoViewWhenItChanges) {
@@ -498,7 +522,7 @@ TEST(DayViewScroll, NextEventIsScrolledIntoViewWhenItChanges) {
         addHourly(h, c.events);
         auto& w = h.start();
         EXPECT_EQ(w.dayView().nextRow(), c.nextRow);
-        EXPECT_EQ(controls(w).gnews->topRow(), c.topRow);
+        EXPECT_EQ(controls(w).newsGrid->topRow(), c.topRow);
     }
 
     // Between changes of the next event the user scrolls freely; the next change scrolls again.
@@ -506,20 +530,20 @@ TEST(DayViewScroll, NextEventIsScrolledIntoViewWhenItChanges) {
     h.create();
     addHourly(h, 12);
     auto& w = h.start();
-    ASSERT_EQ(controls(w).gnews->topRow(), 3);
-    controls(w).gnews->setTopRow(0);
-    w.dayView().updateview();
-    EXPECT_EQ(controls(w).gnews->topRow(), 0);
+    ASSERT_EQ(controls(w).newsGrid->topRow(), 3);
+    controls(w).newsGrid->setTopRow(0);
+    w.dayView().refreshView();
+    EXPECT_EQ(controls(w).newsGrid->topRow(), 0);
     h.clock.advanceSeconds(3600);
-    w.dayView().updateview();
+    w.dayView().refreshView();
     EXPECT_EQ(w.dayView().nextRow(), 4);
-    EXPECT_EQ(controls(w).gnews->topRow(), 4);
+    EXPECT_EQ(controls(w).newsGrid->topRow(), 4);
     // A refill after a fetch keeps the position; a day change starts from the next event.
-    controls(w).gnews->setTopRow(1);
-    w.dayView().shownews(true);
-    EXPECT_EQ(controls(w).gnews->topRow(), 1);
-    w.dayView().calClick();
-    EXPECT_EQ(controls(w).gnews->topRow(), 4);
+    controls(w).newsGrid->setTopRow(1);
+    w.dayView().fillNewsGrid(true);
+    EXPECT_EQ(controls(w).newsGrid->topRow(), 1);
+    w.dayView().showDay();
+    EXPECT_EQ(controls(w).newsGrid->topRow(), 4);
 }
 
 TEST(DayViewScroll, WheelMovesOneRowPerNotchAndStopsAtBothEnds) {
@@ -527,24 +551,24 @@ TEST(DayViewScroll, WheelMovesOneRowPerNotchAndStopsAtBothEnds) {
     h.create();
     addHourly(h, 12);
     auto& w = h.start();
-    QWidget* vp = controls(w).gnews->viewport();
-    ASSERT_EQ(controls(w).gnews->topRow(), 0);
+    QWidget* vp = controls(w).newsGrid->viewport();
+    ASSERT_EQ(controls(w).newsGrid->topRow(), 0);
     wheel(vp, 120); // up at the top
-    EXPECT_EQ(controls(w).gnews->topRow(), 0);
+    EXPECT_EQ(controls(w).newsGrid->topRow(), 0);
     wheel(vp, -120);
-    EXPECT_EQ(controls(w).gnews->topRow(), 1);
+    EXPECT_EQ(controls(w).newsGrid->topRow(), 1);
     wheel(vp, -240); // two notches at once
-    EXPECT_EQ(controls(w).gnews->topRow(), 3);
+    EXPECT_EQ(controls(w).newsGrid->topRow(), 3);
     wheel(vp, -60); // half a notch waits for its other half
-    EXPECT_EQ(controls(w).gnews->topRow(), 3);
+    EXPECT_EQ(controls(w).newsGrid->topRow(), 3);
     wheel(vp, -60);
-    EXPECT_EQ(controls(w).gnews->topRow(), 4);
+    EXPECT_EQ(controls(w).newsGrid->topRow(), 4);
     for (int i = 0; i < 5; ++i)
         wheel(vp, -120);
-    EXPECT_EQ(controls(w).gnews->topRow(), 5);          // the last row is fully visible
-    wheel(controls(w).gnews->verticalScrollBar(), 120); // over the scroll bar: the same rule
-    EXPECT_EQ(controls(w).gnews->topRow(), 4);
-    EXPECT_TRUE(controls(w).gnews->verticalScrollBar()->isVisibleTo(controls(w).gnews));
+    EXPECT_EQ(controls(w).newsGrid->topRow(), 5);          // the last row is fully visible
+    wheel(controls(w).newsGrid->verticalScrollBar(), 120); // over the scroll bar: the same rule
+    EXPECT_EQ(controls(w).newsGrid->topRow(), 4);
+    EXPECT_TRUE(controls(w).newsGrid->verticalScrollBar()->isVisibleTo(controls(w).newsGrid));
 }
 
 TEST(DayViewGrid, ClickingTheGridSelectsNothingAndHoverTakesTheFocus) {
@@ -553,7 +577,7 @@ TEST(DayViewGrid, ClickingTheGridSelectsNothingAndHoverTakesTheFocus) {
     addHourly(h, 4);
     auto& w = h.start();
     const QImage before = h.gridImage();
-    QWidget* vp = controls(w).gnews->viewport();
+    QWidget* vp = controls(w).newsGrid->viewport();
     for (QPoint p : {QPoint(150, 30), QPoint(30, 5), QPoint(300, 70)}) {
         QMouseEvent press(QEvent::MouseButtonPress, p, vp->mapToGlobal(p), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -563,16 +587,16 @@ TEST(DayViewGrid, ClickingTheGridSelectsNothingAndHoverTakesTheFocus) {
         QCoreApplication::sendEvent(vp, &release);
     }
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QCoreApplication::sendEvent(controls(w).gnews, &down);
+    QCoreApplication::sendEvent(controls(w).newsGrid, &down);
     QCoreApplication::processEvents();
     EXPECT_EQ(h.gridImage(), before);
 
     QEvent enterNote(QEvent::Enter);
-    QCoreApplication::sendEvent(controls(w).note, &enterNote);
-    EXPECT_EQ(w.focusWidget(), controls(w).note);
+    QCoreApplication::sendEvent(controls(w).noteEdit, &enterNote);
+    EXPECT_EQ(w.focusWidget(), controls(w).noteEdit);
     QEvent enterGrid(QEvent::Enter);
-    QCoreApplication::sendEvent(controls(w).gnews, &enterGrid);
-    EXPECT_EQ(w.focusWidget(), controls(w).gnews);
+    QCoreApplication::sendEvent(controls(w).newsGrid, &enterGrid);
+    EXPECT_EQ(w.focusWidget(), controls(w).newsGrid);
 }
 
 } // namespace

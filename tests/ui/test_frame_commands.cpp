@@ -80,7 +80,7 @@ protected:
     }
 
     ui::OptionsDialog* options() {
-        return h.window().findChild<ui::OptionsDialog*>(QStringLiteral("frmOptions"));
+        return h.window().findChild<ui::OptionsDialog*>(QStringLiteral("optionsDialog"));
     }
 
     ModalPrompter prompter;
@@ -89,69 +89,69 @@ protected:
 
 TEST_F(FrameCommands, CtrlLeftOnTheFirstOfAMonthShowsTheLastDayOfThePreviousMonth) {
     auto& w = start();
-    typeText(controls(w).note, "first of March");
-    key(controls(w).note, Qt::Key_Left, Qt::ControlModifier);
-    EXPECT_EQ(h.state.CurDate, at(2016, 2, 29));
+    typeText(controls(w).noteEdit, "first of March");
+    key(controls(w).noteEdit, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(h.state.currentDay, at(2016, 2, 29));
     EXPECT_EQ(w.dayView().calendarDate(), at(2016, 2, 29));
-    EXPECT_EQ(controls(w).cal->monthShown(), 2);
-    EXPECT_EQ(controls(w).note->toPlainText(), "");
+    EXPECT_EQ(controls(w).calendar->monthShown(), 2);
+    EXPECT_EQ(controls(w).noteEdit->toPlainText(), "");
     // Ctrl+Alt+Right still moves the day: the Ctrl group runs whatever Alt does.
-    key(controls(w).note, Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(h.state.CurDate, at(2016, 3, 1));
-    EXPECT_EQ(controls(w).note->toPlainText(), "first of March");
+    key(controls(w).noteEdit, Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(h.state.currentDay, at(2016, 3, 1));
+    EXPECT_EQ(controls(w).noteEdit->toPlainText(), "first of March");
 }
 
 TEST_F(FrameCommands, CtrlRightInTheNoteChangesTheDayInsteadOfMovingTheCaret) {
     auto& w = start();
-    controls(w).note->setFocus();
-    typeText(controls(w).note, "two words");
-    QTextCursor caret = controls(w).note->textCursor();
+    controls(w).noteEdit->setFocus();
+    typeText(controls(w).noteEdit, "two words");
+    QTextCursor caret = controls(w).noteEdit->textCursor();
     caret.setPosition(0);
-    controls(w).note->setTextCursor(caret);
+    controls(w).noteEdit->setTextCursor(caret);
     QKeyEvent query(QEvent::ShortcutOverride, Qt::Key_Right, Qt::ControlModifier);
     query.ignore();
-    QCoreApplication::sendEvent(controls(w).note, &query);
+    QCoreApplication::sendEvent(controls(w).noteEdit, &query);
     // Claimed for the window, so no shortcut elsewhere can take it.
     EXPECT_TRUE(query.isAccepted());
-    keyClick(controls(w).note, Qt::Key_Right, Qt::ControlModifier);
-    EXPECT_EQ(h.state.CurDate, at(2016, 3, 2));
+    keyClick(controls(w).noteEdit, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(h.state.currentDay, at(2016, 3, 2));
     // The note was committed under the first day before the second was shown.
-    EXPECT_EQ(controls(w).note->toPlainText(), "");
-    key(controls(w).note, Qt::Key_Left, Qt::ControlModifier);
-    EXPECT_EQ(controls(w).note->toPlainText(), "two words");
+    EXPECT_EQ(controls(w).noteEdit->toPlainText(), "");
+    key(controls(w).noteEdit, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(controls(w).noteEdit->toPlainText(), "two words");
     // Other keys with Ctrl still reach the editor.
-    key(controls(w).note, Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(controls(w).note->textCursor().position(), 9);
+    key(controls(w).noteEdit, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(controls(w).noteEdit->textCursor().position(), 9);
 }
 
 TEST_F(FrameCommands, AltKeysOpenAboutAndOptions) {
     auto& w = start();
-    key(controls(w).note, Qt::Key_A, Qt::AltModifier);
+    key(controls(w).noteEdit, Qt::Key_A, Qt::AltModifier);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].kind, ui::BoxKind::Information);
     EXPECT_EQ(prompter.boxes[0].caption, "Information");
     EXPECT_EQ(prompter.boxes[0].text, ui::WindowChrome::aboutText());
     // Ctrl+Alt+A is About too.
-    key(controls(w).gnews, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    key(controls(w).newsGrid, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(prompter.boxes.size(), 2u);
 
-    h.state.Currencies = "usd,eur";
-    key(controls(w).note, Qt::Key_P, Qt::AltModifier);
+    h.state.currencies = "usd,eur";
+    key(controls(w).noteEdit, Qt::Key_P, Qt::AltModifier);
     EXPECT_EQ(prompter.modals, 1);
     ASSERT_NE(options(), nullptr);
-    EXPECT_EQ(getCheckedCommaText(*options()->ccurrencies), "USD,EUR");
+    EXPECT_EQ(checkedCommaText(*controls(*options()).currencyList), "USD,EUR");
     // Centred on the main window.
     EXPECT_EQ(prompter.shownAt, w.pos() + QPoint((615 - 288) / 2, (410 - 300) / 2));
     // A plain A goes to the note.
-    key(controls(w).note, Qt::Key_A, Qt::NoModifier);
+    key(controls(w).noteEdit, Qt::Key_A, Qt::NoModifier);
     EXPECT_EQ(prompter.boxes.size(), 2u);
 }
 
 TEST_F(FrameCommands, AltXClosesThroughTheSave) {
     auto& w = start();
-    controls(w).note->setFocus();
-    typeText(controls(w).note, "Hi");
-    key(controls(w).note, Qt::Key_X, Qt::AltModifier);
+    controls(w).noteEdit->setFocus();
+    typeText(controls(w).noteEdit, "Hi");
+    key(controls(w).noteEdit, Qt::Key_X, Qt::AltModifier);
     EXPECT_TRUE(w.closed());
     EXPECT_FALSE(w.isVisible());
     // "Hi" as the note of the day shown.
@@ -163,56 +163,56 @@ TEST_F(FrameCommands, MinimiseGoesToTheTrayOnlyWhenThereIsOne) {
     bool trayThere = true;
     w.chrome().trayAvailable = [&] { return trayThere; };
 
-    h.state.MinimizeToTray = false;
-    controls(w).bminimize->click();
+    h.state.minimizeToTray = false;
+    controls(w).minimizeButton->click();
     EXPECT_TRUE(w.isMinimized());
     EXPECT_TRUE(w.isVisible());
-    EXPECT_FALSE(controls(w).ti->isVisible());
+    EXPECT_FALSE(controls(w).trayIcon->isVisible());
     w.showNormal();
 
-    h.state.MinimizeToTray = true;
-    controls(w).bminimize->click();
+    h.state.minimizeToTray = true;
+    controls(w).minimizeButton->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(w.isMinimized());
-    EXPECT_TRUE(controls(w).ti->isVisible());
-    EXPECT_EQ(controls(w).ti->toolTip(), "Pellory");
+    EXPECT_TRUE(controls(w).trayIcon->isVisible());
+    EXPECT_EQ(controls(w).trayIcon->toolTip(), "Pellory");
     // A right click on the icon opens the menu; a left click brings the window back.
-    emit controls(w).ti->activated(QSystemTrayIcon::Context);
-    EXPECT_TRUE(controls(w).pm->isVisible());
-    controls(w).pm->hide();
+    emit controls(w).trayIcon->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(controls(w).popupMenu->isVisible());
+    controls(w).popupMenu->hide();
     EXPECT_FALSE(w.isVisible());
-    emit controls(w).ti->activated(QSystemTrayIcon::Trigger);
+    emit controls(w).trayIcon->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.isMinimized());
-    EXPECT_FALSE(controls(w).ti->isVisible());
+    EXPECT_FALSE(controls(w).trayIcon->isVisible());
 
     // No notification area: the taskbar, never a window hidden for good.
     trayThere = false;
-    controls(w).bminimize->click();
+    controls(w).minimizeButton->click();
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.isMinimized());
-    EXPECT_FALSE(controls(w).ti->isVisible());
+    EXPECT_FALSE(controls(w).trayIcon->isVisible());
 }
 
 TEST_F(FrameCommands, OnTopIsSavedAndRestoredWithoutMovingTheWindow) {
     h.writeIni("[Config]\r\nOnTop=1\r\n");
     auto& w = start();
-    EXPECT_TRUE(controls(w).bontop->isChecked());
+    EXPECT_TRUE(controls(w).onTopButton->isChecked());
     EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
     ASSERT_NE(w.windowHandle(), nullptr);
     EXPECT_TRUE(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
 
     const QRect before = w.geometry();
-    controls(w).bontop->click();
-    EXPECT_FALSE(controls(w).bontop->isChecked());
+    controls(w).onTopButton->click();
+    EXPECT_FALSE(controls(w).onTopButton->isChecked());
     EXPECT_FALSE(w.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
-    EXPECT_FALSE(h.state.OnTop);
+    EXPECT_FALSE(h.state.onTop);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.geometry(), before);
 
-    controls(w).bontop->click();
-    EXPECT_TRUE(h.state.OnTop);
+    controls(w).onTopButton->click();
+    EXPECT_TRUE(h.state.onTop);
     EXPECT_TRUE(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     w.close();
     EXPECT_NE(h.readIni().find("OnTop=1"), std::string::npos);
@@ -228,7 +228,7 @@ TEST_F(FrameCommands, WithoutStayingOnTopThePinIsDisabledAndTheSettingKept) {
         auto& w = other.create();
         w.chrome().staysOnTopAvailable = [] { return false; };
         other.start();
-        QToolButton* pin = controls(w).bontop;
+        QToolButton* pin = controls(w).onTopButton;
         EXPECT_FALSE(pin->isEnabled());
         EXPECT_EQ(pin->isChecked(), *onTop == '1');
         EXPECT_EQ(pin->toolTip().toStdString(), ui::kNoStayingOnTop);
@@ -239,26 +239,27 @@ TEST_F(FrameCommands, WithoutStayingOnTopThePinIsDisabledAndTheSettingKept) {
     }
     // Where it can, the pin is a pin.
     auto& w = start();
-    EXPECT_TRUE(controls(w).bontop->isEnabled());
-    EXPECT_EQ(controls(w).bontop->toolTip(), "Always on top");
+    EXPECT_TRUE(controls(w).onTopButton->isEnabled());
+    EXPECT_EQ(controls(w).onTopButton->toolTip(), "Always on top");
 }
 
 TEST_F(FrameCommands, TheMenuOpensBelowAndLeftOfItsButton) {
     auto& w = start();
     w.move(0, 80); // room for the menu on the small offscreen screen
-    ASSERT_EQ(controls(w).pm->actions().size(), 4);
-    EXPECT_EQ(controls(w).pm->actions()[0]->text(), "O&ptions");
-    EXPECT_EQ(controls(w).pm->actions()[1]->text(), "A&lerts"); // the one addition, after Options
-    EXPECT_EQ(controls(w).pm->actions()[2]->text(), "&About");
-    EXPECT_EQ(controls(w).pm->actions()[3]->text(), "E&xit");
+    ASSERT_EQ(controls(w).popupMenu->actions().size(), 4);
+    EXPECT_EQ(controls(w).popupMenu->actions()[0]->text(), "O&ptions");
+    EXPECT_EQ(controls(w).popupMenu->actions()[1]->text(),
+              "A&lerts"); // the one addition, after Options
+    EXPECT_EQ(controls(w).popupMenu->actions()[2]->text(), "&About");
+    EXPECT_EQ(controls(w).popupMenu->actions()[3]->text(), "E&xit");
     EXPECT_EQ(w.chrome().menuPosition(), w.geometry().topLeft() + QPoint(583 - 75, 2 + 21));
     // The button follows the right edge, and the menu the button.
     w.resize(700, 410);
     EXPECT_EQ(w.chrome().menuPosition(), w.geometry().topLeft() + QPoint(668 - 75, 2 + 21));
-    controls(w).bmenu->click();
-    EXPECT_TRUE(controls(w).pm->isVisible());
-    EXPECT_EQ(controls(w).pm->pos(), w.chrome().menuPosition());
-    controls(w).pm->hide();
+    controls(w).menuButton->click();
+    EXPECT_TRUE(controls(w).popupMenu->isVisible());
+    EXPECT_EQ(controls(w).popupMenu->pos(), w.chrome().menuPosition());
+    controls(w).popupMenu->hide();
 }
 
 // Receives the URLs the program asks the desktop to open.
@@ -276,21 +277,21 @@ TEST_F(FrameCommands, TheInformationLabelOpensItsHintOnlyWhenItHasOne) {
     QDesktopServices::setUrlHandler("pellory-test", &sink, "open");
     const QPoint onInfo(5, 5);
     const QRect before = w.geometry();
-    mouseClick(controls(w).linfo, onInfo);
+    mouseClick(controls(w).infoLabel, onInfo);
     EXPECT_TRUE(sink.opened.isEmpty());
-    controls(w).linfo->setToolTip("pellory-test:hint");
-    mouseClick(controls(w).linfo, onInfo);
+    controls(w).infoLabel->setToolTip("pellory-test:hint");
+    mouseClick(controls(w).infoLabel, onInfo);
     QDesktopServices::unsetUrlHandler("pellory-test");
     ASSERT_EQ(sink.opened.size(), 1);
     EXPECT_EQ(sink.opened[0], QUrl("pellory-test:hint"));
     // With a hint the label is a link, not a handle: the window stays put.
-    mouseDrag(controls(w).linfo, onInfo, onInfo + QPoint(40, 40));
+    mouseDrag(controls(w).infoLabel, onInfo, onInfo + QPoint(40, 40));
     EXPECT_EQ(w.geometry(), before);
 }
 
 TEST_F(FrameCommands, EveryTooltipOfTheWindowStaysAMinute) {
     auto& w = start();
-    controls(w).linfo->setToolTip("pellory-test:hint");
+    controls(w).infoLabel->setToolTip("pellory-test:hint");
     int withTip = 0;
     for (QWidget* child : w.findChildren<QWidget*>()) {
         if (child->toolTip().isEmpty())
@@ -341,47 +342,47 @@ TEST_F(FrameCommands, OkInTheDialogRefreshesTheGridAtOnce) {
     h.addEvent(at(2016, 3, 1, 10), "EUR", "Rates", impactMedium);
     h.addEvent(at(2016, 3, 1, 11), "JPY", "Output", impactLow);
     auto& w = start();
-    ASSERT_EQ(controls(w).gnews->rowCount(), 3);
-    typeText(controls(w).note, "kept");
+    ASSERT_EQ(controls(w).newsGrid->rowCount(), 3);
+    typeText(controls(w).noteEdit, "kept");
     prompter.whileOpen = [&](QDialog*) {
-        options()->ccurrencies->item(0)->setCheckState(Qt::Unchecked);
-        options()->clow->setChecked(false);
-        options()->bokClick();
+        controls(*options()).currencyList->item(0)->setCheckState(Qt::Unchecked);
+        controls(*options()).lowBox->setChecked(false);
+        options()->applyAndClose();
         // Refreshed before the dialog is gone.
-        EXPECT_EQ(controls(w).gnews->rowCount(), 1);
+        EXPECT_EQ(controls(w).newsGrid->rowCount(), 1);
     };
-    w.chrome().poptionsClick();
-    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Rates");
-    EXPECT_EQ(h.state.Currencies, "EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY");
-    EXPECT_FALSE(h.state.LowNews);
+    w.chrome().showOptions();
+    EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Rates");
+    EXPECT_EQ(h.state.currencies, "EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY");
+    EXPECT_FALSE(h.state.lowNews);
     // The day change stored the note being edited.
-    EXPECT_EQ(controls(w).note->toPlainText(), "kept");
+    EXPECT_EQ(controls(w).noteEdit->toPlainText(), "kept");
     EXPECT_EQ(h.state.notesList.size(), 1u);
 
     // OK with nothing changed still rebuilds the grid.
-    controls(w).gnews->setCell(3, 0, "stale");
-    prompter.whileOpen = [&](QDialog*) { options()->bokClick(); };
-    w.chrome().poptionsClick();
-    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Rates");
+    controls(w).newsGrid->setCell(3, 0, "stale");
+    prompter.whileOpen = [&](QDialog*) { options()->applyAndClose(); };
+    w.chrome().showOptions();
+    EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Rates");
 }
 
 TEST_F(FrameCommands, TheTopRowsOverTheButtonsResizeAndTheLabelsDrag) {
     auto& w = start();
     const QRect start = w.geometry();
     // Row 4 of the window is row 2 of the minimise button: the top edge, not a click.
-    mouseDrag(controls(w).bminimize, {10, 2}, {10, -18});
+    mouseDrag(controls(w).minimizeButton, {10, 2}, {10, -18});
     EXPECT_FALSE(w.isMinimized());
     EXPECT_EQ(w.geometry(), start.adjusted(0, -20, 0, 0));
-    // Pressing on lnews moves the window.
+    // Pressing on the news label moves the window.
     const QRect moved = w.geometry();
-    mouseDrag(controls(w).lnews, {5, 5}, {35, 15});
+    mouseDrag(controls(w).newsLabel, {5, 5}, {35, 15});
     EXPECT_EQ(w.geometry(), moved.translated(30, 10));
-    // ltoday is a click target: no move.
+    // The today label is a click target: no move.
     const QRect still = w.geometry();
-    mouseDrag(controls(w).ltoday, {5, 5}, {45, 25});
+    mouseDrag(controls(w).todayLabel, {5, 5}, {45, 25});
     EXPECT_EQ(w.geometry(), still);
     // Neither does the grid move the window.
-    mouseDrag(controls(w).gnews->viewport(), {50, 50}, {90, 70});
+    mouseDrag(controls(w).newsGrid->viewport(), {50, 50}, {90, 70});
     EXPECT_EQ(w.geometry(), still);
     // The bottom-right corner cannot make the window smaller than 615 x 410.
     mouseDrag(&w, {w.width() - 2, w.height() - 2}, {-500, -500});

@@ -53,35 +53,35 @@ public:
         setWindowFlag(Qt::FramelessWindowHint);
         setMinimumSize(615, 410);
         setMaximumSize(2000, 2000);
-        lnews = new QLabel(QStringLiteral("News for Today"), this);
-        lnews->setGeometry(208, 8, 120, 16);
-        ltoday = new QLabel(QStringLiteral("Today"), this);
-        ltoday->setGeometry(60, 8, 100, 16);
-        ltoday->setCursor(Qt::PointingHandCursor);
+        newsLabel = new QLabel(QStringLiteral("News for Today"), this);
+        newsLabel->setGeometry(208, 8, 120, 16);
+        todayLabel = new QLabel(QStringLiteral("Today"), this);
+        todayLabel->setGeometry(60, 8, 100, 16);
+        todayLabel->setCursor(Qt::PointingHandCursor);
         edge = new QLabel(QStringLiteral("edge"), this);
         edge->setGeometry(0, 100, 40, 16);
-        bminimize = new QToolButton(this);
-        bminimize->setGeometry(535, 2, 23, 22);
-        note = new QPlainTextEdit(this);
-        note->setGeometry(8, 215, 599, 183);
-        frame.addSurface(lnews, [] { return true; });
+        minimizeButton = new QToolButton(this);
+        minimizeButton->setGeometry(535, 2, 23, 22);
+        noteEdit = new QPlainTextEdit(this);
+        noteEdit->setGeometry(8, 215, 599, 183);
+        frame.addSurface(newsLabel, [] { return true; });
         frame.addSurface(edge, [] { return true; });
-        frame.addSurface(ltoday, nullptr);
-        frame.addSurface(bminimize, nullptr);
-        frame.addPlainChild(note);
+        frame.addSurface(todayLabel, nullptr);
+        frame.addSurface(minimizeButton, nullptr);
+        frame.addPlainChild(noteEdit);
         frame.systemMove = [] { return false; };
         frame.systemResize = [](Qt::Edges) { return false; };
-        QObject::connect(bminimize, &QToolButton::clicked, [this] { ++buttonClicks; });
+        QObject::connect(minimizeButton, &QToolButton::clicked, [this] { ++buttonClicks; });
         setGeometry(200, 150, 615, 410);
         show();
     }
 
     WindowFrame frame;
-    QLabel* lnews;
-    QLabel* ltoday;
+    QLabel* newsLabel;
+    QLabel* todayLabel;
     QLabel* edge;
-    QToolButton* bminimize;
-    QPlainTextEdit* note;
+    QToolButton* minimizeButton;
+    QPlainTextEdit* noteEdit;
     int buttonClicks = 0;
     int backgroundPresses = 0;
 
@@ -99,7 +99,7 @@ TEST(FrameWindow, DraggingTheBackgroundOrADragLabelMovesTheWindow) {
     mouseDrag(&w, {300, 200}, {340, 170});
     EXPECT_EQ(w.geometry(), QRect(240, 120, 615, 410));
 
-    mouseDrag(w.lnews, {10, 5}, {-30, 25});
+    mouseDrag(w.newsLabel, {10, 5}, {-30, 25});
     EXPECT_EQ(w.geometry(), QRect(200, 140, 615, 410));
 }
 
@@ -127,9 +127,9 @@ TEST(FrameWindow, PressingTheClickLabelDoesNotMoveTheWindow) {
         }
     } counter(&labelPresses);
     // Installed first, so the frame's filter runs before it, as in the real window.
-    w.ltoday->installEventFilter(&counter);
-    w.frame.addSurface(w.ltoday, nullptr);
-    mouseDrag(w.ltoday, {10, 5}, {60, 45});
+    w.todayLabel->installEventFilter(&counter);
+    w.frame.addSurface(w.todayLabel, nullptr);
+    mouseDrag(w.todayLabel, {10, 5}, {60, 45});
     EXPECT_EQ(w.geometry(), QRect(200, 150, 615, 410));
     EXPECT_EQ(labelPresses, 1);
 }
@@ -162,11 +162,11 @@ TEST(FrameWindow, ASurfaceAtTheEdgeResizesToo) {
 TEST(FrameWindow, TheTopRowsOverASpeedButtonResizeInsteadOfClicking) {
     FramedWindow w;
     // Window row 4 is the button's row 2: a zone.
-    mouseDrag(w.bminimize, {10, 2}, {10, -8});
+    mouseDrag(w.minimizeButton, {10, 2}, {10, -8});
     EXPECT_EQ(w.buttonClicks, 0);
     EXPECT_EQ(w.geometry(), QRect(200, 140, 615, 420));
     // Window row 9 (the button's row 7) is no zone: an ordinary click.
-    mouseClick(w.bminimize, {10, 7});
+    mouseClick(w.minimizeButton, {10, 7});
     EXPECT_EQ(w.buttonClicks, 1);
     EXPECT_EQ(w.geometry(), QRect(200, 140, 615, 420));
 }
@@ -287,7 +287,7 @@ TEST(FrameWindow, HoverShowsTheZoneCursorAndGivesBackTheWidgetsOwn) {
     mouseMove(&w, {2, 300}, false);
     EXPECT_EQ(w.cursor().shape(), Qt::SizeHorCursor);
     QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(w.note, &enter);
+    QApplication::sendEvent(w.noteEdit, &enter);
     EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
 }
 

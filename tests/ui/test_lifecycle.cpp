@@ -30,8 +30,8 @@ const TDateTime kNow = at(2016, 3, 9, 12, 0);
 const QString kTitle = titleWithVersion();
 
 void showDay(ui::MainWindow& w, TDateTime day) {
-    static_cast<ui::DayCalendar*>(controls(w).cal)->setDate(day);
-    w.dayView().calClick();
+    static_cast<ui::DayCalendar*>(controls(w).calendar)->setDate(day);
+    w.dayView().showDay();
 }
 
 TEST(Lifecycle, CreationSetsTitlesAndReadsTheSettingsFile) {
@@ -41,12 +41,12 @@ TEST(Lifecycle, CreationSetsTitlesAndReadsTheSettingsFile) {
     // A display name would be appended to the titles of the About box and the dialog.
     EXPECT_NE(QGuiApplication::applicationDisplayName(), kTitle);
     EXPECT_EQ(w.windowTitle(), kTitle);
-    EXPECT_EQ(h.state.IniFileName, h.dir() + "/Pellory.ini");
-    EXPECT_FALSE(h.state.HighNews);
-    EXPECT_EQ(controls(w).note->toPlainText(), "Hi"); // today's note is there from the start
+    EXPECT_EQ(h.state.settingsPath, h.dir() + "/Pellory.ini");
+    EXPECT_FALSE(h.state.highNews);
+    EXPECT_EQ(controls(w).noteEdit->toPlainText(), "Hi"); // today's note is there from the start
     EXPECT_TRUE(h.prompter.boxes.empty());
-    EXPECT_TRUE(controls(w).timer->isActive());
-    EXPECT_EQ(controls(w).timer->interval(), 1000);
+    EXPECT_TRUE(controls(w).tickTimer->isActive());
+    EXPECT_EQ(controls(w).tickTimer->interval(), 1000);
     ASSERT_NE(w.worker(), nullptr);
 }
 
@@ -54,17 +54,17 @@ TEST(Lifecycle, FirstActivationRunsOnceHoweverOftenActivationIsReported) {
     WindowHarness h(kNow);
     auto& w = h.start();
     pellory::RefreshWorker* worker = w.worker();
-    typeText(controls(w).note, "typed");
+    typeText(controls(w).noteEdit, "typed");
     h.clock.advanceSeconds(86400); // a later activation must not move the calendar either
-    w.FormActivate();
+    w.activateOnce();
     QEvent activation(QEvent::ActivationChange);
     QCoreApplication::sendEvent(&w, &activation);
     w.hide();
     w.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(controls(w).note->toPlainText(), "typed");
+    EXPECT_EQ(controls(w).noteEdit->toPlainText(), "typed");
     EXPECT_EQ(w.worker(), worker);
-    EXPECT_EQ(h.state.CurDate, at(2016, 3, 9));
+    EXPECT_EQ(h.state.currentDay, at(2016, 3, 9));
 }
 
 TEST(Lifecycle, EmptyCacheShowsDownloadingUntilTheFirstFetchFillsTheGrid) {
@@ -72,14 +72,14 @@ TEST(Lifecycle, EmptyCacheShowsDownloadingUntilTheFirstFetchFillsTheGrid) {
     h.transport.setBody(feedXml(feedDay("03-09-2016", 7)));
     h.transport.hold();
     auto& w = h.start();
-    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Downloading news...");
+    EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Downloading news...");
     // The first tick (LastUpdate 0) starts the fetch; the window keeps ticking meanwhile.
     ASSERT_TRUE(waitFor([&] { return h.transport.fetches() == 1; }, 3000));
-    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Downloading news...");
+    EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Downloading news...");
     h.transport.release();
-    ASSERT_TRUE(waitFor([&] { return controls(w).gnews->rowCount() == 7; }, 5000));
-    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Event 0");
-    EXPECT_EQ(h.state.LastUpdate, kNow);
+    ASSERT_TRUE(waitFor([&] { return controls(w).newsGrid->rowCount() == 7; }, 5000));
+    EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Event 0");
+    EXPECT_EQ(h.state.lastUpdate, kNow);
     EXPECT_EQ(w.dayView().rowColors().size(), 7u);
 }
 
@@ -87,9 +87,9 @@ TEST(Lifecycle, FailedFirstFetchReplacesTheDownloadNoticeWithTheDaysStatus) {
     WindowHarness h(kNow);
     h.transport.setBody("<not a feed");
     auto& w = h.start();
-    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Downloading news...");
-    ASSERT_TRUE(waitFor([&] { return controls(w).gnews->cell(3, 0) == "No News"; }, 3000));
-    EXPECT_EQ(h.state.LastUpdate, 0);
+    EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Downloading news...");
+    ASSERT_TRUE(waitFor([&] { return controls(w).newsGrid->cell(3, 0) == "No News"; }, 3000));
+    EXPECT_EQ(h.state.lastUpdate, 0);
     EXPECT_TRUE(h.prompter.boxes.empty());
 }
 
@@ -99,65 +99,65 @@ TEST(Lifecycle, CachedEventsShowAtOnceWithoutTheDownloadNotice) {
                "n1=Rate Decision|USD|1457532000|3\r\n"); // 2016-03-09 14:00 GMT
     h.transport.setBody("not xml");
     auto& w = h.start();
-    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Rate Decision");
-    EXPECT_EQ(controls(w).gnews->cell(1, 0), "2:00 pm");
+    EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Rate Decision");
+    EXPECT_EQ(controls(w).newsGrid->cell(1, 0), "2:00 pm");
     // Two ticks: not due, so no fetch starts (a started one stays busy until collected) and
     // nothing is replaced.
     int ticks = 0;
     int fetchesStarted = 0;
-    QObject::connect(controls(w).timer, &QTimer::timeout, [&] {
+    QObject::connect(controls(w).tickTimer, &QTimer::timeout, [&] {
         ++ticks;
         fetchesStarted += w.worker()->busy();
     });
     ASSERT_TRUE(waitFor([&] { return ticks >= 2; }, 10000));
     EXPECT_EQ(fetchesStarted, 0);
     EXPECT_EQ(h.transport.fetches(), 0);
-    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Rate Decision");
+    EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Rate Decision");
 }
 
 TEST(Lifecycle, NotesStayWithTheirDayAndAnEmptiedNoteIsRemoved) {
     WindowHarness h(kNow);
     auto& w = h.start();
     const TDateTime dayA = at(2016, 3, 9), dayB = at(2016, 3, 10), dayC = at(2016, 3, 11);
-    typeText(controls(w).note, "alpha\nline");
+    typeText(controls(w).noteEdit, "alpha\nline");
     showDay(w, dayB);
-    EXPECT_TRUE(controls(w).note->toPlainText().isEmpty());
-    typeText(controls(w).note, "beta");
+    EXPECT_TRUE(controls(w).noteEdit->toPlainText().isEmpty());
+    typeText(controls(w).noteEdit, "beta");
     showDay(w, dayC);
     showDay(w, dayA);
-    EXPECT_EQ(controls(w).note->toPlainText(), "alpha\nline");
+    EXPECT_EQ(controls(w).noteEdit->toPlainText(), "alpha\nline");
     ASSERT_EQ(h.state.notesList.size(), 2u);
     EXPECT_EQ(h.state.notesList[0].text, "alpha\r\nline");
     EXPECT_EQ(h.state.notesList[1].date, dayB);
 
-    controls(w).note->clear();
+    controls(w).noteEdit->clear();
     showDay(w, dayB);
-    EXPECT_EQ(controls(w).note->toPlainText(), "beta");
+    EXPECT_EQ(controls(w).noteEdit->toPlainText(), "beta");
     ASSERT_EQ(h.state.notesList.size(), 1u);
     EXPECT_EQ(h.state.notesList[0].date, dayB);
     showDay(w, dayA);
-    EXPECT_TRUE(controls(w).note->toPlainText().isEmpty());
+    EXPECT_TRUE(controls(w).noteEdit->toPlainText().isEmpty());
 
     // A click on "Today" returns to the clock's day whatever the calendar shows.
     showDay(w, dayC);
-    EXPECT_EQ(controls(w).lnews->text(), "News for 3/11/2016");
+    EXPECT_EQ(controls(w).newsLabel->text(), "News for 3/11/2016");
     const QPoint p(5, 5);
-    QMouseEvent press(QEvent::MouseButtonPress, p, controls(w).ltoday->mapToGlobal(p),
+    QMouseEvent press(QEvent::MouseButtonPress, p, controls(w).todayLabel->mapToGlobal(p),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, controls(w).ltoday->mapToGlobal(p),
+    QMouseEvent release(QEvent::MouseButtonRelease, p, controls(w).todayLabel->mapToGlobal(p),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(controls(w).ltoday, &press);
-    EXPECT_EQ(h.state.CurDate, dayC); // the release clicks
-    QCoreApplication::sendEvent(controls(w).ltoday, &release);
-    EXPECT_EQ(h.state.CurDate, dayA);
-    EXPECT_EQ(controls(w).cal->selectedDate(), QDate(2016, 3, 9));
-    EXPECT_EQ(controls(w).lnews->text(), "News for Today");
+    QCoreApplication::sendEvent(controls(w).todayLabel, &press);
+    EXPECT_EQ(h.state.currentDay, dayC); // the release clicks
+    QCoreApplication::sendEvent(controls(w).todayLabel, &release);
+    EXPECT_EQ(h.state.currentDay, dayA);
+    EXPECT_EQ(controls(w).calendar->selectedDate(), QDate(2016, 3, 9));
+    EXPECT_EQ(controls(w).newsLabel->text(), "News for Today");
 }
 
 TEST(Lifecycle, CloseWritesTheNoteTypedJustBefore) {
     WindowHarness h(kNow);
     auto& w = h.start();
-    typeText(controls(w).note, "Hi\nthere");
+    typeText(controls(w).noteEdit, "Hi\nthere");
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(w.closed());
     const std::string ini = h.readIni();
@@ -166,7 +166,7 @@ TEST(Lifecycle, CloseWritesTheNoteTypedJustBefore) {
         << ini;
     EXPECT_TRUE(h.state.notesList.empty());
     EXPECT_EQ(w.worker(), nullptr);
-    EXPECT_FALSE(controls(w).timer->isActive());
+    EXPECT_FALSE(controls(w).tickTimer->isActive());
     EXPECT_TRUE(h.prompter.boxes.empty());
 }
 
@@ -174,7 +174,7 @@ TEST(Lifecycle, FailedSaveKeepsTheWindowOpenAndASecondCloseSaves) {
     WindowHarness h(kNow);
     h.writeIni("[Config]\r\nHighNews=1\r\n");
     auto& w = h.start();
-    typeText(controls(w).note, "keep me");
+    typeText(controls(w).noteEdit, "keep me");
     fs::remove(h.iniPath());
     fs::create_directory(h.iniPath()); // neither readable nor replaceable, even for root
 
@@ -189,10 +189,10 @@ TEST(Lifecycle, FailedSaveKeepsTheWindowOpenAndASecondCloseSaves) {
     ASSERT_EQ(h.state.notesList.size(), 1u);
     EXPECT_EQ(h.state.notesList[0].text, "keep me");
     EXPECT_NE(w.worker(), nullptr);
-    EXPECT_TRUE(controls(w).timer->isActive());
-    EXPECT_EQ(controls(w).note->toPlainText(), "keep me");
+    EXPECT_TRUE(controls(w).tickTimer->isActive());
+    EXPECT_EQ(controls(w).noteEdit->toPlainText(), "keep me");
 
-    typeText(controls(w).note, " and more");
+    typeText(controls(w).noteEdit, " and more");
     fs::remove(h.iniPath());
     EXPECT_TRUE(w.close());
     EXPECT_NE(h.readIni().find("n1=6B656570206D6520616E64206D6F7265"), std::string::npos)
@@ -209,7 +209,7 @@ TEST(Lifecycle, UnreadableSettingsFileIsReportedAndLeftUntouched) {
     ASSERT_EQ(h.prompter.boxes.size(), 1u);
     EXPECT_EQ(h.prompter.boxes[0].caption, kTitle);
     EXPECT_TRUE(h.state.settingsUnreadable);
-    typeText(controls(w).note, "lost");
+    typeText(controls(w).noteEdit, "lost");
     EXPECT_TRUE(w.close()); // told, not saved, closed
     ASSERT_EQ(h.prompter.boxes.size(), 2u);
     EXPECT_TRUE(h.prompter.boxes[1].text.contains("untouched"));
@@ -236,7 +236,7 @@ TEST(Lifecycle, ACloseWhoseSaveFailsOffersToQuitAfterWritingARescueCopy) {
     WindowHarness h(kNow);
     auto& w = h.start();
     breakTheSettingsFile(h);
-    typeText(controls(w).note, "rescued");
+    typeText(controls(w).noteEdit, "rescued");
 
     // Kept open: the box names the rescue copy, which holds the note.
     EXPECT_FALSE(w.close());
@@ -259,13 +259,13 @@ TEST(Lifecycle, ACloseWhoseSaveFailsOffersToQuitAfterWritingARescueCopy) {
 TEST(Lifecycle, AutosaveWritesATypedNoteAndSaysWhenSavingFails) {
     WindowHarness h(kNow);
     auto& w = h.start();
-    typeText(controls(w).note, "first");
+    typeText(controls(w).noteEdit, "first");
     ASSERT_TRUE(
         waitFor([&] { return h.readIni().find("n1=6669727374") != std::string::npos; }, 10000));
     EXPECT_FALSE(w.saveFailingSince());
 
     breakTheSettingsFile(h);
-    typeText(controls(w).note, " second");
+    typeText(controls(w).noteEdit, " second");
     ASSERT_TRUE(waitFor([&] { return w.saveFailingSince().has_value(); }, 10000));
     EXPECT_TRUE(h.prompter.boxes.empty()); // autosave never shows a box
     const QString tip = w.dayView().rowToolTip(0);
@@ -274,7 +274,7 @@ TEST(Lifecycle, AutosaveWritesATypedNoteAndSaysWhenSavingFails) {
 
     // The disk is back: the next save clears the failure.
     fs::remove(h.iniPath());
-    typeText(controls(w).note, "!");
+    typeText(controls(w).noteEdit, "!");
     ASSERT_TRUE(waitFor([&] { return !w.saveFailingSince(); }, 10000));
     EXPECT_NE(h.readIni().find("n1=6669727374207365636F6E6421"), std::string::npos);
 }
@@ -290,7 +290,7 @@ TEST_P(SignalPath, TerminationSignalCommitsTheNoteSavesAndQuits) {
         quit = true;
         status = code;
     });
-    typeText(controls(w).note, "signal");
+    typeText(controls(w).noteEdit, "signal");
     std::raise(GetParam());
     ASSERT_TRUE(waitFor([&] { return quit; }, 3000));
     EXPECT_TRUE(w.closed());
@@ -303,12 +303,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalPath, ::testing::Values(SIGTERM, SIGINT,
 TEST(Lifecycle, SessionCommitSavesWithoutClosing) {
     WindowHarness h(kNow);
     auto& w = h.start();
-    typeText(controls(w).note, "session");
+    typeText(controls(w).noteEdit, "session");
     EXPECT_TRUE(w.commitAndSave());
     EXPECT_FALSE(w.closed());
     EXPECT_TRUE(w.isVisible());
     EXPECT_NE(h.readIni().find("n1=73657373696F6E"), std::string::npos);
-    EXPECT_EQ(controls(w).note->toPlainText(), "session");
+    EXPECT_EQ(controls(w).noteEdit->toPlainText(), "session");
 }
 
 } // namespace

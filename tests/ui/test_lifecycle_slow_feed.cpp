@@ -39,14 +39,14 @@ TEST(LifecycleSlowFeed, WindowKeepsTickingAndPaintingWhileTheFeedIsSlow) {
     h.writeIni("[Config]\r\nGMTOffset=0\r\nFeedURL=" + server.url("/ffcal_week_this.xml") + "\r\n");
     h.realTransport = &curl;
     auto& w = h.start();
-    ASSERT_EQ(controls(w).gnews->cell(3, 0), "Downloading news...");
+    ASSERT_EQ(controls(w).newsGrid->cell(3, 0), "Downloading news...");
 
     int ticks = 0;
-    QObject::connect(controls(w).timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(controls(w).tickTimer, &QTimer::timeout, [&] { ++ticks; });
     PaintCounter counter;
-    controls(w).ltoday->installEventFilter(&counter);
+    controls(w).todayLabel->installEventFilter(&counter);
     QTimer repaint;
-    QObject::connect(&repaint, &QTimer::timeout, [&] { controls(w).ltoday->update(); });
+    QObject::connect(&repaint, &QTimer::timeout, [&] { controls(w).todayLabel->update(); });
     repaint.start(100);
 
     ASSERT_TRUE(waitFor([&] { return server.requestCount() == 1; }, 10000));
@@ -56,14 +56,14 @@ TEST(LifecycleSlowFeed, WindowKeepsTickingAndPaintingWhileTheFeedIsSlow) {
     ASSERT_TRUE(waitFor(
         [&] { return ticks >= ticksBefore + 3 && counter.paints >= paintsBefore + 10; }, 30000));
     EXPECT_TRUE(w.worker()->busy());
-    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Downloading news...");
+    EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Downloading news...");
 
     server.release();
-    ASSERT_TRUE(waitFor([&] { return controls(w).gnews->rowCount() == 7; }, 10000));
-    EXPECT_EQ(controls(w).gnews->cell(3, 0), "Event 0");
-    EXPECT_EQ(h.state.LastUpdate, at(2016, 3, 9, 12, 0));
+    ASSERT_TRUE(waitFor([&] { return controls(w).newsGrid->rowCount() == 7; }, 10000));
+    EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Event 0");
+    EXPECT_EQ(h.state.lastUpdate, at(2016, 3, 9, 12, 0));
     EXPECT_EQ(server.requestCount(), 1u);
-    controls(w).ltoday->removeEventFilter(&counter);
+    controls(w).todayLabel->removeEventFilter(&counter);
 }
 
 } // namespace

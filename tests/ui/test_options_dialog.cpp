@@ -1,6 +1,7 @@
 // The options dialog on its own: filling, the click rules, OK and Cancel, placing.
 
 #include "frame_support.h"
+#include "window_support.h"
 #include "ui/options_dialog.h"
 #include "ui/platform_choice.h"
 
@@ -19,6 +20,7 @@ namespace pellory::ui {
 namespace {
 
 using namespace testing;
+using test::controls;
 
 class OptionsDialogTest : public ::testing::Test {
 protected:
@@ -40,16 +42,19 @@ protected:
 
     std::vector<std::string> checkedCodes() const {
         std::vector<std::string> codes;
-        for (int i = 0; i < dialog.ccurrencies->count(); ++i) {
-            if (dialog.ccurrencies->item(i)->checkState() == Qt::Checked)
-                codes.push_back(dialog.ccurrencies->item(i)->text().toStdString());
+        for (int i = 0; i < controls(dialog).currencyList->count(); ++i) {
+            if (controls(dialog).currencyList->item(i)->checkState() == Qt::Checked)
+                codes.push_back(controls(dialog).currencyList->item(i)->text().toStdString());
         }
         return codes;
     }
 
-    QPoint checkMark(int row) const { return dialog.ccurrencies->checkRect(row).center(); }
+    QPoint checkMark(int row) const {
+        return controls(dialog).currencyList->checkRect(row).center();
+    }
     QPoint itemText(int row) const {
-        const QRect r = dialog.ccurrencies->visualItemRect(dialog.ccurrencies->item(row));
+        const QRect r =
+            controls(dialog).currencyList->visualItemRect(controls(dialog).currencyList->item(row));
         return {r.right() - 10, r.center().y()};
     }
 
@@ -76,127 +81,127 @@ TEST_F(OptionsDialogTest, CurrenciesRoundTripThroughTheCommaText) {
         {"\"CNY\" GBP", {"GBP", "CNY"}, "GBP,CNY"},
     };
     for (const Case& c : cases) {
-        state.Currencies = c.stored;
+        state.currencies = c.stored;
         open();
         EXPECT_EQ(checkedCodes(), c.checked) << c.stored;
-        dialog.bokClick();
-        EXPECT_EQ(state.Currencies, c.storedByOk) << c.stored;
+        dialog.applyAndClose();
+        EXPECT_EQ(state.currencies, c.storedByOk) << c.stored;
     }
 }
 
 TEST_F(OptionsDialogTest, EachOpeningShowsExactlyTheSettings) {
-    state.Currencies = "EUR";
-    state.HighNews = false;
-    state.MediumNews = false;
-    state.LowNews = true;
+    state.currencies = "EUR";
+    state.highNews = false;
+    state.mediumNews = false;
+    state.lowNews = true;
     open();
     // Left behind by an opening that ends with Cancel.
-    dialog.ccurrencies->item(2)->setCheckState(Qt::Checked);
-    dialog.chigh->setChecked(true);
-    dialog.clow->setChecked(false);
-    dialog.bcancelClick();
-    EXPECT_EQ(state.Currencies, "EUR");
-    EXPECT_FALSE(state.HighNews);
+    controls(dialog).currencyList->item(2)->setCheckState(Qt::Checked);
+    controls(dialog).highBox->setChecked(true);
+    controls(dialog).lowBox->setChecked(false);
+    dialog.closeWithoutApplying();
+    EXPECT_EQ(state.currencies, "EUR");
+    EXPECT_FALSE(state.highNews);
 
     open();
     EXPECT_EQ(checkedCodes(), std::vector<std::string>{"EUR"});
-    EXPECT_FALSE(dialog.chigh->isChecked());
-    EXPECT_FALSE(dialog.cmedium->isChecked());
-    EXPECT_TRUE(dialog.clow->isChecked());
+    EXPECT_FALSE(controls(dialog).highBox->isChecked());
+    EXPECT_FALSE(controls(dialog).mediumBox->isChecked());
+    EXPECT_TRUE(controls(dialog).lowBox->isChecked());
 
     // A hand-edited file without any level: shown as it is; the rule waits for the user.
-    state.LowNews = false;
+    state.lowNews = false;
     open();
-    EXPECT_FALSE(dialog.chigh->isChecked() || dialog.cmedium->isChecked() ||
-                 dialog.clow->isChecked());
+    EXPECT_FALSE(controls(dialog).highBox->isChecked() || controls(dialog).mediumBox->isChecked() ||
+                 controls(dialog).lowBox->isChecked());
 }
 
 TEST_F(OptionsDialogTest, UncheckingTheLastCurrencyByMouseChecksUsd) {
-    state.Currencies = "EUR";
+    state.currencies = "EUR";
     open();
-    mouseClick(dialog.ccurrencies->viewport(), checkMark(1));
+    mouseClick(controls(dialog).currencyList->viewport(), checkMark(1));
     EXPECT_EQ(checkedCodes(), std::vector<std::string>{"USD"});
 }
 
 TEST_F(OptionsDialogTest, UncheckingTheLastCurrencyBySpaceOrDoubleClickLeavesNone) {
-    state.Currencies = "EUR";
+    state.currencies = "EUR";
     open();
-    dialog.ccurrencies->setCurrentRow(1);
-    keyClick(dialog.ccurrencies, Qt::Key_Space);
+    controls(dialog).currencyList->setCurrentRow(1);
+    keyClick(controls(dialog).currencyList, Qt::Key_Space);
     EXPECT_TRUE(checkedCodes().empty());
-    dialog.bokClick();
-    EXPECT_EQ(state.Currencies, "");
+    dialog.applyAndClose();
+    EXPECT_EQ(state.currencies, "");
 
-    state.Currencies = "EUR";
+    state.currencies = "EUR";
     open();
     // A single click on the name only selects; the double click toggles once.
-    mouseDoubleClick(dialog.ccurrencies->viewport(), itemText(1));
+    mouseDoubleClick(controls(dialog).currencyList->viewport(), itemText(1));
     EXPECT_TRUE(checkedCodes().empty());
-    dialog.bokClick();
-    EXPECT_EQ(state.Currencies, "");
+    dialog.applyAndClose();
+    EXPECT_EQ(state.currencies, "");
 
     // A key that moves the selection is a click: the rule runs.
     open();
-    keyClick(dialog.ccurrencies, Qt::Key_Down);
+    keyClick(controls(dialog).currencyList, Qt::Key_Down);
     EXPECT_EQ(checkedCodes(), std::vector<std::string>{"USD"});
 }
 
 TEST_F(OptionsDialogTest, ClickingAnotherItemsNameChangesNoCheck) {
-    state.Currencies = "EUR,GBP";
+    state.currencies = "EUR,GBP";
     open();
-    mouseClick(dialog.ccurrencies->viewport(), itemText(4));
-    EXPECT_EQ(dialog.ccurrencies->currentRow(), 4);
+    mouseClick(controls(dialog).currencyList->viewport(), itemText(4));
+    EXPECT_EQ(controls(dialog).currencyList->currentRow(), 4);
     EXPECT_EQ(checkedCodes(), (std::vector<std::string>{"EUR", "GBP"}));
-    mouseClick(dialog.ccurrencies->viewport(), checkMark(4));
+    mouseClick(controls(dialog).currencyList->viewport(), checkMark(4));
     EXPECT_EQ(checkedCodes(), (std::vector<std::string>{"EUR", "GBP", "JPY"}));
 }
 
 TEST_F(OptionsDialogTest, HighStaysWhenTheThreeLevelsAreCleared) {
     open();
-    dialog.chigh->click();
-    dialog.cmedium->click();
-    dialog.clow->click();
-    EXPECT_TRUE(dialog.chigh->isChecked());
-    EXPECT_FALSE(dialog.cmedium->isChecked());
-    EXPECT_FALSE(dialog.clow->isChecked());
-    dialog.cholidays->click();
-    EXPECT_FALSE(dialog.cholidays->isChecked());
+    controls(dialog).highBox->click();
+    controls(dialog).mediumBox->click();
+    controls(dialog).lowBox->click();
+    EXPECT_TRUE(controls(dialog).highBox->isChecked());
+    EXPECT_FALSE(controls(dialog).mediumBox->isChecked());
+    EXPECT_FALSE(controls(dialog).lowBox->isChecked());
+    controls(dialog).holidaysBox->click();
+    EXPECT_FALSE(controls(dialog).holidaysBox->isChecked());
     // High alone can still be cleared once another level is on.
-    dialog.cmedium->click();
-    dialog.chigh->click();
-    EXPECT_FALSE(dialog.chigh->isChecked());
+    controls(dialog).mediumBox->click();
+    controls(dialog).highBox->click();
+    EXPECT_FALSE(controls(dialog).highBox->isChecked());
 }
 
 TEST_F(OptionsDialogTest, AnIntervalOutsideTheListShowsEmptyAndIsStoredAsMinusOne) {
-    state.UpdateInterval = 7;
+    state.updateInterval = 7;
     open();
-    EXPECT_EQ(dialog.cinterval->currentIndex(), -1);
-    EXPECT_EQ(dialog.cinterval->currentText(), "");
-    dialog.bokClick();
-    EXPECT_EQ(state.UpdateInterval, -1);
+    EXPECT_EQ(controls(dialog).intervalBox->currentIndex(), -1);
+    EXPECT_EQ(controls(dialog).intervalBox->currentText(), "");
+    dialog.applyAndClose();
+    EXPECT_EQ(state.updateInterval, -1);
 
-    state.UpdateInterval = 4;
+    state.updateInterval = 4;
     open();
-    EXPECT_EQ(dialog.cinterval->currentText(), "Hour");
+    EXPECT_EQ(controls(dialog).intervalBox->currentText(), "Hour");
     // Only the inner part of the drop-down shows, inside its frame.
-    EXPECT_EQ(dialog.cinterval->mask().boundingRect(), QRect(2, 2, 68, 18));
+    EXPECT_EQ(controls(dialog).intervalBox->mask().boundingRect(), QRect(2, 2, 68, 18));
 }
 
 TEST_F(OptionsDialogTest, OkCopiesEveryControlAndRunsTheDayChangeWhileShown) {
     open();
-    dialog.ctray->setChecked(true);
-    dialog.cmedium->setChecked(false);
-    dialog.cholidays->setChecked(false);
-    dialog.cinterval->setCurrentIndex(6);
-    dialog.ccurrencies->item(0)->setCheckState(Qt::Unchecked);
-    mouseClick(dialog.bok, {40, 11});
-    EXPECT_TRUE(state.MinimizeToTray);
-    EXPECT_TRUE(state.HighNews);
-    EXPECT_FALSE(state.MediumNews);
-    EXPECT_TRUE(state.LowNews);
-    EXPECT_FALSE(state.Holidays);
-    EXPECT_EQ(state.UpdateInterval, 6);
-    EXPECT_EQ(state.Currencies, "EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY");
+    controls(dialog).trayBox->setChecked(true);
+    controls(dialog).mediumBox->setChecked(false);
+    controls(dialog).holidaysBox->setChecked(false);
+    controls(dialog).intervalBox->setCurrentIndex(6);
+    controls(dialog).currencyList->item(0)->setCheckState(Qt::Unchecked);
+    mouseClick(controls(dialog).okButton, {40, 11});
+    EXPECT_TRUE(state.minimizeToTray);
+    EXPECT_TRUE(state.highNews);
+    EXPECT_FALSE(state.mediumNews);
+    EXPECT_TRUE(state.lowNews);
+    EXPECT_FALSE(state.holidays);
+    EXPECT_EQ(state.updateInterval, 6);
+    EXPECT_EQ(state.currencies, "EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY");
     EXPECT_EQ(dayChanges, 1);
     EXPECT_TRUE(dialogShownAtDayChange);
     EXPECT_FALSE(dialog.isVisible());
@@ -206,32 +211,32 @@ TEST_F(OptionsDialogTest, OkCopiesEveryControlAndRunsTheDayChangeWhileShown) {
 TEST_F(OptionsDialogTest, OkWithUnchangedControlsStillRunsTheDayChange) {
     const AppState before = state;
     open();
-    dialog.bokClick();
+    dialog.applyAndClose();
     EXPECT_EQ(dayChanges, 1);
-    EXPECT_EQ(state.Currencies, before.Currencies);
-    EXPECT_EQ(state.UpdateInterval, before.UpdateInterval);
+    EXPECT_EQ(state.currencies, before.currencies);
+    EXPECT_EQ(state.updateInterval, before.updateInterval);
 }
 
 TEST_F(OptionsDialogTest, EnterIsOkAndEscIsCancelWhateverHasTheFocus) {
     open();
-    dialog.ctray->setChecked(true);
-    keyClick(dialog.ccurrencies, Qt::Key_Escape);
+    controls(dialog).trayBox->setChecked(true);
+    keyClick(controls(dialog).currencyList, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_FALSE(state.MinimizeToTray);
+    EXPECT_FALSE(state.minimizeToTray);
     EXPECT_EQ(dayChanges, 0);
     // Cancel leaves the controls as they were until the next opening fills them.
-    EXPECT_TRUE(dialog.ctray->isChecked());
+    EXPECT_TRUE(controls(dialog).trayBox->isChecked());
 
     open();
-    dialog.ctray->setChecked(true);
-    keyClick(dialog.cinterval, Qt::Key_Return);
+    controls(dialog).trayBox->setChecked(true);
+    keyClick(controls(dialog).intervalBox, Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_TRUE(state.MinimizeToTray);
+    EXPECT_TRUE(state.minimizeToTray);
     EXPECT_EQ(dayChanges, 1);
 
     open();
-    keyClick(dialog.chigh, Qt::Key_Enter);
+    keyClick(controls(dialog).highBox, Qt::Key_Enter);
     EXPECT_EQ(dayChanges, 2);
 }
 
@@ -242,39 +247,39 @@ TEST_F(OptionsDialogTest, WithoutANotificationAreaTheTrayBoxIsDisabledAndKeepsTh
     dialog.trayAvailable = [&] { return trayThere; };
     for (const bool setting : {true, false}) {
         SCOPED_TRACE(setting);
-        state.MinimizeToTray = setting;
+        state.minimizeToTray = setting;
         trayThere = false;
         open();
-        EXPECT_FALSE(dialog.ctray->isEnabled());
-        EXPECT_EQ(dialog.ctray->isChecked(), setting);
-        EXPECT_EQ(dialog.ctray->toolTip().toStdString(), kNoNotificationArea);
-        mouseClick(dialog.ctray, dialog.ctray->rect().center());
-        keyClick(dialog.ctray, Qt::Key_Space);
-        dialog.bokClick();
-        EXPECT_EQ(state.MinimizeToTray, setting);
+        EXPECT_FALSE(controls(dialog).trayBox->isEnabled());
+        EXPECT_EQ(controls(dialog).trayBox->isChecked(), setting);
+        EXPECT_EQ(controls(dialog).trayBox->toolTip().toStdString(), kNoNotificationArea);
+        mouseClick(controls(dialog).trayBox, controls(dialog).trayBox->rect().center());
+        keyClick(controls(dialog).trayBox, Qt::Key_Space);
+        dialog.applyAndClose();
+        EXPECT_EQ(state.minimizeToTray, setting);
 
         trayThere = true;
         open();
-        EXPECT_TRUE(dialog.ctray->isEnabled());
-        EXPECT_TRUE(dialog.ctray->toolTip().isEmpty());
-        mouseClick(dialog.ctray, dialog.ctray->rect().center());
-        dialog.bokClick();
-        EXPECT_EQ(state.MinimizeToTray, !setting);
+        EXPECT_TRUE(controls(dialog).trayBox->isEnabled());
+        EXPECT_TRUE(controls(dialog).trayBox->toolTip().isEmpty());
+        mouseClick(controls(dialog).trayBox, controls(dialog).trayBox->rect().center());
+        dialog.applyAndClose();
+        EXPECT_EQ(state.minimizeToTray, !setting);
     }
 }
 
 TEST_F(OptionsDialogTest, EveryOpeningCentresOnTheOwnerAfterADrag) {
     open(QRect(100, 100, 615, 410));
     EXPECT_EQ(dialog.pos(), QPoint(263, 155));
-    mouseDrag(dialog.lheader, {10, 5}, {-40, 65});
+    mouseDrag(controls(dialog).headerLabel, {10, 5}, {-40, 65});
     EXPECT_EQ(dialog.pos(), QPoint(213, 215));
     mouseDrag(&dialog, {5, 150}, {25, 150});
     EXPECT_EQ(dialog.pos(), QPoint(233, 215));
-    dialog.bcancelClick();
+    dialog.closeWithoutApplying();
 
     open(QRect(100, 100, 615, 410));
     EXPECT_EQ(dialog.pos(), QPoint(263, 155));
-    dialog.bcancelClick();
+    dialog.closeWithoutApplying();
 }
 
 TEST_F(OptionsDialogTest, ImpactBoxesShowTheirTextsAndColoursAndTheShapesFrameTheButtons) {
@@ -282,18 +287,18 @@ TEST_F(OptionsDialogTest, ImpactBoxesShowTheirTextsAndColoursAndTheShapesFrameTh
     const QImage image = dialog.grab().toImage();
     const auto boxColour = [&](QWidget* box) {
         // The right part of the box, past its text.
-        return image.pixelColor(dialog.gnews->x() + box->x() + box->width() - 3,
-                                dialog.gnews->y() + box->y() + box->height() / 2);
+        return image.pixelColor(controls(dialog).newsGroup->x() + box->x() + box->width() - 3,
+                                controls(dialog).newsGroup->y() + box->y() + box->height() / 2);
     };
     const struct {
         QCheckBox* box;
         const char* text;
         QColor colour;
     } boxes[] = {
-        {dialog.chigh, "High", QColor(221, 0, 0)},
-        {dialog.cmedium, "Medium", QColor(228, 135, 30)},
-        {dialog.clow, "Low", QColor(239, 218, 3)},
-        {dialog.cholidays, "Holidays", QColor(220, 220, 220)},
+        {controls(dialog).highBox, "High", QColor(221, 0, 0)},
+        {controls(dialog).mediumBox, "Medium", QColor(228, 135, 30)},
+        {controls(dialog).lowBox, "Low", QColor(239, 218, 3)},
+        {controls(dialog).holidaysBox, "Holidays", QColor(220, 220, 220)},
     };
     for (const auto& b : boxes) {
         EXPECT_EQ(b.box->text().toStdString(), b.text);
@@ -301,12 +306,14 @@ TEST_F(OptionsDialogTest, ImpactBoxesShowTheirTextsAndColoursAndTheShapesFrameTh
     }
     // The grey outlines behind the flat buttons, and the frame around the drop-down's inner part.
     const QColor grey(119, 119, 119);
-    EXPECT_EQ(image.pixelColor(OptionsDialog::sok.left(), OptionsDialog::sok.center().y()), grey);
-    EXPECT_EQ(image.pixelColor(OptionsDialog::scancel.right(), OptionsDialog::scancel.center().y()),
+    EXPECT_EQ(image.pixelColor(OptionsDialog::kOkRect.left(), OptionsDialog::kOkRect.center().y()),
               grey);
-    EXPECT_EQ(
-        image.pixelColor(OptionsDialog::sinterval.left(), OptionsDialog::sinterval.center().y()),
-        dialog.palette().color(QPalette::WindowText));
+    EXPECT_EQ(image.pixelColor(OptionsDialog::kCancelRect.right(),
+                               OptionsDialog::kCancelRect.center().y()),
+              grey);
+    EXPECT_EQ(image.pixelColor(OptionsDialog::kIntervalRect.left(),
+                               OptionsDialog::kIntervalRect.center().y()),
+              dialog.palette().color(QPalette::WindowText));
 }
 
 } // namespace

@@ -89,12 +89,12 @@ TEST(ScaledFrames, OneLineInsideTheWidgetEqualOnEverySide) {
     auto& w = h.start();
     const auto darkLine = [](QRgb c) { return qGray(c) < 110; };
     {
-        SCOPED_TRACE("gnews (the grid)");
-        expectEvenFrame(frameSides(grabOf(controls(w).gnews), darkLine));
+        SCOPED_TRACE("newsGrid");
+        expectEvenFrame(frameSides(grabOf(controls(w).newsGrid), darkLine));
     }
     {
-        SCOPED_TRACE("notep (the note's panel)");
-        expectEvenFrame(frameSides(grabOf(controls(w).notep), darkLine));
+        SCOPED_TRACE("notePanel");
+        expectEvenFrame(frameSides(grabOf(controls(w).notePanel), darkLine));
     }
     ui::OptionsDialog dialog(h.state, nullptr);
     dialog.fillFromSettings();
@@ -102,7 +102,7 @@ TEST(ScaledFrames, OneLineInsideTheWidgetEqualOnEverySide) {
     ui::testing::processEvents();
     {
         SCOPED_TRACE("the options' \"Display News\" box");
-        const QImage image = grabOf(dialog.gnews);
+        const QImage image = grabOf(controls(dialog).newsGroup);
         // Its top line runs through the caption: measure from the first dark row at the left.
         int line = 0;
         while (line < image.height() && !darkLine(image.pixel(0, line)))
@@ -113,7 +113,7 @@ TEST(ScaledFrames, OneLineInsideTheWidgetEqualOnEverySide) {
     }
     {
         SCOPED_TRACE("the currencies' list");
-        expectEvenFrame(frameSides(grabOf(dialog.ccurrencies), darkLine));
+        expectEvenFrame(frameSides(grabOf(controls(dialog).currencyList), darkLine));
     }
 }
 
@@ -149,9 +149,9 @@ TEST(ScaledGlyphs, PixelArtInWholeDevicePixelsWithTwoLevels) {
         QToolButton* button;
         QImage glyph;
     } const cases[] = {
-        {"bminimize", controls(w).bminimize, ui::minimizeGlyph()},
-        {"bmenu", controls(w).bmenu, ui::menuGlyph()},
-        {"bontop", controls(w).bontop, ui::onTopGlyph(false)},
+        {"minimizeButton", controls(w).minimizeButton, ui::minimizeGlyph()},
+        {"menuButton", controls(w).menuButton, ui::menuGlyph()},
+        {"onTopButton", controls(w).onTopButton, ui::onTopGlyph(false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +181,7 @@ TEST(ScaledGlyphs, TheMonthArrowsKeepTwoLevels) {
     const int k = std::max(1, static_cast<int>(scale() + 0.5));
     WindowHarness h(kToday);
     auto& w = h.start();
-    ui::DayCalendar* cal = controls(w).cal;
+    ui::DayCalendar* cal = controls(w).calendar;
     const QImage image = grabOf(cal);
     const QRgb silver = QColor(192, 192, 192).rgb();
     for (const auto zone :

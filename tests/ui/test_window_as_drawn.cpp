@@ -75,21 +75,21 @@ TEST(Typefaces, LabelsAndGridUseTahomaFromFontsWine) {
     REQUIRE_TAHOMA();
     WindowHarness h(kToday);
     auto& w = h.start();
-    for (QLabel* label :
-         {controls(w).ltoday, controls(w).lnews, controls(w).lnotes, controls(w).linfo}) {
+    for (QLabel* label : {controls(w).todayLabel, controls(w).newsLabel, controls(w).notesLabel,
+                          controls(w).infoLabel}) {
         SCOPED_TRACE(label->text().toStdString());
         EXPECT_EQ(QFontInfo(label->font()).family(), "Tahoma");
     }
-    EXPECT_TRUE(QFontInfo(controls(w).lnews->font()).bold());
-    EXPECT_EQ(QFontInfo(controls(w).note->font()).family(), "Tahoma");
-    const QFontInfo grid(controls(w).gnews->font());
+    EXPECT_TRUE(QFontInfo(controls(w).newsLabel->font()).bold());
+    EXPECT_EQ(QFontInfo(controls(w).noteEdit->font()).family(), "Tahoma");
+    const QFontInfo grid(controls(w).newsGrid->font());
     EXPECT_EQ(grid.family(), "Tahoma");
     EXPECT_EQ(grid.pixelSize(), 11);
     // The note is in the window's font, not in the default of what names none of its own...
-    EXPECT_EQ(QFontInfo(controls(w).note->font()).pixelSize(), 13);
-    EXPECT_EQ(controls(w).note->document()->defaultFont().pixelSize(), 13);
+    EXPECT_EQ(QFontInfo(controls(w).noteEdit->font()).pixelSize(), 13);
+    EXPECT_EQ(controls(w).noteEdit->document()->defaultFont().pixelSize(), 13);
     // ... which is the dialog typeface, as the note's menu shows.
-    const std::unique_ptr<QMenu> menu(controls(w).note->createStandardContextMenu());
+    const std::unique_ptr<QMenu> menu(controls(w).noteEdit->createStandardContextMenu());
     const QFontInfo menuFont(menu->font());
     EXPECT_EQ(menuFont.family(), "Tahoma");
     EXPECT_EQ(menuFont.pixelSize(), 11);
@@ -100,15 +100,15 @@ TEST(Typefaces, LabelsAndGridUseTahomaFromFontsWine) {
 TEST(CalendarInPanel, EdgeColumnsStayStillAndInsideWhateverIsSelected) {
     WindowHarness h(kToday);
     auto& w = h.start();
-    ui::DayCalendar* cal = controls(w).cal;
+    ui::DayCalendar* cal = controls(w).calendar;
     const int lastCol = ui::DayCalendar::kDays - 1;
-    EXPECT_LE(cal->height(), controls(w).calp->height());
+    EXPECT_LE(cal->height(), controls(w).calendarPanel->height());
     // The calendar fills its panel from the top-left corner: its cells are the panel's too.
     ASSERT_EQ(cal->pos(), QPoint(0, 0));
 
     // Weeks 2 and 3 hold the same days in every selection below and are never selected.
     const auto snapshot = [&] {
-        const QImage image = grabOf(controls(w).calp);
+        const QImage image = grabOf(controls(w).calendarPanel);
         std::vector<QRect> shapes;
         for (int week : {2, 3})
             for (int col : {0, lastCol}) {
@@ -133,7 +133,7 @@ TEST(CalendarInPanel, EdgeColumnsStayStillAndInsideWhateverIsSelected) {
         EXPECT_TRUE(cell.contains(ink));
         // Fully inside the panel, with the panel's edge not touching the number.
         EXPECT_GE(ink.left(), 1);
-        EXPECT_LE(ink.right(), controls(w).calp->width() - 2);
+        EXPECT_LE(ink.right(), controls(w).calendarPanel->width() - 2);
     }
 
     // The edge columns of week 1 (a Monday and a Sunday, or the other way round where weeks
@@ -168,7 +168,7 @@ TEST(CalendarInPanel, EdgeColumnsStayStillAndInsideWhateverIsSelected) {
 TEST(CalendarClicks, ADayCellAndTheMonthArrowRunTheDayChange) {
     WindowHarness h(kToday);
     auto& w = h.start();
-    ui::DayCalendar* cal = controls(w).cal;
+    ui::DayCalendar* cal = controls(w).calendar;
 
     // A day cell: the date it shows becomes the shown day once the release has been handled.
     const QRect cell = cal->cellRect(2, 2);
@@ -176,19 +176,19 @@ TEST(CalendarClicks, ADayCellAndTheMonthArrowRunTheDayChange) {
     ASSERT_EQ(date.month(), 12);
     mousePress(cal, cell.center());
     mouseRelease(cal, cell.center());
-    ASSERT_TRUE(waitFor([&] { return h.state.CurDate == ui::fromQDate(date); }));
-    EXPECT_EQ(controls(w).lnews->text().toStdString(),
+    ASSERT_TRUE(waitFor([&] { return h.state.currentDay == ui::fromQDate(date); }));
+    EXPECT_EQ(controls(w).newsLabel->text().toStdString(),
               "News for " + h.formats.formatDate(ui::fromQDate(date)));
 
     // The program moves the calendar's date without a click: the shown day stays.
     cal->setSelectedDate(QDate(2026, 12, 3));
     ui::testing::processEvents();
-    ASSERT_EQ(h.state.CurDate, ui::fromQDate(date));
+    ASSERT_EQ(h.state.currentDay, ui::fromQDate(date));
 
     // The previous-month arrow turns the page and runs the day change with the date held.
     const QPoint previous = cal->zoneRect(ui::DayCalendar::Zone::PreviousMonth).center();
     mouseClick(cal, previous);
-    ASSERT_TRUE(waitFor([&] { return h.state.CurDate == at(2026, 12, 3); }));
+    ASSERT_TRUE(waitFor([&] { return h.state.currentDay == at(2026, 12, 3); }));
     EXPECT_EQ(cal->monthShown(), 11);
     EXPECT_EQ(cal->selectedDate(), QDate(2026, 12, 3));
 
@@ -197,7 +197,7 @@ TEST(CalendarClicks, ADayCellAndTheMonthArrowRunTheDayChange) {
     mousePress(cal, previous, Qt::RightButton);
     mouseRelease(cal, previous, Qt::RightButton);
     ui::testing::processEvents();
-    EXPECT_EQ(h.state.CurDate, at(2026, 12, 3));
+    EXPECT_EQ(h.state.currentDay, at(2026, 12, 3));
     EXPECT_EQ(cal->monthShown(), 12);
 }
 
@@ -207,8 +207,8 @@ TEST(KeyboardOrder, TabGoesFromGridToNoteToCalendarAndRound) {
     WindowHarness h(kToday);
     auto& w = h.start();
     w.activateWindow();
-    controls(w).gnews->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == controls(w).gnews; }));
+    controls(w).newsGrid->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == controls(w).newsGrid; }));
 
     // The key carries its character, as a keyboard's does: an editor that takes it types it.
     const auto tab = [](Qt::Key key = Qt::Key_Tab) {
@@ -222,18 +222,19 @@ TEST(KeyboardOrder, TabGoesFromGridToNoteToCalendarAndRound) {
         return QApplication::focusWidget();
     };
     const auto inCalendar = [&](QWidget* widget) {
-        return widget && (widget == controls(w).cal || controls(w).cal->isAncestorOf(widget));
+        return widget &&
+               (widget == controls(w).calendar || controls(w).calendar->isAncestorOf(widget));
     };
 
-    EXPECT_EQ(tab(), controls(w).note);
-    typeText(controls(w).note, QStringLiteral("ab"));
+    EXPECT_EQ(tab(), controls(w).noteEdit);
+    typeText(controls(w).noteEdit, QStringLiteral("ab"));
     EXPECT_TRUE(inCalendar(tab()));
-    EXPECT_EQ(tab(), controls(w).gnews);
+    EXPECT_EQ(tab(), controls(w).newsGrid);
     // And backwards.
     EXPECT_TRUE(inCalendar(tab(Qt::Key_Backtab)));
-    EXPECT_EQ(tab(Qt::Key_Backtab), controls(w).note);
-    EXPECT_EQ(controls(w).note->toPlainText(), "ab");
-    EXPECT_FALSE(controls(w).note->toPlainText().contains(QLatin1Char('\t')));
+    EXPECT_EQ(tab(Qt::Key_Backtab), controls(w).noteEdit);
+    EXPECT_EQ(controls(w).noteEdit->toPlainText(), "ab");
+    EXPECT_FALSE(controls(w).noteEdit->toPlainText().contains(QLatin1Char('\t')));
 }
 
 // ---- The grid's text ----
@@ -246,7 +247,7 @@ TEST(GridText, TimesAreDrawnInTheEightPointDialogTypeface) {
     h.addEvent(at(2026, 12, 9, 11, 0), "USD", "Eleven", impactHigh);
     h.addEvent(at(2026, 12, 9, 12, 0), "EUR", "Noon", impactLow);
     auto& w = h.start();
-    ASSERT_EQ(controls(w).gnews->cell(1, 0), "11:00 am");
+    ASSERT_EQ(controls(w).newsGrid->cell(1, 0), "11:00 am");
     ASSERT_EQ(w.dayView().nextRow(), 1);
     const QImage image = h.gridImage();
 
@@ -254,7 +255,7 @@ TEST(GridText, TimesAreDrawnInTheEightPointDialogTypeface) {
     const QFontMetrics metrics(expected);
     const QRect tight = metrics.tightBoundingRect(QStringLiteral("11:00 am"));
     // Column 1 of row 0, in the grid's image (its border is one pixel).
-    const QRect cell = controls(w).gnews->cellRect(1, 0).translated(1, 1);
+    const QRect cell = controls(w).newsGrid->cellRect(1, 0).translated(1, 1);
     const QRect ink = inkIn(image, cell);
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_NEAR(ink.height(), tight.height(), 1);
@@ -297,7 +298,7 @@ TEST(Typefaces, BoldLabelsAreBoldAndEvenlySpaced) {
 // face: Tahoma, the condensed stand-in, and the plain one.
 TEST(Typefaces, ALabelShrinksByWholePixelsUntilItsTextFits) {
     const QString text = QStringLiteral("Update News every");
-    const int room = ui::OptionsDialog::sinterval.left() - 2 - 42;
+    const int room = ui::OptionsDialog::kIntervalRect.left() - 2 - 42;
     for (const char* family : {"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"}) {
         SCOPED_TRACE(family);
         QFont font{QString::fromLatin1(family)};
@@ -343,20 +344,20 @@ TEST(OnTopPin, TheStandingPinShowsWhileHeldAndWhilePressed) {
     const auto standing = greyShape(ui::onTopGlyph(true).convertToFormat(QImage::Format_RGB32));
     const auto lying = greyShape(ui::onTopGlyph(false).convertToFormat(QImage::Format_RGB32));
     ASSERT_NE(standing, lying);
-    const QPoint middle = controls(w).bontop->rect().center();
-    const auto shown = [&] { return greyShape(grabOf(controls(w).bontop)); };
+    const QPoint middle = controls(w).onTopButton->rect().center();
+    const auto shown = [&] { return greyShape(grabOf(controls(w).onTopButton)); };
 
-    ASSERT_FALSE(controls(w).bontop->isChecked());
+    ASSERT_FALSE(controls(w).onTopButton->isChecked());
     EXPECT_EQ(shown(), lying);
-    mousePress(controls(w).bontop, middle);
+    mousePress(controls(w).onTopButton, middle);
     EXPECT_EQ(shown(), standing) << "held down while released";
-    mouseRelease(controls(w).bontop, middle);
-    ASSERT_TRUE(controls(w).bontop->isChecked());
+    mouseRelease(controls(w).onTopButton, middle);
+    ASSERT_TRUE(controls(w).onTopButton->isChecked());
     EXPECT_EQ(shown(), standing);
-    mousePress(controls(w).bontop, middle);
+    mousePress(controls(w).onTopButton, middle);
     EXPECT_EQ(shown(), standing) << "held down while pressed";
-    mouseRelease(controls(w).bontop, middle);
-    ASSERT_FALSE(controls(w).bontop->isChecked());
+    mouseRelease(controls(w).onTopButton, middle);
+    ASSERT_FALSE(controls(w).onTopButton->isChecked());
     EXPECT_EQ(shown(), lying);
 }
 
@@ -374,7 +375,7 @@ protected:
 };
 
 TEST_F(OptionsDrawn, TheGroupBoxFrameIsOneLineRunningThroughItsCaption) {
-    const QImage image = grabOf(dialog.gnews);
+    const QImage image = grabOf(controls(dialog).newsGroup);
     const int w = image.width();
     // The top line: the first dark row at the left edge, which runs left of the caption.
     int line = -1;
@@ -388,7 +389,7 @@ TEST_F(OptionsDrawn, TheGroupBoxFrameIsOneLineRunningThroughItsCaption) {
     EXPECT_TRUE(dark(image.pixelColor(w - 5, line))) << "right of the caption";
     // The caption's letters reach above and below the line.
     const int captionWidth =
-        QFontMetrics(dialog.gnews->font()).horizontalAdvance(dialog.gnews->title());
+        QFontMetrics(controls(dialog).newsGroup->font()).horizontalAdvance(controls(dialog).newsGroup->title());
     const QRect caption = inkIn(image, QRect(9, 0, captionWidth, line + 12));
     ASSERT_FALSE(caption.isEmpty());
     EXPECT_LT(caption.top(), line);
@@ -404,9 +405,9 @@ TEST_F(OptionsDrawn, TheGroupBoxFrameIsOneLineRunningThroughItsCaption) {
 
 TEST_F(OptionsDrawn, TheDropDownShowsFocusInsideItsVisiblePart) {
     const QRect visible(2, 2, 68, 18);
-    const QColor highlight = dialog.cinterval->palette().color(QPalette::Highlight);
+    const QColor highlight = controls(dialog).intervalBox->palette().color(QPalette::Highlight);
     const auto highlighted = [&] {
-        const QImage image = grabOf(dialog.cinterval);
+        const QImage image = grabOf(controls(dialog).intervalBox);
         int n = 0;
         for (int y = visible.top(); y <= visible.bottom(); ++y)
             for (int x = visible.left(); x <= visible.right(); ++x)
@@ -414,22 +415,23 @@ TEST_F(OptionsDrawn, TheDropDownShowsFocusInsideItsVisiblePart) {
         return n;
     };
     dialog.activateWindow();
-    dialog.ccurrencies->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(waitFor([&] { return dialog.ccurrencies->hasFocus(); }));
+    controls(dialog).currencyList->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([&] { return controls(dialog).currencyList->hasFocus(); }));
     EXPECT_EQ(highlighted(), 0);
-    dialog.cinterval->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(waitFor([&] { return dialog.cinterval->hasFocus(); }));
+    controls(dialog).intervalBox->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([&] { return controls(dialog).intervalBox->hasFocus(); }));
     EXPECT_GT(highlighted(), 300);
 }
 
 TEST_F(OptionsDrawn, UpdateNewsEveryKeepsClearOfTheDropDownsFrame) {
     REQUIRE_TAHOMA();
     // The ink of the whole text fits the label.
-    EXPECT_LT(
-        QFontMetrics(dialog.linterval->font()).tightBoundingRect(dialog.linterval->text()).right(),
-        dialog.linterval->width());
+    EXPECT_LT(QFontMetrics(controls(dialog).intervalLabel->font())
+                  .tightBoundingRect(controls(dialog).intervalLabel->text())
+                  .right(),
+              controls(dialog).intervalLabel->width());
     const QImage image = grabOf(&dialog);
-    const QRect frame = ui::OptionsDialog::sinterval;
+    const QRect frame = ui::OptionsDialog::kIntervalRect;
     const QRect ink = inkIn(image, QRect(42, 182, frame.left() - 42, 16));
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_LT(ink.right(), frame.left() - 1) << "the label touches the frame";

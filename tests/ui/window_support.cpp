@@ -3,11 +3,15 @@
 #include "model/version.h"
 #include "ui/day_calendar.h"
 #include "ui/news_grid.h"
+#include "ui/options_dialog.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -53,7 +57,8 @@ std::vector<FeedEvent> feedDay(const std::string& date, int count) {
     static const char* const impacts[] = {"High", "Medium", "Low", "Holiday"};
     std::vector<FeedEvent> events;
     for (int i = 0; i < count; ++i)
-        events.push_back({date, std::to_string(1 + i % 11) + ":" + (i < 11 ? "00" : "30") + "pm",
+        events.push_back({date,
+                          std::to_string(1 + i % 11) + ":" + (i < 11 ? "00" : "30") + "popupMenu",
                           "Event " + std::to_string(i), "USD", impacts[i % 4]});
     return events;
 }
@@ -99,30 +104,42 @@ template <class T> T* named(const QWidget& window, const char* name) {
 
 MainControls controls(const QWidget& w) {
     return {
-        named<QLabel>(w, "ltoday"),
-        named<QLabel>(w, "lnews"),
-        named<QFrame>(w, "calp"),
-        named<ui::DayCalendar>(w, "cal"),
-        named<ui::NewsGrid>(w, "gnews"),
-        named<QLabel>(w, "linfo"),
-        named<QLabel>(w, "lnotes"),
-        named<QFrame>(w, "notep"),
-        named<QPlainTextEdit>(w, "note"),
-        named<QTimer>(w, "timer"),
-        named<QToolButton>(w, "bminimize"),
-        named<QToolButton>(w, "bontop"),
-        named<QToolButton>(w, "bmenu"),
-        named<QMenu>(w, "pm"),
-        named<QAction>(w, "poptions"),
-        named<QAction>(w, "pabout"),
-        named<QAction>(w, "pexit"),
-        named<QMenu>(w, "palerts"),
-        named<QAction>(w, "palertsOff"),
-        named<QAction>(w, "palertsHigh"),
-        named<QAction>(w, "palertsHighMedium"),
-        {named<QAction>(w, "palertMinutes1"), named<QAction>(w, "palertMinutes5"),
-         named<QAction>(w, "palertMinutes15"), named<QAction>(w, "palertMinutes30")},
-        named<QSystemTrayIcon>(w, "ti"),
+        named<QLabel>(w, "todayLabel"),
+        named<QLabel>(w, "newsLabel"),
+        named<QFrame>(w, "calendarPanel"),
+        named<ui::DayCalendar>(w, "calendar"),
+        named<ui::NewsGrid>(w, "newsGrid"),
+        named<QLabel>(w, "infoLabel"),
+        named<QLabel>(w, "notesLabel"),
+        named<QFrame>(w, "notePanel"),
+        named<QPlainTextEdit>(w, "noteEdit"),
+        named<QTimer>(w, "tickTimer"),
+        named<QToolButton>(w, "minimizeButton"),
+        named<QToolButton>(w, "onTopButton"),
+        named<QToolButton>(w, "menuButton"),
+        named<QMenu>(w, "popupMenu"),
+        named<QAction>(w, "optionsAction"),
+        named<QAction>(w, "aboutAction"),
+        named<QAction>(w, "exitAction"),
+        named<QMenu>(w, "alertsMenu"),
+        named<QAction>(w, "alertsOff"),
+        named<QAction>(w, "alertsHigh"),
+        named<QAction>(w, "alertsHighMedium"),
+        {named<QAction>(w, "alertMinutes1"), named<QAction>(w, "alertMinutes5"),
+         named<QAction>(w, "alertMinutes15"), named<QAction>(w, "alertMinutes30")},
+        named<QSystemTrayIcon>(w, "trayIcon"),
+    };
+}
+
+OptionsControls controls(const ui::OptionsDialog& d) {
+    return {
+        named<QLabel>(d, "headerLabel"),       named<QGroupBox>(d, "newsGroup"),
+        named<QCheckBox>(d, "highBox"),        named<QCheckBox>(d, "mediumBox"),
+        named<QCheckBox>(d, "lowBox"),         named<QCheckBox>(d, "holidaysBox"),
+        named<QLabel>(d, "currenciesLabel"),   named<ui::CheckListBox>(d, "currencyList"),
+        named<QLabel>(d, "intervalLabel"),     named<QComboBox>(d, "intervalBox"),
+        named<QCheckBox>(d, "trayBox"),        named<QToolButton>(d, "okButton"),
+        named<QToolButton>(d, "cancelButton"),
     };
 }
 
@@ -155,7 +172,7 @@ ui::MainWindow& WindowHarness::create() {
     // Rescue copies stay inside the test's folder.
     window_->rescuePlaces = {dir() + "/state", "", ""};
     if (!zoneRules)
-        state.GMTOffset = 0;
+        state.gmtOffset = 0;
     return *window_;
 }
 
@@ -168,13 +185,13 @@ ui::MainWindow& WindowHarness::start() {
     if (!window_)
         create();
     window_->show();
-    window_->FormActivate();
+    window_->activateOnce();
     QCoreApplication::processEvents();
     return *window_;
 }
 
 QImage WindowHarness::gridImage() const {
-    return controls(*window_).gnews->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return controls(*window_).newsGrid->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QColor WindowHarness::gridPixel(const QImage& image, int x, int y) const {

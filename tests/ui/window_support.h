@@ -23,6 +23,9 @@
 #include <vector>
 
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -32,7 +35,9 @@ class QTimer;
 class QToolButton;
 
 namespace pellory::ui {
+class CheckListBox;
 class DayCalendar;
+class OptionsDialog;
 class NewsGrid;
 } // namespace pellory::ui
 
@@ -79,31 +84,49 @@ void typeText(QWidget* widget, const QString& text);
 
 // The main window's controls, found by their object names; a missing one fails the test.
 struct MainControls {
-    QLabel* ltoday;
-    QLabel* lnews;
-    QFrame* calp;
-    ui::DayCalendar* cal;
-    ui::NewsGrid* gnews;
-    QLabel* linfo;
-    QLabel* lnotes;
-    QFrame* notep;
-    QPlainTextEdit* note;
-    QTimer* timer;
-    QToolButton* bminimize;
-    QToolButton* bontop;
-    QToolButton* bmenu;
-    QMenu* pm;
-    QAction* poptions;
-    QAction* pabout;
-    QAction* pexit;
-    QMenu* palerts;
-    QAction* palertsOff;
-    QAction* palertsHigh;
-    QAction* palertsHighMedium;
-    std::array<QAction*, 4> palertMinutes; // 1, 5, 15 and 30 minutes before
-    QSystemTrayIcon* ti;
+    QLabel* todayLabel;
+    QLabel* newsLabel;
+    QFrame* calendarPanel;
+    ui::DayCalendar* calendar;
+    ui::NewsGrid* newsGrid;
+    QLabel* infoLabel;
+    QLabel* notesLabel;
+    QFrame* notePanel;
+    QPlainTextEdit* noteEdit;
+    QTimer* tickTimer;
+    QToolButton* minimizeButton;
+    QToolButton* onTopButton;
+    QToolButton* menuButton;
+    QMenu* popupMenu;
+    QAction* optionsAction;
+    QAction* aboutAction;
+    QAction* exitAction;
+    QMenu* alertsMenu;
+    QAction* alertsOff;
+    QAction* alertsHigh;
+    QAction* alertsHighMedium;
+    std::array<QAction*, 4> alertMinutes; // 1, 5, 15 and 30 minutes before
+    QSystemTrayIcon* trayIcon;
 };
 MainControls controls(const QWidget& window);
+
+// The options dialog's controls, found the same way.
+struct OptionsControls {
+    QLabel* headerLabel;
+    QGroupBox* newsGroup;
+    QCheckBox* highBox;
+    QCheckBox* mediumBox;
+    QCheckBox* lowBox;
+    QCheckBox* holidaysBox;
+    QLabel* currenciesLabel;
+    ui::CheckListBox* currencyList;
+    QLabel* intervalLabel;
+    QComboBox* intervalBox;
+    QCheckBox* trayBox;
+    QToolButton* okButton;
+    QToolButton* cancelButton;
+};
+OptionsControls controls(const ui::OptionsDialog& dialog);
 
 class WindowHarness {
 public:

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits.h>
 #include <random>
 #include <string>
@@ -48,6 +49,12 @@ std::string directoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string absolutePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.string();
+}
+
 namespace {
 
 std::error_code lastError() {
@@ -66,22 +73,6 @@ bool isTempNameOf(std::string_view name, std::string_view target) {
         return false;
     return name.substr(target.size() + kTempInfix.size()).find_first_not_of(kTempLetters) ==
            std::string_view::npos;
-}
-
-// A process killed in the middle of a save leaves its temporary file behind; the next save of
-// the same file removes it, so that such files cannot pile up beside the settings.
-void removeLeftovers(const std::string& dir, const std::string& target, FileOps& ops) {
-    const std::string_view base = std::string_view(target).substr(target.rfind('/') + 1);
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr)
-        return;
-    while (const dirent* entry = ::readdir(d)) {
-        const std::string_view name = entry->d_name;
-        if (!isTempNameOf(name, base))
-            continue;
-        ops.unlink((dir + "/" + std::string(name)).c_str());
-    }
-    ::closedir(d);
 }
 
 } // namespace
@@ -198,14 +189,21 @@ std::error_code replaceFileAtomically(const std::string& path, std::string_view 
     return replace(path, {bytes}, ops, mode);
 }
 
-void removeLeftoverTempFiles(const std::string& path, FileOps& ops) {
-    const std::string target = resolveSymlinks(path);
-    removeLeftovers(directoryOf(target), target, ops);
-}
-
+// A process killed in the middle of a save leaves its temporary file behind; the next save of
+// the same file removes it, so that such files cannot pile up beside the settings.
 void removeLeftoverTempFiles(const std::string& path) {
-    FileOps ops;
-    removeLeftoverTempFiles(path, ops);
+    const std::string target = resolveSymlinks(path);
+    const std::string dir = directoryOf(target);
+    const std::string_view base = std::string_view(target).substr(target.rfind('/') + 1);
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view name = entry->d_name;
+        if (isTempNameOf(name, base))
+            ::unlink((dir + "/" + std::string(name)).c_str());
+    }
+    ::closedir(d);
 }
 
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes) {

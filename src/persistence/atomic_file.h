@@ -29,6 +29,9 @@ public:
 // The directory part of a path ("." for none).
 std::string directoryOf(const std::string& path);
 
+// The path made absolute, for messages; as given when that fails.
+std::string absolutePath(const std::string& path);
+
 // The file a path finally names once every symbolic link along the last component is followed
 // (a dangling link gives the path it points to, so a write creates the file there).
 std::string resolveSymlinks(const std::string& path);
@@ -48,7 +51,6 @@ std::error_code replaceFileAtomically(const std::string& path, std::string_view 
 
 // Removes the temporary files of `path` that an interrupted replacement left behind. Another
 // writer's file in flight has the same form: call this only while no one else can write.
-void removeLeftoverTempFiles(const std::string& path, FileOps& ops);
 void removeLeftoverTempFiles(const std::string& path);
 
 } // namespace pellory

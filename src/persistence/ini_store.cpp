@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
-#include <filesystem>
 #include <iterator>
 #include <new>
 #include <sys/stat.h>
@@ -20,7 +19,7 @@ bool isUnfit(char c) {
 
 IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
     const auto fail = [this](int error) {
-        return IniFileError("Cannot open file \"" + fullPath() + "\". " +
+        return IniFileError("Cannot open file \"" + absolutePath(fileName_) + "\". " +
                             std::generic_category().message(error));
     };
     const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -128,19 +127,8 @@ std::int32_t IniStore::readInteger(std::string_view section, std::string_view ke
     return value ? parseIniInteger(*value).value_or(def) : def;
 }
 
-std::int64_t IniStore::readInt64(std::string_view section, std::string_view key,
-                                 std::int64_t def) const {
-    const auto value = find(section, key);
-    return value ? parseIniInteger64(*value).value_or(def) : def;
-}
-
 bool IniStore::readBool(std::string_view section, std::string_view key, bool def) const {
     return readInteger(section, key, def ? 1 : 0) != 0;
-}
-
-std::string IniStore::readBytes(std::string_view section, std::string_view key) const {
-    const auto value = find(section, key);
-    return value ? decodeHexBytes(*value) : std::string();
 }
 
 std::string_view IniStore::keep(std::string_view text) {
@@ -209,13 +197,8 @@ void IniStore::updateFile(FileOps& ops, std::string_view more) const {
         ec = std::make_error_code(std::errc::not_enough_memory);
     }
     if (ec)
-        throw IniFileError("Cannot create file \"" + fullPath() + "\". " + ec.message());
-}
-
-std::string IniStore::fullPath() const {
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(fileName_, ec);
-    return ec ? fileName_ : absolute.string();
+        throw IniFileError("Cannot create file \"" + absolutePath(fileName_) + "\". " +
+                           ec.message());
 }
 
 void SectionWriter::section(std::string_view name) {

@@ -84,15 +84,8 @@ public:
     }
     // Lines of the section (entries, and lines that are none); 0 for a missing section.
     std::size_t lineCount(std::string_view section) const;
-    // Calls f(name, value) for every entry of the section, in file order.
-    template <typename F> void forEachEntry(std::string_view section, F&& f) const {
-        if (const Section* s = findSection(section))
-            for (const Line& line : s->lines)
-                if (line.entry)
-                    f(line.name, line.value);
-    }
-    // The same for every copy of the section in file order, not only the last: f(copy, name,
-    // value), copy counting those sections from 0.
+    // Calls f(copy, name, value) for every entry of every copy of the section in file order,
+    // copy counting those sections from 0.
     template <typename F> void forEachEntryOfEveryCopy(std::string_view section, F&& f) const {
         std::size_t copy = 0;
         for (const Section& s : sections_) {
@@ -111,11 +104,8 @@ public:
     // An empty or unreadable value gives the default.
     std::int32_t readInteger(std::string_view section, std::string_view key,
                              std::int32_t def) const;
-    std::int64_t readInt64(std::string_view section, std::string_view key, std::int64_t def) const;
     // An integer; any value but 0 is true.
     bool readBool(std::string_view section, std::string_view key, bool def) const;
-    // Missing key or empty value: no bytes.
-    std::string readBytes(std::string_view section, std::string_view key) const;
 
     // Replaces the key's line where it stands (spelt as given here) or appends it to the
     // section; a missing section is added after the last one.
@@ -123,9 +113,6 @@ public:
     void writeInteger(std::string_view section, std::string_view key, std::int64_t value);
     void writeBool(std::string_view section, std::string_view key, bool value) {
         writeString(section, key, value ? "1" : "0");
-    }
-    void writeBytes(std::string_view section, std::string_view key, std::string_view bytes) {
-        writeString(section, key, encodeHexBytes(bytes));
     }
     void eraseSection(std::string_view section);
 
@@ -155,7 +142,6 @@ private:
     const Section* findSection(std::string_view name) const;
     // A copy of `text` kept by the store, with CR, LF and NUL made blanks.
     std::string_view keep(std::string_view text);
-    std::string fullPath() const;
 
     std::string fileName_;
     // The text read, a NUL read as a blank; the bytes as read when there was one.

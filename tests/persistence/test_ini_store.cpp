@@ -41,7 +41,8 @@ TEST(IniStoreRead, TextRules) {
     EXPECT_EQ(ini.readString("Config", "Missing", "-"), "-");
     EXPECT_EQ(ini.readString("Other", "x", "-"), "1");
     std::vector<std::pair<std::string_view, std::string_view>> entries;
-    ini.forEachEntry("config", [&](auto name, auto value) { entries.emplace_back(name, value); });
+    ini.forEachEntryOfEveryCopy(
+        "config", [&](std::size_t, auto name, auto value) { entries.emplace_back(name, value); });
     EXPECT_EQ(entries, (decltype(entries){{"Key1", "spaced value"}, {"a", "b=c"}, {"Empty", ""}}));
     EXPECT_EQ(ini.text(), "[Config]\r\nKey1=spaced value\r\nno equals sign\r\na=b=c\r\nEmpty=\r\n"
                           "\r\n[Other]\r\nx=1\r\n\r\n");
@@ -152,12 +153,12 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
         for (int k = 1; k <= 40; ++k) {
             const std::string key = "n" + std::to_string(k);
             stored.writeString(section, key + "d", "v\r " + key);
-            stored.writeBytes(section, key, key + "\n\xFF");
+            stored.writeString(section, key, encodeHexBytes(key + "\n\xFF"));
         }
     // Long texts.
     const std::string longNote(100000, '\x9C');
     const std::string longValue = "a\rb" + std::string(150000, 'c') + "\nd";
-    stored.writeBytes("Long", "note", longNote);
+    stored.writeString("Long", "note", encodeHexBytes(longNote));
     stored.writeString("Long", "value", longValue);
     stored.writeString("Empty", "", "");
     // Bytes to blank at every place of a word and past the last whole word.
@@ -198,7 +199,7 @@ TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
         written.updateFile(out.finish());
     }
     EXPECT_EQ(readFile(viaWriter), readFile(viaStore));
-    EXPECT_EQ(IniStore(viaWriter).readBytes("T", "n40"), "n40\n\xFF");
+    EXPECT_EQ(decodeHexBytes(IniStore(viaWriter).readString("T", "n40", "")), "n40\n\xFF");
     written.updateFile();
     EXPECT_EQ(readFile(viaWriter), "[A]\r\nx=1\r\n\r\n");
 }
@@ -218,7 +219,7 @@ TEST(IniStoreWrite, EveryWrittenValueStaysWhateverItsSizeAndAfterAMove) {
             value.back() = '\n'; // written as a blank
         const std::string key = "k" + std::to_string(k);
         if (k % 3 == 0)
-            ini.writeBytes("Big", key, value);
+            ini.writeString("Big", key, encodeHexBytes(value));
         else
             ini.writeString("Big", key, value);
         if (!value.empty() && k % 3 != 0)
@@ -289,7 +290,7 @@ TEST(IniValueForms, Integers) {
     EXPECT_FALSE(ini.readBool("C", "F", true));
     EXPECT_TRUE(ini.readBool("C", "E", true));
     EXPECT_FALSE(ini.readBool("C", "E", false));
-    EXPECT_EQ(ini.readInt64("C", "A", 0), 10);
+    EXPECT_EQ(parseIniInteger64(ini.find("C", "A").value_or("")), 10);
 }
 
 TEST(IniValueForms, Bytes) {
@@ -331,10 +332,10 @@ TEST(IniValueForms, Bytes) {
     EXPECT_EQ(decodeHexBytes(encodeHexBytes(every)), every);
 
     IniStore ini;
-    ini.writeBytes("Notes", "n1", "Hi\r\nthere");
+    ini.writeString("Notes", "n1", encodeHexBytes("Hi\r\nthere"));
     EXPECT_EQ(ini.readString("Notes", "n1", ""), "48690D0A7468657265");
-    EXPECT_EQ(ini.readBytes("Notes", "n1"), "Hi\r\nthere");
-    EXPECT_EQ(ini.readBytes("Notes", "n2"), "");
+    EXPECT_EQ(decodeHexBytes(ini.readString("Notes", "n1", "")), "Hi\r\nthere");
+    EXPECT_EQ(decodeHexBytes(ini.readString("Notes", "n2", "")), "");
 }
 
 TEST(IniValueForms, DatesThroughTheLocaleFormats) {

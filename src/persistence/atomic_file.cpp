@@ -1,7 +1,5 @@
 #include "persistence/atomic_file.h"
 
-#include <optional>
-
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -99,9 +97,8 @@ std::string resolveSymlinks(const std::string& path) {
     return current;
 }
 
-namespace {
-std::error_code replace(const std::string& path, std::initializer_list<std::string_view> pieces,
-                        FileOps& ops, std::optional<mode_t> mode) {
+std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes, FileOps& ops,
+                                      std::optional<mode_t> mode) {
     const std::string target = resolveSymlinks(path);
     const std::string dir = directoryOf(target);
 
@@ -143,15 +140,14 @@ std::error_code replace(const std::string& path, std::initializer_list<std::stri
             return fail(lastError());
     }
 
-    for (const std::string_view bytes : pieces)
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return fail(n < 0 ? lastError() : std::make_error_code(std::errc::io_error));
-            done += static_cast<std::size_t>(n);
-        }
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? lastError() : std::make_error_code(std::errc::io_error));
+        done += static_cast<std::size_t>(n);
+    }
     if (ops.fsync(fd) != 0)
         return fail(lastError());
     const int closing = fd;
@@ -170,23 +166,11 @@ std::error_code replace(const std::string& path, std::initializer_list<std::stri
     }
     return {};
 }
-} // namespace
 
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
-                                      FileOps& ops) {
-    return replace(path, {bytes}, ops, std::nullopt);
-}
-
-std::error_code replaceFileAtomically(const std::string& path,
-                                      std::initializer_list<std::string_view> pieces,
-                                      FileOps& ops) {
-    return replace(path, pieces, ops, std::nullopt);
-}
-
-std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
-                                      mode_t mode) {
+                                      std::optional<mode_t> mode) {
     FileOps ops;
-    return replace(path, {bytes}, ops, mode);
+    return replaceFileAtomically(path, bytes, ops, mode);
 }
 
 // A process killed in the middle of a save leaves its temporary file behind; the next save of
@@ -204,11 +188,6 @@ void removeLeftoverTempFiles(const std::string& path) {
             ::unlink((dir + "/" + std::string(name)).c_str());
     }
     ::closedir(d);
-}
-
-std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes) {
-    FileOps ops;
-    return replaceFileAtomically(path, bytes, ops);
 }
 
 } // namespace pellory

@@ -141,67 +141,35 @@ TEST(IniStoreWrite, ReplaceAppendEraseAndWriteBackForm) {
     EXPECT_EQ(IniStore().text(), "");
 }
 
-TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
-    // The same sections through the store's writes and through the writer after the store's
-    // own text: the same file.
+TEST(IniStoreWrite, AppendedEntriesWriteLikeStoredOnes) {
+    // The same sections through the store's writes and through appended entries: the same file.
     TempDir dir;
     const std::string viaStore = dir.path() + "/store.ini";
-    const std::string viaWriter = dir.path() + "/writer.ini";
+    const std::string viaAppend = dir.path() + "/append.ini";
     IniStore stored = IniStore::fromText("[A]\r\nx=1\r\n", viaStore);
-    IniStore written = IniStore::fromText("[A]\r\nx=1\r\n", viaWriter);
+    IniStore appended = IniStore::fromText("[A]\r\nx=1\r\n", viaAppend);
+    const auto both = [&](std::string_view section, std::string_view key, std::string_view value) {
+        stored.writeString(section, key, value);
+        appended.appendEntry(section, key, value);
+    };
     for (const char* section : {"S", "T"})
         for (int k = 1; k <= 40; ++k) {
             const std::string key = "n" + std::to_string(k);
-            stored.writeString(section, key + "d", "v\r " + key);
-            stored.writeString(section, key, encodeHexBytes(key + "\n\xFF"));
+            both(section, key + "d", "v\r " + key);
+            both(section, key, encodeHexBytes(key + "\n\xFF"));
         }
     // Long texts.
-    const std::string longNote(100000, '\x9C');
-    const std::string longValue = "a\rb" + std::string(150000, 'c') + "\nd";
-    stored.writeString("Long", "note", encodeHexBytes(longNote));
-    stored.writeString("Long", "value", longValue);
-    stored.writeString("Empty", "", "");
+    both("Long", "note", encodeHexBytes(std::string(100000, '\x9C')));
+    both("Long", "value", "a\rb" + std::string(150000, 'c') + "\nd");
+    both("Empty", "", "");
     // Bytes to blank at every place of a word and past the last whole word.
-    const std::string mixed("0123456\r89ab|def\0hijklmn\nopqrstuvwxyz|", 38);
-    std::string pipeless = mixed;
-    std::replace(pipeless.begin(), pipeless.end(), '|', ' ');
+    const std::string mixed("0123456\r89ab def\0hijklmn\nopqrstuvwxyz ", 38);
     for (std::size_t cut = 0; cut < mixed.size(); ++cut)
-        stored.writeString("Empty", "k" + std::to_string(cut), pipeless.substr(cut));
+        both("Empty", "k" + std::to_string(cut), mixed.substr(cut));
     stored.updateFile();
-    {
-        SectionWriter out;
-        for (const char* section : {"S", "T"}) {
-            out.section(section);
-            for (int k = 1; k <= 40; ++k) {
-                const std::string key = "n" + std::to_string(k);
-                out.key(key + "d");
-                out.value("v\r");
-                out.value("|", '|');
-                out.value(key);
-                out.endEntry();
-                out.key(key);
-                out.valueHex(key + "\n\xFF");
-                out.endEntry();
-            }
-        }
-        out.section("Long");
-        out.key("note");
-        out.valueHex(longNote);
-        out.endEntry();
-        out.entry("value", longValue);
-        out.section("Empty");
-        out.entry("", "");
-        for (std::size_t cut = 0; cut < mixed.size(); ++cut) {
-            out.key("k" + std::to_string(cut));
-            out.value(mixed.substr(cut), '|');
-            out.endEntry();
-        }
-        written.updateFile(out.finish());
-    }
-    EXPECT_EQ(readFile(viaWriter), readFile(viaStore));
-    EXPECT_EQ(decodeHexBytes(IniStore(viaWriter).readString("T", "n40", "")), "n40\n\xFF");
-    written.updateFile();
-    EXPECT_EQ(readFile(viaWriter), "[A]\r\nx=1\r\n\r\n");
+    appended.updateFile();
+    EXPECT_EQ(readFile(viaAppend), readFile(viaStore));
+    EXPECT_EQ(decodeHexBytes(IniStore(viaAppend).readString("T", "n40", "")), "n40\n\xFF");
 }
 
 TEST(IniStoreWrite, EveryWrittenValueStaysWhateverItsSizeAndAfterAMove) {

@@ -1,10 +1,9 @@
 #include "persistence/atomic_file.h"
 
-#include <optional>
-
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits.h>
 #include <random>
 #include <string>
@@ -48,6 +47,12 @@ std::string directoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string absolutePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.string();
+}
+
 namespace {
 
 std::error_code lastError() {
@@ -66,22 +71,6 @@ bool isTempNameOf(std::string_view name, std::string_view target) {
         return false;
     return name.substr(target.size() + kTempInfix.size()).find_first_not_of(kTempLetters) ==
            std::string_view::npos;
-}
-
-// A process killed in the middle of a save leaves its temporary file behind; the next save of
-// the same file removes it, so that such files cannot pile up beside the settings.
-void removeLeftovers(const std::string& dir, const std::string& target, FileOps& ops) {
-    const std::string_view base = std::string_view(target).substr(target.rfind('/') + 1);
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr)
-        return;
-    while (const dirent* entry = ::readdir(d)) {
-        const std::string_view name = entry->d_name;
-        if (!isTempNameOf(name, base))
-            continue;
-        ops.unlink((dir + "/" + std::string(name)).c_str());
-    }
-    ::closedir(d);
 }
 
 } // namespace
@@ -108,9 +97,8 @@ std::string resolveSymlinks(const std::string& path) {
     return current;
 }
 
-namespace {
-std::error_code replace(const std::string& path, std::initializer_list<std::string_view> pieces,
-                        FileOps& ops, std::optional<mode_t> mode) {
+std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes, FileOps& ops,
+                                      std::optional<mode_t> mode) {
     const std::string target = resolveSymlinks(path);
     const std::string dir = directoryOf(target);
 
@@ -152,15 +140,14 @@ std::error_code replace(const std::string& path, std::initializer_list<std::stri
             return fail(lastError());
     }
 
-    for (const std::string_view bytes : pieces)
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return fail(n < 0 ? lastError() : std::make_error_code(std::errc::io_error));
-            done += static_cast<std::size_t>(n);
-        }
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? lastError() : std::make_error_code(std::errc::io_error));
+        done += static_cast<std::size_t>(n);
+    }
     if (ops.fsync(fd) != 0)
         return fail(lastError());
     const int closing = fd;
@@ -179,38 +166,28 @@ std::error_code replace(const std::string& path, std::initializer_list<std::stri
     }
     return {};
 }
-} // namespace
 
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
-                                      FileOps& ops) {
-    return replace(path, {bytes}, ops, std::nullopt);
-}
-
-std::error_code replaceFileAtomically(const std::string& path,
-                                      std::initializer_list<std::string_view> pieces,
-                                      FileOps& ops) {
-    return replace(path, pieces, ops, std::nullopt);
-}
-
-std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
-                                      mode_t mode) {
+                                      std::optional<mode_t> mode) {
     FileOps ops;
-    return replace(path, {bytes}, ops, mode);
+    return replaceFileAtomically(path, bytes, ops, mode);
 }
 
-void removeLeftoverTempFiles(const std::string& path, FileOps& ops) {
-    const std::string target = resolveSymlinks(path);
-    removeLeftovers(directoryOf(target), target, ops);
-}
-
+// A process killed in the middle of a save leaves its temporary file behind; the next save of
+// the same file removes it, so that such files cannot pile up beside the settings.
 void removeLeftoverTempFiles(const std::string& path) {
-    FileOps ops;
-    removeLeftoverTempFiles(path, ops);
-}
-
-std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes) {
-    FileOps ops;
-    return replaceFileAtomically(path, bytes, ops);
+    const std::string target = resolveSymlinks(path);
+    const std::string dir = directoryOf(target);
+    const std::string_view base = std::string_view(target).substr(target.rfind('/') + 1);
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view name = entry->d_name;
+        if (isTempNameOf(name, base))
+            ::unlink((dir + "/" + std::string(name)).c_str());
+    }
+    ::closedir(d);
 }
 
 } // namespace pellory

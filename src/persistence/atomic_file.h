@@ -2,7 +2,7 @@
 // Replacing a file so that a crash or a full disk leaves either the old content or the new one,
 // never a mix: a temporary file in the same directory is written, synced and renamed over it.
 
-#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -29,26 +29,24 @@ public:
 // The directory part of a path ("." for none).
 std::string directoryOf(const std::string& path);
 
+// The path made absolute, for messages; as given when that fails.
+std::string absolutePath(const std::string& path);
+
 // The file a path finally names once every symbolic link along the last component is followed
 // (a dangling link gives the path it points to, so a write creates the file there).
 std::string resolveSymlinks(const std::string& path);
 
-// Writes `bytes` to a new file beside the target, syncs it, gives it the target's permissions
-// (with the owner's write permission added back) and owner, renames it over the target and
-// syncs the directory. On failure before the rename the target is untouched and the temporary
-// file is removed; the error says why.
+// Writes `bytes` to a new file beside the target, syncs it, gives it the permissions `mode` when
+// one is given, else the target's permissions (with the owner's write permission added back) and
+// owner, renames it over the target and syncs the directory. On failure before the rename the
+// target is untouched and the temporary file is removed; the error says why.
+std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes, FileOps& ops,
+                                      std::optional<mode_t> mode = std::nullopt);
 std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes,
-                                      FileOps& ops);
-std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes);
-// The same with the bytes of `pieces` one after another.
-std::error_code replaceFileAtomically(const std::string& path,
-                                      std::initializer_list<std::string_view> pieces, FileOps& ops);
-// The same with the permissions `mode`, whatever the file had.
-std::error_code replaceFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
+                                      std::optional<mode_t> mode = std::nullopt);
 
 // Removes the temporary files of `path` that an interrupted replacement left behind. Another
 // writer's file in flight has the same form: call this only while no one else can write.
-void removeLeftoverTempFiles(const std::string& path, FileOps& ops);
 void removeLeftoverTempFiles(const std::string& path);
 
 } // namespace pellory

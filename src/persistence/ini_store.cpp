@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
-#include <filesystem>
 #include <iterator>
 #include <new>
 #include <sys/stat.h>
@@ -12,15 +11,9 @@
 
 namespace pellory {
 
-namespace {
-bool isUnfit(char c) {
-    return c == '\r' || c == '\n' || c == '\0';
-}
-} // namespace
-
 IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
     const auto fail = [this](int error) {
-        return IniFileError("Cannot open file \"" + fullPath() + "\". " +
+        return IniFileError("Cannot open file \"" + absolutePath(fileName_) + "\". " +
                             std::generic_category().message(error));
     };
     const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -128,30 +121,26 @@ std::int32_t IniStore::readInteger(std::string_view section, std::string_view ke
     return value ? parseIniInteger(*value).value_or(def) : def;
 }
 
-std::int64_t IniStore::readInt64(std::string_view section, std::string_view key,
-                                 std::int64_t def) const {
-    const auto value = find(section, key);
-    return value ? parseIniInteger64(*value).value_or(def) : def;
-}
-
 bool IniStore::readBool(std::string_view section, std::string_view key, bool def) const {
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-std::string IniStore::readBytes(std::string_view section, std::string_view key) const {
-    const auto value = find(section, key);
-    return value ? decodeHexBytes(*value) : std::string();
-}
-
 std::string_view IniStore::keep(std::string_view text) {
     std::string& kept = written_.emplace_back(text);
-    std::replace_if(kept.begin(), kept.end(), isUnfit, ' ');
+    // find() is memchr: most values, hex digits above all, hold none of these bytes.
+    for (const char unfit : {'\r', '\n', '\0'})
+        for (auto at = kept.find(unfit); at != std::string::npos; at = kept.find(unfit, at + 1))
+            kept[at] = ' ';
     return kept;
 }
 
+IniStore::Section& IniStore::sectionToWrite(std::string_view name) {
+    const std::size_t i = lastSection(name);
+    return i < sections_.size() ? sections_[i] : sections_.emplace_back(keep(name));
+}
+
 void IniStore::writeString(std::string_view section, std::string_view key, std::string_view value) {
-    const std::size_t i = lastSection(section);
-    Section& s = i < sections_.size() ? sections_[i] : sections_.emplace_back(keep(section));
+    Section& s = sectionToWrite(section);
     const Line line{keep(key), keep(value), true};
     for (auto old = s.lines.rbegin(); old != s.lines.rend(); ++old)
         if (old->entry && equalsIgnoreAsciiCase(old->name, line.name)) {
@@ -159,6 +148,10 @@ void IniStore::writeString(std::string_view section, std::string_view key, std::
             return;
         }
     s.lines.push_back(line);
+}
+
+void IniStore::appendEntry(std::string_view section, std::string_view key, std::string_view value) {
+    sectionToWrite(section).lines.push_back({keep(key), keep(value), true});
 }
 
 void IniStore::writeInteger(std::string_view section, std::string_view key, std::int64_t value) {
@@ -194,50 +187,23 @@ std::string IniStore::text() const {
     return out;
 }
 
-void IniStore::updateFile(std::string_view more) const {
+void IniStore::updateFile() const {
     FileOps ops;
-    updateFile(ops, more);
+    updateFile(ops);
 }
 
-void IniStore::updateFile(FileOps& ops, std::string_view more) const {
+void IniStore::updateFile(FileOps& ops) const {
     std::error_code ec;
     try {
-        ec = replaceFileAtomically(fileName_, {text(), more}, ops);
+        ec = replaceFileAtomically(fileName_, text(), ops);
     } catch (const std::bad_alloc&) {
         ec = std::make_error_code(std::errc::not_enough_memory);
     } catch (const std::length_error&) {
         ec = std::make_error_code(std::errc::not_enough_memory);
     }
     if (ec)
-        throw IniFileError("Cannot create file \"" + fullPath() + "\". " + ec.message());
-}
-
-std::string IniStore::fullPath() const {
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(fileName_, ec);
-    return ec ? fileName_ : absolute.string();
-}
-
-void SectionWriter::section(std::string_view name) {
-    if (!text_.empty())
-        text_ += "\r\n";
-    text_ += '[';
-    value(name);
-    text_ += "]\r\n";
-}
-
-void SectionWriter::value(std::string_view text, char alsoBlank) {
-    const std::size_t at = text_.size();
-    text_ += text;
-    std::replace_if(
-        text_.begin() + static_cast<std::ptrdiff_t>(at), text_.end(),
-        [alsoBlank](char c) { return isUnfit(c) || c == alsoBlank; }, ' ');
-}
-
-std::string SectionWriter::finish() {
-    if (!text_.empty())
-        text_ += "\r\n";
-    return std::move(text_);
+        throw IniFileError("Cannot create file \"" + absolutePath(fileName_) + "\". " +
+                           ec.message());
 }
 
 } // namespace pellory

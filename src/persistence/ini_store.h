@@ -35,35 +35,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Sections made as text, to follow the store's own when the file is written back: a save that
-// rewrites thousands of entries need not hold each of them in the store first. The text is what
-// the store's writes would give.
-class SectionWriter {
-public:
-    void section(std::string_view name);
-    // An entry is its key(), its value added in pieces, then endEntry().
-    void key(std::string_view name) {
-        value(name);
-        text_ += '=';
-    }
-    // `alsoBlank` becomes a blank as well as CR, LF and NUL.
-    void value(std::string_view text, char alsoBlank = '\0');
-    void valueHex(std::string_view bytes) { appendHexBytes(text_, bytes); }
-    void endEntry() { text_ += "\r\n"; }
-    // Room for `size` bytes more, which spares the copies of a growing text.
-    void reserve(std::size_t size) { text_.reserve(text_.size() + size); }
-    void entry(std::string_view name, std::string_view text) {
-        key(name);
-        value(text);
-        endEntry();
-    }
-    // The text, with the empty line that closes the last section.
-    std::string finish();
-
-private:
-    std::string text_;
-};
-
 class IniStore {
 public:
     IniStore() = default;
@@ -84,15 +55,8 @@ public:
     }
     // Lines of the section (entries, and lines that are none); 0 for a missing section.
     std::size_t lineCount(std::string_view section) const;
-    // Calls f(name, value) for every entry of the section, in file order.
-    template <typename F> void forEachEntry(std::string_view section, F&& f) const {
-        if (const Section* s = findSection(section))
-            for (const Line& line : s->lines)
-                if (line.entry)
-                    f(line.name, line.value);
-    }
-    // The same for every copy of the section in file order, not only the last: f(copy, name,
-    // value), copy counting those sections from 0.
+    // Calls f(copy, name, value) for every entry of every copy of the section in file order,
+    // copy counting those sections from 0.
     template <typename F> void forEachEntryOfEveryCopy(std::string_view section, F&& f) const {
         std::size_t copy = 0;
         for (const Section& s : sections_) {
@@ -111,11 +75,8 @@ public:
     // An empty or unreadable value gives the default.
     std::int32_t readInteger(std::string_view section, std::string_view key,
                              std::int32_t def) const;
-    std::int64_t readInt64(std::string_view section, std::string_view key, std::int64_t def) const;
     // An integer; any value but 0 is true.
     bool readBool(std::string_view section, std::string_view key, bool def) const;
-    // Missing key or empty value: no bytes.
-    std::string readBytes(std::string_view section, std::string_view key) const;
 
     // Replaces the key's line where it stands (spelt as given here) or appends it to the
     // section; a missing section is added after the last one.
@@ -124,17 +85,17 @@ public:
     void writeBool(std::string_view section, std::string_view key, bool value) {
         writeString(section, key, value ? "1" : "0");
     }
-    void writeBytes(std::string_view section, std::string_view key, std::string_view bytes) {
-        writeString(section, key, encodeHexBytes(bytes));
-    }
+    // Adds the entry at the end of the section without looking for an earlier line of that
+    // name: a section written anew holds thousands, and no name comes twice.
+    void appendEntry(std::string_view section, std::string_view key, std::string_view value);
     void eraseSection(std::string_view section);
 
     // The file as written back.
     std::string text() const;
-    // Replaces the file atomically with text() followed by `more`, sections none of which may
-    // be in the store. Throws IniFileError: Cannot create file "<full path>". <reason>
-    void updateFile(std::string_view more = {}) const;
-    void updateFile(FileOps& ops, std::string_view more = {}) const;
+    // Replaces the file atomically with text().
+    // Throws IniFileError: Cannot create file "<full path>". <reason>
+    void updateFile() const;
+    void updateFile(FileOps& ops) const;
 
 private:
     // Names and values are views into bytes_ or written_, which never move: also not when the
@@ -153,9 +114,10 @@ private:
     // Index of the last section of that name; sections_.size() when there is none.
     std::size_t lastSection(std::string_view name) const;
     const Section* findSection(std::string_view name) const;
+    // The last section of that name, added after the last section when there is none.
+    Section& sectionToWrite(std::string_view name);
     // A copy of `text` kept by the store, with CR, LF and NUL made blanks.
     std::string_view keep(std::string_view text);
-    std::string fullPath() const;
 
     std::string fileName_;
     // The text read, a NUL read as a blank; the bytes as read when there was one.

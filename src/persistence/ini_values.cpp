@@ -43,21 +43,15 @@ std::optional<std::int64_t> parseIniInteger64(std::string_view text) {
 }
 
 std::string encodeHexBytes(std::string_view bytes) {
-    std::string out;
-    appendHexBytes(out, bytes);
-    return out;
-}
-
-void appendHexBytes(std::string& out, std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    const std::size_t at = out.size();
-    out.resize(at + 2 * bytes.size());
-    char* digits = out.data() + at;
+    std::string out(2 * bytes.size(), '\0');
+    char* digits = out.data();
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         *digits++ = kDigits[byte >> 4];
         *digits++ = kDigits[byte & 15];
     }
+    return out;
 }
 
 std::string decodeHexBytes(std::string_view hex) {

@@ -16,7 +16,6 @@ std::optional<std::int64_t> parseIniInteger64(std::string_view text);
 
 // Two upper-case hexadecimal digits per byte.
 std::string encodeHexBytes(std::string_view bytes);
-void appendHexBytes(std::string& out, std::string_view bytes);
 // Pairs of hexadecimal digits in either case; an odd last digit is ignored. Decoding stops at
 // the first pair that is not two hexadecimal digits, keeping the bytes before it.
 std::string decodeHexBytes(std::string_view hex);

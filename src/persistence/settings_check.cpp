@@ -1,9 +1,10 @@
 #include "persistence/settings_check.h"
 
+#include "persistence/atomic_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,7 @@ namespace pellory {
 namespace {
 
 std::string refusal(const std::string& path, const std::string& reason) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(path, ec);
-    return "Cannot open file \"" + (ec ? path : full.string()) + "\". " + reason;
+    return "Cannot open file \"" + absolutePath(path) + "\". " + reason;
 }
 
 // The byte-order marks of the wide encodings; the loader reads bytes (UTF-8 or windows-1252).

@@ -199,45 +199,34 @@ void appendField(std::string& line, std::string_view field) {
 }
 
 // A numbered section written anew: its count under its own name, then one entry per item.
-void numberedSection(SectionWriter& out, std::string_view name, std::size_t count) {
-    out.section(name);
-    out.entry(name, std::to_string(static_cast<std::int32_t>(count)));
+void numberedSection(IniStore& ini, std::string_view name, std::size_t count) {
+    ini.appendEntry(name, name, std::to_string(static_cast<std::int32_t>(count)));
 }
 
-void writeNotes(SectionWriter& out, const NotesList& notes, const LocaleFormats& formats) {
+void writeNotes(IniStore& ini, const NotesList& notes, const LocaleFormats& formats) {
     if (notes.empty())
         return;
-    std::size_t size = 32;
-    for (const Note& note : notes)
-        size += 2 * note.text.size() + 32;
-    out.reserve(size);
-    numberedSection(out, kNotes, notes.size());
+    numberedSection(ini, kNotes, notes.size());
     for (std::size_t i = 1; i <= notes.size(); ++i) {
-        out.entry(numberedKey(i, true), formats.formatDate(notes[i - 1].date));
-        out.key(numberedKey(i));
-        out.valueHex(notes[i - 1].text);
-        out.endEntry();
+        ini.appendEntry(kNotes, numberedKey(i, true), formats.formatDate(notes[i - 1].date));
+        ini.appendEntry(kNotes, numberedKey(i), encodeHexBytes(notes[i - 1].text));
     }
 }
 
 // "Details" only when some event has details, so that a file without them stays as it was.
-void writeNews(SectionWriter& out, const NewsList& news) {
-    std::size_t size = 32;
-    for (const NewsEvent& n : news)
-        size += n.title.size() + n.country.size() + 40;
-    out.reserve(size);
-    numberedSection(out, kNews, news.size());
+void writeNews(IniStore& ini, const NewsList& news) {
+    numberedSection(ini, kNews, news.size());
     for (std::size_t i = 1; i <= news.size(); ++i)
-        out.entry(numberedKey(i), newsLine(news[i - 1]));
+        ini.appendEntry(kNews, numberedKey(i), newsLine(news[i - 1]));
     const auto withDetails = static_cast<std::size_t>(std::count_if(
         news.begin(), news.end(), [](const NewsEvent& n) { return !n.details.empty(); }));
     if (withDetails == 0)
         return;
-    numberedSection(out, kDetails, withDetails);
+    numberedSection(ini, kDetails, withDetails);
     std::size_t i = 0;
     for (const NewsEvent& n : news)
         if (!n.details.empty())
-            out.entry(numberedKey(++i), detailsLine(n));
+            ini.appendEntry(kDetails, numberedKey(++i), detailsLine(n));
 }
 
 } // namespace
@@ -372,11 +361,10 @@ std::optional<std::string> saveSettings(AppState& state, const LocaleFormats& fo
     } catch (const std::length_error&) {
     }
     try {
-        SectionWriter out;
-        writeNotes(out, state.notesList, formats);
+        writeNotes(ini, state.notesList, formats);
         if (news)
-            writeNews(out, state.newsList);
-        ini.updateFile(out.finish());
+            writeNews(ini, state.newsList);
+        ini.updateFile();
     } catch (const IniFileError& e) {
         return e.what();
     } catch (const std::exception&) {

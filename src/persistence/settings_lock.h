@@ -45,8 +45,6 @@ public:
     std::optional<LockHolder> holder() const;
     // Unsupported: why, in plain words.
     const std::string& reason() const { return reason_; }
-    // The directory locked.
-    const std::string& directory() const { return directory_; }
     void release();
 
 private:

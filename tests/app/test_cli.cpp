@@ -3,6 +3,7 @@
 #include "app/cli_commands.h"
 #include "model/datetime.h"
 #include "model/version.h"
+#include "run_command.h"
 #include "temp_dir.h"
 #include "test_dates.h"
 #include "zone_guard.h"
@@ -11,7 +12,6 @@
 #include <libical/ical.h>
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -52,11 +52,7 @@ std::string sampleIni() {
            "\r\n";
 }
 
-struct Output {
-    int code;
-    std::string out;
-    std::string err;
-};
+using Output = test::CommandOutput;
 
 // One of the companion's commands, run in-process at a fixed time.
 template <typename Options, typename Command>
@@ -77,21 +73,7 @@ Output day(const fs::path& ini, TDateTime now, std::optional<TDateTime> shown = 
 }
 
 Output runBinary(const std::string& args, const fs::path& cwd = {}) {
-    TempDir dir;
-    const fs::path errFile = dir.folder() / "err";
-    const std::string command = (cwd.empty() ? "" : "cd '" + cwd.string() + "' && ") +
-                                std::string(PELLORY_CLI_BINARY) + " " + args + " 2>" +
-                                errFile.string();
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    std::array<char, 4096> buffer{};
-    std::size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        out.append(buffer.data(), n);
-    const int status = pclose(pipe.release());
-    std::ifstream in(errFile);
-    std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return {WEXITSTATUS(status), out, err};
+    return test::runCommand(std::string(PELLORY_CLI_BINARY) + " " + args, cwd);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // through to a terminal, where --output may write, and the calendar's years and ranges.
 
 #include "persistence/settings_lock.h"
+#include "run_command.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -31,12 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using pellory::test::TempDir;
-
-struct Output {
-    int code;
-    std::string out;
-    std::string err;
-};
+using Output = pellory::test::CommandOutput;
 
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -50,19 +45,7 @@ void writeFile(const fs::path& p, const std::string& text) {
 // The companion run by the shell in `cwd`; `timeout 5` ends a run that hangs with 124, so a
 // case fails instead of blocking the suite.
 Output runCli(const fs::path& cwd, const std::string& args) {
-    const fs::path errFile = cwd / ".err";
-    const std::string command = "cd '" + cwd.string() + "' && timeout 5 " PELLORY_CLI_BINARY " " +
-                                args + " 2>'" + errFile.string() + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    std::array<char, 4096> buffer{};
-    std::size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        out.append(buffer.data(), n);
-    const int status = pclose(pipe.release());
-    const std::string err = readAll(errFile);
-    fs::remove(errFile);
-    return {WEXITSTATUS(status), out, err};
+    return pellory::test::runCommand("timeout 5 " PELLORY_CLI_BINARY " " + args, cwd);
 }
 
 // 2026-12-14 06:00 UTC is 1797228000.

@@ -41,7 +41,8 @@ TEST(IniStoreRead, TextRules) {
     EXPECT_EQ(ini.readString("Config", "Missing", "-"), "-");
     EXPECT_EQ(ini.readString("Other", "x", "-"), "1");
     std::vector<std::pair<std::string_view, std::string_view>> entries;
-    ini.forEachEntry("config", [&](auto name, auto value) { entries.emplace_back(name, value); });
+    ini.forEachEntryOfEveryCopy(
+        "config", [&](std::size_t, auto name, auto value) { entries.emplace_back(name, value); });
     EXPECT_EQ(entries, (decltype(entries){{"Key1", "spaced value"}, {"a", "b=c"}, {"Empty", ""}}));
     EXPECT_EQ(ini.text(), "[Config]\r\nKey1=spaced value\r\nno equals sign\r\na=b=c\r\nEmpty=\r\n"
                           "\r\n[Other]\r\nx=1\r\n\r\n");
@@ -140,67 +141,35 @@ TEST(IniStoreWrite, ReplaceAppendEraseAndWriteBackForm) {
     EXPECT_EQ(IniStore().text(), "");
 }
 
-TEST(IniStoreWrite, SectionsWrittenStraightIntoTheFileReadLikeStoredOnes) {
-    // The same sections through the store's writes and through the writer after the store's
-    // own text: the same file.
+TEST(IniStoreWrite, AppendedEntriesWriteLikeStoredOnes) {
+    // The same sections through the store's writes and through appended entries: the same file.
     TempDir dir;
     const std::string viaStore = dir.path() + "/store.ini";
-    const std::string viaWriter = dir.path() + "/writer.ini";
+    const std::string viaAppend = dir.path() + "/append.ini";
     IniStore stored = IniStore::fromText("[A]\r\nx=1\r\n", viaStore);
-    IniStore written = IniStore::fromText("[A]\r\nx=1\r\n", viaWriter);
+    IniStore appended = IniStore::fromText("[A]\r\nx=1\r\n", viaAppend);
+    const auto both = [&](std::string_view section, std::string_view key, std::string_view value) {
+        stored.writeString(section, key, value);
+        appended.appendEntry(section, key, value);
+    };
     for (const char* section : {"S", "T"})
         for (int k = 1; k <= 40; ++k) {
             const std::string key = "n" + std::to_string(k);
-            stored.writeString(section, key + "d", "v\r " + key);
-            stored.writeBytes(section, key, key + "\n\xFF");
+            both(section, key + "d", "v\r " + key);
+            both(section, key, encodeHexBytes(key + "\n\xFF"));
         }
     // Long texts.
-    const std::string longNote(100000, '\x9C');
-    const std::string longValue = "a\rb" + std::string(150000, 'c') + "\nd";
-    stored.writeBytes("Long", "note", longNote);
-    stored.writeString("Long", "value", longValue);
-    stored.writeString("Empty", "", "");
+    both("Long", "note", encodeHexBytes(std::string(100000, '\x9C')));
+    both("Long", "value", "a\rb" + std::string(150000, 'c') + "\nd");
+    both("Empty", "", "");
     // Bytes to blank at every place of a word and past the last whole word.
-    const std::string mixed("0123456\r89ab|def\0hijklmn\nopqrstuvwxyz|", 38);
-    std::string pipeless = mixed;
-    std::replace(pipeless.begin(), pipeless.end(), '|', ' ');
+    const std::string mixed("0123456\r89ab def\0hijklmn\nopqrstuvwxyz ", 38);
     for (std::size_t cut = 0; cut < mixed.size(); ++cut)
-        stored.writeString("Empty", "k" + std::to_string(cut), pipeless.substr(cut));
+        both("Empty", "k" + std::to_string(cut), mixed.substr(cut));
     stored.updateFile();
-    {
-        SectionWriter out;
-        for (const char* section : {"S", "T"}) {
-            out.section(section);
-            for (int k = 1; k <= 40; ++k) {
-                const std::string key = "n" + std::to_string(k);
-                out.key(key + "d");
-                out.value("v\r");
-                out.value("|", '|');
-                out.value(key);
-                out.endEntry();
-                out.key(key);
-                out.valueHex(key + "\n\xFF");
-                out.endEntry();
-            }
-        }
-        out.section("Long");
-        out.key("note");
-        out.valueHex(longNote);
-        out.endEntry();
-        out.entry("value", longValue);
-        out.section("Empty");
-        out.entry("", "");
-        for (std::size_t cut = 0; cut < mixed.size(); ++cut) {
-            out.key("k" + std::to_string(cut));
-            out.value(mixed.substr(cut), '|');
-            out.endEntry();
-        }
-        written.updateFile(out.finish());
-    }
-    EXPECT_EQ(readFile(viaWriter), readFile(viaStore));
-    EXPECT_EQ(IniStore(viaWriter).readBytes("T", "n40"), "n40\n\xFF");
-    written.updateFile();
-    EXPECT_EQ(readFile(viaWriter), "[A]\r\nx=1\r\n\r\n");
+    appended.updateFile();
+    EXPECT_EQ(readFile(viaAppend), readFile(viaStore));
+    EXPECT_EQ(decodeHexBytes(IniStore(viaAppend).readString("T", "n40", "")), "n40\n\xFF");
 }
 
 TEST(IniStoreWrite, EveryWrittenValueStaysWhateverItsSizeAndAfterAMove) {
@@ -218,7 +187,7 @@ TEST(IniStoreWrite, EveryWrittenValueStaysWhateverItsSizeAndAfterAMove) {
             value.back() = '\n'; // written as a blank
         const std::string key = "k" + std::to_string(k);
         if (k % 3 == 0)
-            ini.writeBytes("Big", key, value);
+            ini.writeString("Big", key, encodeHexBytes(value));
         else
             ini.writeString("Big", key, value);
         if (!value.empty() && k % 3 != 0)
@@ -289,7 +258,7 @@ TEST(IniValueForms, Integers) {
     EXPECT_FALSE(ini.readBool("C", "F", true));
     EXPECT_TRUE(ini.readBool("C", "E", true));
     EXPECT_FALSE(ini.readBool("C", "E", false));
-    EXPECT_EQ(ini.readInt64("C", "A", 0), 10);
+    EXPECT_EQ(parseIniInteger64(ini.find("C", "A").value_or("")), 10);
 }
 
 TEST(IniValueForms, Bytes) {
@@ -331,10 +300,10 @@ TEST(IniValueForms, Bytes) {
     EXPECT_EQ(decodeHexBytes(encodeHexBytes(every)), every);
 
     IniStore ini;
-    ini.writeBytes("Notes", "n1", "Hi\r\nthere");
+    ini.writeString("Notes", "n1", encodeHexBytes("Hi\r\nthere"));
     EXPECT_EQ(ini.readString("Notes", "n1", ""), "48690D0A7468657265");
-    EXPECT_EQ(ini.readBytes("Notes", "n1"), "Hi\r\nthere");
-    EXPECT_EQ(ini.readBytes("Notes", "n2"), "");
+    EXPECT_EQ(decodeHexBytes(ini.readString("Notes", "n1", "")), "Hi\r\nthere");
+    EXPECT_EQ(decodeHexBytes(ini.readString("Notes", "n2", "")), "");
 }
 
 TEST(IniValueForms, DatesThroughTheLocaleFormats) {

@@ -17,8 +17,7 @@
 
 namespace pellory {
 
-// Whole seconds |now - LastUpdate| strictly greater than refreshIntervalSeconds(state). The
-// difference is taken to the millisecond first, so 901 s after LastUpdate is 901 s, not 900.999.
+// Whole seconds |now - LastUpdate| strictly greater than refreshIntervalSeconds(state).
 bool refreshDue(const AppState& state, LocalTime now);
 
 // A Retry-After hold never lasts longer than this, whatever the server asks for.

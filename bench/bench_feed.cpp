@@ -34,7 +34,7 @@ std::string generateFeed(int count, int seed = 0) {
     return doc;
 }
 
-const TDateTime kNow = 42379.4; // 2016-01-10
+const LocalTime kNow = *encodeDateTime({2016, 1, 10, 9, 36});
 
 // A cache at its cap, filled from other events than the ones merged.
 AppState fullCache() {

@@ -54,7 +54,7 @@ void readAndReportPeak(benchmark::State& state, const std::string& doc) {
     for (auto _ : state) {
         resetPeak();
         std::string error;
-        const auto batch = readFeed(doc, formats, 42379.4, &error);
+        const auto batch = readFeed(doc, formats, *encodeDateTime({2016, 1, 10, 9, 36}), &error);
         peak = std::max(peak, peakResidentMiB());
         events = batch ? batch->events.size() : 0;
         benchmark::DoNotOptimize(batch);

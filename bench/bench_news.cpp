@@ -22,7 +22,7 @@ namespace {
 using namespace pellory;
 
 constexpr std::size_t kCount = 10000;
-const TDateTime kMonday = 45355; // 2024-03-04; the list spans the US switch to summer time
+const Day kMonday = *encodeDate(2024, 3, 4); // the list spans the US switch to summer time
 
 // Ten weeks of events, three at each half hour (the cache keeps many weekly fetches); titles of
 // equal length so that comparing them reads every byte.
@@ -34,7 +34,8 @@ std::vector<NewsEvent> makeEvents(std::size_t count, std::size_t firstId) {
         const std::size_t id = firstId + k;
         char title[48];
         std::snprintf(title, sizeof title, "Core Retail Sales m/m #%07zu", id);
-        const TDateTime t = kMonday + static_cast<double>(id / 3) / 48.0;
+        const Instant t = sameReadingUtc(LocalTime{kMonday}) +
+                          std::chrono::minutes{30 * static_cast<long>(id / 3)};
         out.push_back(NewsEvent{title, kCountries[id % 7], t, static_cast<std::uint8_t>(id % 5)});
     }
     return out;
@@ -128,8 +129,8 @@ AppState ruleState(bool zone) {
 }
 
 // A day in the middle of the list, mid-afternoon.
-const TDateTime kToday = kMonday + 30;
-const TDateTime kNow = kToday + 15.5 / 24;
+const Day kToday = kMonday + std::chrono::days{30};
+const LocalTime kNow = LocalTime{kToday} + std::chrono::minutes{15 * 60 + 30};
 
 void NextEvent_Ours(benchmark::State& state, bool zone) {
     AppState s = ruleState(zone);
@@ -145,7 +146,7 @@ void NextEvent_FullPass(benchmark::State& state, bool zone) {
     for (auto _ : state) {
         std::int32_t next = 0;
         const DayFilter filter(s, kToday);
-        std::vector<TDateTime> times;
+        std::vector<LocalTime> times;
         for (std::size_t i = 0; i < s.newsList.size(); ++i)
             if (filter.visible(i))
                 times.push_back(filter.localTime(i));

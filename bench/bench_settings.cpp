@@ -36,13 +36,13 @@ std::string gDir;
 AppState fullState() {
     AppState s;
     applyPathRule(s, gDir);
-    s.lastUpdate = *encodeDate(2024, 3, 14) + 0.5;
-    const TDateTime firstDay = *encodeDate(2015, 1, 1);
+    s.lastUpdate = LocalTime{*encodeDate(2024, 3, 14)} + std::chrono::hours{12};
+    const Day firstDay = *encodeDate(2015, 1, 1);
     for (int i = 0; i < 3650; ++i) {
         std::string text = "Day " + std::to_string(i) + ": EUR/USD long at 1.08\r\n";
         while (text.size() < 190)
             text += "stop 1.07, target 1.10 \xE2\x82\xAC\r\n";
-        s.notesList.push_back({firstDay + i, text});
+        s.notesList.push_back({firstDay + std::chrono::days{i}, text});
     }
     const char* currencies[] = {"USD", "EUR", "GBP", "JPY", "CHF", "CAD", "AUD", "NZD", "CNY"};
     // Sorted as the program keeps them, and like a real feed, several events share a time.

@@ -2,7 +2,6 @@
 // designator-less locale.
 #include "feed/feed_datetime.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -25,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const LocaleFormats locales[] = {make("AM", "PM", "."), make("vorm.", "nachm.", ","),
                                             make("", "", ".")};
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const TDateTime now = 45000.5; // 2023-03-15 12:00
+    const LocalTime now = *encodeDateTime({2023, 3, 15, 12});
     for (const auto& f : locales) {
         const auto t = parseFeedDateTime(text, f, now);
         // Every result is a real date of years 1..9999.
-        if (t && (!std::isfinite(*t) || *t < -693594.0 || *t >= 2958466.0))
+        if (t && (*t < fromUnixSeconds(-62135596800) || *t >= fromUnixSeconds(253402300800)))
             __builtin_trap();
     }
     return 0;

@@ -11,7 +11,7 @@ using namespace pellory;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const LocaleFormats formats;
     const std::string_view document(reinterpret_cast<const char*>(data), size);
-    const TDateTime now = 45000.5;
+    const LocalTime now = *encodeDateTime({2023, 3, 15, 12});
     std::string error;
     const auto batch = readFeed(document, formats, now, &error);
     if (!batch) {

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,12 +66,12 @@ std::string readWhole(const std::string& path) {
     return out;
 }
 
-std::int64_t toSecond(TDateTime t) {
-    return std::llround(t * kSecondsPerDay);
+std::int64_t toSecond(LocalTime t) {
+    return std::chrono::round<std::chrono::seconds>(t).time_since_epoch().count();
 }
 
-std::vector<std::tuple<TDateTime, std::string, std::string, int>> sortedEvents(const AppState& s) {
-    std::vector<std::tuple<TDateTime, std::string, std::string, int>> v;
+std::vector<std::tuple<Instant, std::string, std::string, int>> sortedEvents(const AppState& s) {
+    std::vector<std::tuple<Instant, std::string, std::string, int>> v;
     for (const NewsEvent& n : s.newsList)
         v.emplace_back(n.datetime, n.title, n.country, n.impact);
     std::sort(v.begin(), v.end());
@@ -83,7 +82,7 @@ void checkLoaded(const AppState& s) {
     for (const Note& n : s.notesList) {
         check(!n.text.empty(), "empty note stored");
         check(isValidUtf8(n.text), "note is not UTF-8");
-        check(n.date == datePart(n.date) && n.date != 0, "note day is not a whole day");
+        check(n.date != kDayZero, "note day is day zero");
     }
     for (const NewsEvent& n : s.newsList)
         check(isValidUtf8(n.title) && isValidUtf8(n.country), "event text is not UTF-8");

@@ -13,9 +13,9 @@
 namespace pellory::cli {
 
 struct DayOptions {
-    std::string iniFile;          // empty: Pellory.ini in the current directory
-    std::optional<TDateTime> day; // empty: today by the clock
-    bool json = false;            // one JSON document instead of lines
+    std::string iniFile;    // empty: Pellory.ini in the current directory
+    std::optional<Day> day; // empty: today by the clock
+    bool json = false;      // one JSON document instead of lines
 };
 
 int runDay(const DayOptions& options, const Clock& clock, const LocaleFormats& formats,
@@ -38,10 +38,10 @@ int runParseFeed(const std::string& source, const Clock& clock, const LocaleForm
                  std::ostream& out, std::ostream& err, bool json = false);
 
 struct ExportOptions {
-    std::string iniFile;           // as for DayOptions
-    std::optional<TDateTime> from; // first local day exported; empty: no limit
-    std::optional<TDateTime> to;   // last local day exported; empty: no limit
-    std::string output;            // empty: standard output
+    std::string iniFile;     // as for DayOptions
+    std::optional<Day> from; // first local day exported; empty: no limit
+    std::optional<Day> to;   // last local day exported; empty: no limit
+    std::string output;      // empty: standard output
 };
 
 // The shown events of the cache as an iCalendar document, one VEVENT each.
@@ -62,7 +62,7 @@ int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std:
                std::ostream& err);
 
 // "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS"; nullopt for anything else.
-std::optional<TDateTime> parseIsoDay(const std::string& text);
-std::optional<TDateTime> parseIsoDateTime(const std::string& text);
+std::optional<Day> parseIsoDay(const std::string& text);
+std::optional<LocalTime> parseIsoDateTime(const std::string& text);
 
 } // namespace pellory::cli

@@ -24,7 +24,7 @@ bool readDigits(const std::string& text, std::size_t pos, std::size_t count, int
 
 } // namespace
 
-std::optional<TDateTime> parseIsoDay(const std::string& text) {
+std::optional<Day> parseIsoDay(const std::string& text) {
     int y = 0, m = 0, d = 0;
     if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !readDigits(text, 0, 4, y) ||
         !readDigits(text, 5, 2, m) || !readDigits(text, 8, 2, d))
@@ -32,7 +32,7 @@ std::optional<TDateTime> parseIsoDay(const std::string& text) {
     return encodeDate(y, m, d);
 }
 
-std::optional<TDateTime> parseIsoDateTime(const std::string& text) {
+std::optional<LocalTime> parseIsoDateTime(const std::string& text) {
     int h = 0, mi = 0, s = 0;
     if (text.size() != 19 || text[10] != ' ' || text[13] != ':' || text[16] != ':')
         return std::nullopt;
@@ -43,7 +43,7 @@ std::optional<TDateTime> parseIsoDateTime(const std::string& text) {
     const auto time = encodeTime(h, mi, s, 0);
     if (!time)
         return std::nullopt;
-    return combineDateTime(*day, *time);
+    return LocalTime{*day} + *time;
 }
 
 int runDay(const DayOptions& options, const Clock& clock, const LocaleFormats& formats,
@@ -52,8 +52,8 @@ int runDay(const DayOptions& options, const Clock& clock, const LocaleFormats& f
     if (!loadSettings(options.iniFile, formats, state, err))
         return 1;
 
-    const TDateTime now = clock.now();
-    const TDateTime calendarDate = datePart(options.day.value_or(now));
+    const LocalTime now = clock.now();
+    const Day calendarDate = options.day.value_or(dayOf(now));
     const auto events = shownEvents(state, calendarDate, now);
     if (options.json) {
         printJson(out, events);
@@ -76,12 +76,12 @@ int runWeek(const DayOptions& options, const Clock& clock, const LocaleFormats& 
 
     static constexpr const char* kDayNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                                 "Friday", "Saturday", "Sunday"};
-    const TDateTime now = clock.now();
-    const TDateTime monday = isoWeekMonday(options.day.value_or(now));
+    const LocalTime now = clock.now();
+    const Day monday = isoWeekMonday(options.day.value_or(dayOf(now)));
     std::vector<ShownEvent> week;
     bool any = false;
     for (int k = 0; k < 7; ++k) {
-        const TDateTime day = monday + k;
+        const Day day = monday + std::chrono::days{k};
         const auto events = shownEvents(state, day, now);
         if (options.json) {
             week.insert(week.end(), events.begin(), events.end());
@@ -89,7 +89,7 @@ int runWeek(const DayOptions& options, const Clock& clock, const LocaleFormats& 
         }
         if (events.empty())
             continue;
-        const DateTimeParts p = decodeDateTime(day);
+        const DateTimeParts p = decodeDateTime(LocalTime{day});
         char heading[40];
         std::snprintf(heading, sizeof heading, "%s %04d-%02d-%02d", kDayNames[k], p.year, p.month,
                       p.day);

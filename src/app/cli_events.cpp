@@ -31,7 +31,7 @@ bool loadSettings(const std::string& iniFile, const LocaleFormats& formats, AppS
     return true;
 }
 
-std::vector<ShownEvent> shownEvents(AppState& state, TDateTime calendarDate, TDateTime now) {
+std::vector<ShownEvent> shownEvents(AppState& state, Day calendarDate, LocalTime now) {
     const std::int32_t nextRow = nextEventRule(state, calendarDate, now);
     const DayFilter filter(state, calendarDate);
     std::vector<ShownEvent> events;

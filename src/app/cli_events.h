@@ -20,12 +20,12 @@ bool loadSettings(const std::string& iniFile, const LocaleFormats& formats, AppS
 
 struct ShownEvent {
     const NewsEvent* news = nullptr;
-    TDateTime local = 0; // the time the grid shows
-    bool next = false;   // the row the grid highlights
+    LocalTime local{}; // the time the grid shows
+    bool next = false; // the row the grid highlights
 };
 
 // The rows of the grid for a calendar date, in grid order; the next one is marked on today.
-std::vector<ShownEvent> shownEvents(AppState& state, TDateTime calendarDate, TDateTime now);
+std::vector<ShownEvent> shownEvents(AppState& state, Day calendarDate, LocalTime now);
 
 // A field of the text output as a terminal may show it and a script split it: C0 controls, DEL
 // and C1 controls (U+0080..U+009F) as \xNN, a tab as \t and a backslash as \\, everything else

@@ -52,7 +52,7 @@ constexpr std::int64_t kLastSecond = 253402300799;
 std::optional<std::string> utcStamp(std::int64_t unixSeconds) {
     if (unixSeconds < kFirstSecond || unixSeconds > kLastSecond)
         return std::nullopt;
-    const DateTimeParts p = decodeDateTime(fromUnixSeconds(unixSeconds));
+    const DateTimeParts p = decodeDateTime(sameReadingLocal(fromUnixSeconds(unixSeconds)));
     char text[24];
     std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", p.year, p.month, p.day, p.hour,
                   p.minute, p.second);
@@ -63,8 +63,8 @@ icalproperty* timeProperty(const char* name, const std::string& stamp) {
     return icalproperty_new_from_string((std::string(name) + ':' + stamp).c_str());
 }
 
-std::string isoDay(TDateTime day) {
-    const DateTimeParts p = decodeDateTime(day);
+std::string isoDay(Day day) {
+    const DateTimeParts p = decodeDateTime(LocalTime{day});
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", p.year, p.month, p.day);
     return text;
@@ -133,9 +133,9 @@ int writeOutput(const std::string& path, const std::string& bytes, std::size_t c
 }
 
 // A local wall-clock time in Unix seconds, by the offset in force at about that time.
-std::int64_t localToUnixSeconds(TDateTime local, const AppState& state) {
-    const std::int64_t asIfUtc = toUnixSeconds(local);
-    return asIfUtc - (toUnixSeconds(localTimeOf(local, state.gmtOffset)) - asIfUtc);
+std::int64_t localToUnixSeconds(LocalTime local, const AppState& state) {
+    const Instant asIfUtc = sameReadingUtc(local);
+    return toUnixSeconds(asIfUtc - (localTimeOf(asIfUtc, state.gmtOffset) - local));
 }
 
 icalcomponent* vevent(const NewsEvent& n, const std::string& start, const std::string& stamp) {
@@ -164,7 +164,7 @@ int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleF
         return 1;
 
     // The time of the last accepted fetch is when these events were last revised.
-    const TDateTime revised = state.lastUpdate != 0 ? state.lastUpdate : clock.now();
+    const LocalTime revised = state.lastUpdate != kTimeZero ? state.lastUpdate : clock.now();
     // A stamp beyond the format's years (a hand-made LastUpdate) is clamped into them.
     const std::int64_t revisedSeconds =
         std::clamp<std::int64_t>(localToUnixSeconds(revised, state), kFirstSecond, kLastSecond);
@@ -182,11 +182,11 @@ int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleF
     const LocalTimeConverter toLocal(state.gmtOffset);
     std::unordered_set<NewsEvent, SameEventHash, SameEventEqual> written;
     std::optional<DayFilter> filter; // for filterDay; the sorted list keeps it for a while
-    TDateTime filterDay = 0;
+    Day filterDay = kDayZero;
     std::size_t outsideYears = 0;
     for (std::size_t i = 0; i < state.newsList.size(); ++i) {
         const NewsEvent& n = state.newsList[i];
-        const TDateTime day = datePart(toLocal(n.datetime));
+        const Day day = dayOf(toLocal(n.datetime));
         if ((options.from && day < *options.from) || (options.to && day > *options.to))
             continue;
         if (!filter || filterDay != day) {

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> args(argv + 1, argv + argc);
     pellory::cli::DayOptions day;
-    std::optional<pellory::TDateTime> now;
+    std::optional<pellory::LocalTime> now;
     std::size_t i = 0;
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     // --now is local wall-clock time; the clock holds the instant it names.
     pellory::FixedClock fixedClock;
     if (now)
-        fixedClock.setUtcMs(pellory::localToUtcMs(*now));
+        fixedClock.set(pellory::localToUtc(*now));
     const pellory::Clock& clock = now ? static_cast<const pellory::Clock&>(fixedClock)
                                       : static_cast<const pellory::Clock&>(systemClock);
 

@@ -14,13 +14,13 @@ namespace {
 
 // The batch as the companion's JSON: local times by the system's zone, and "next" on the event
 // the window would highlight today with the default settings once the batch is merged.
-void printBatchJson(std::ostream& out, const FeedBatch& batch, TDateTime now) {
+void printBatchJson(std::ostream& out, const FeedBatch& batch, LocalTime now) {
     AppState state;
     for (const NewsEvent& n : batch.events)
         state.newsList.addEvent(n);
     state.newsList.sortAll();
     const NewsEvent* next = nullptr;
-    for (const ShownEvent& shown : shownEvents(state, datePart(now), now))
+    for (const ShownEvent& shown : shownEvents(state, dayOf(now), now))
         if (shown.next)
             next = shown.news;
 

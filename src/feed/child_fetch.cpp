@@ -43,7 +43,7 @@ std::string statusText(int status) {
 }
 
 FetchedFeed runChild(const std::string& program, const ChildFetchLimits& limits,
-                     const std::string& url, TDateTime now, const std::atomic<bool>& cancel) {
+                     const std::string& url, LocalTime now, const std::atomic<bool>& cancel) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return failed(std::string("cannot start the fetch: ") + std::strerror(errno));
@@ -138,7 +138,7 @@ FetchedFeed runChild(const std::string& program, const ChildFetchLimits& limits,
 
 FeedFetch childProcessFetch(std::string program, ChildFetchLimits limits) {
     return [program = std::move(program), limits](const std::string& url, const LocaleFormats&,
-                                                  TDateTime now, const std::atomic<bool>& cancel) {
+                                                  LocalTime now, const std::atomic<bool>& cancel) {
         try {
             return runChild(program, limits, url, now, cancel);
         } catch (const std::exception& e) {

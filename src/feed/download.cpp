@@ -2,7 +2,7 @@
 
 namespace pellory {
 
-MergeDecision applyFetch(AppState& state, const FetchedFeed& fetched, TDateTime now) {
+MergeDecision applyFetch(AppState& state, const FetchedFeed& fetched, LocalTime now) {
     if (!fetched.batch)
         return {false, fetched.error};
     MergeDecision decision = decideMerge(*fetched.batch);

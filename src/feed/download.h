@@ -29,19 +29,19 @@ struct FetchedFeed {
 // Fetches `url` through `transport` and reads the document with the dates of `now`. Never
 // throws: whatever goes wrong comes back as a reason.
 FetchedFeed fetchFeed(FeedTransport& transport, const std::string& url,
-                      const LocaleFormats& formats, TDateTime now, const std::atomic<bool>& cancel);
+                      const LocaleFormats& formats, LocalTime now, const std::atomic<bool>& cancel);
 
 // A fetch and read as the refresh worker runs it, with the same promise as fetchFeed. Only
 // fetchFeed needs libcurl and libxml2; the window fetches through the companion in a child
 // process (child_fetch.h), so that neither ever loads into it.
 using FeedFetch = std::function<FetchedFeed(const std::string& url, const LocaleFormats& formats,
-                                            TDateTime now, const std::atomic<bool>& cancel)>;
+                                            LocalTime now, const std::atomic<bool>& cancel)>;
 // fetchFeed through `transport`, which must outlive the function.
 FeedFetch fetchThrough(FeedTransport& transport);
 
 // Merges a fetched batch by the batch rule. `merge` is false with the reason when the fetch
 // failed or the batch was turned down; the state is then as it was.
-MergeDecision applyFetch(AppState& state, const FetchedFeed& fetched, TDateTime now);
+MergeDecision applyFetch(AppState& state, const FetchedFeed& fetched, LocalTime now);
 
 // fetchFeed of state.feedAddress(), then applyFetch, on the calling thread. True when the fetch
 // was merged; otherwise the state is as it was and `error`, when given, says why.

@@ -10,7 +10,7 @@ MergeDecision decideMerge(const FeedBatch& batch) {
                        " are needed"};
 }
 
-bool mergeBatch(AppState& state, const FeedBatch& batch, TDateTime now) {
+bool mergeBatch(AppState& state, const FeedBatch& batch, LocalTime now) {
     if (!decideMerge(batch).merge)
         return false;
     for (const NewsEvent& news : batch.events)

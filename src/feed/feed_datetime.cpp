@@ -78,7 +78,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-std::optional<TDateTime> scanDate(Scanner& sc, int currentYear) {
+std::optional<Day> scanDate(Scanner& sc, int currentYear) {
     const auto first = sc.number();
     if (!first || !sc.literal("-"))
         return std::nullopt;
@@ -99,7 +99,7 @@ std::optional<TDateTime> scanDate(Scanner& sc, int currentYear) {
     return encodeDate(year, first->value, second->value);
 }
 
-std::optional<double> scanTime(Scanner& sc, const LocaleFormats& formats) {
+std::optional<Milliseconds> scanTime(Scanner& sc, const LocaleFormats& formats) {
     int designator = sc.designator();
     const bool leading = designator != 0;
     const auto hourNumber = sc.number();
@@ -141,20 +141,20 @@ std::optional<double> scanTime(Scanner& sc, const LocaleFormats& formats) {
 
 } // namespace
 
-std::optional<TDateTime> parseFeedDateTime(std::string_view joined, const LocaleFormats& formats,
-                                           TDateTime now) {
+std::optional<Instant> parseFeedDateTime(std::string_view joined, const LocaleFormats& formats,
+                                         LocalTime now) {
     const int currentYear = decodeDateTime(now).year;
     Scanner sc(joined, formats);
     if (const auto date = scanDate(sc, currentYear)) {
         if (sc.atEnd())
-            return *date;
+            return sameReadingUtc(LocalTime{*date});
         if (const auto time = scanTime(sc, formats))
-            return combineDateTime(*date, *time);
+            return sameReadingUtc(LocalTime{*date} + *time);
     }
     Scanner timeOnly(joined, formats);
     const auto time = scanTime(timeOnly, formats);
     if (time && timeOnly.atEnd())
-        return *time;
+        return sameReadingUtc(kTimeZero + *time);
     return std::nullopt;
 }
 

@@ -13,7 +13,7 @@ namespace pellory {
 // before or after the hour); or a time alone, which must then reach the end of the text.
 // Only the locale's designators and decimal separator are used; `now` (local time) gives the
 // current year and century. nullopt when the text does not parse.
-std::optional<TDateTime> parseFeedDateTime(std::string_view joined, const LocaleFormats& formats,
-                                           TDateTime now);
+std::optional<Instant> parseFeedDateTime(std::string_view joined, const LocaleFormats& formats,
+                                         LocalTime now);
 
 } // namespace pellory

@@ -160,7 +160,7 @@ EventDetails readDetails(const xmlNode* event) {
 }
 
 std::optional<NewsEvent> readEvent(const xmlNode* node, const LocaleFormats& formats,
-                                   TDateTime now) {
+                                   LocalTime now) {
     const auto date = childText(node, "date");
     if (!date)
         return std::nullopt;
@@ -216,7 +216,7 @@ std::string capFieldText(std::string_view text, std::size_t maxBytes) {
 }
 
 std::optional<FeedBatch> readFeed(std::string_view document, const LocaleFormats& formats,
-                                  TDateTime now, std::string* error) {
+                                  LocalTime now, std::string* error) {
     if (document.empty()) {
         setError(error, "the document is empty");
         return std::nullopt;

@@ -16,7 +16,7 @@ namespace pellory {
 // or has no root; an empty batch when there is no `event` child. External entities and DTDs
 // are never loaded, and the parser never touches the network.
 std::optional<FeedBatch> readFeed(std::string_view document, const LocaleFormats& formats,
-                                  TDateTime now, std::string* error);
+                                  LocalTime now, std::string* error);
 
 // A title and a currency longer than these are cut (on a character boundary), so that one fetch
 // cannot blow up the cache, the settings file or the repaint.

@@ -7,7 +7,7 @@
 namespace pellory {
 
 FetchedFeed fetchFeed(FeedTransport& transport, const std::string& url,
-                      const LocaleFormats& formats, TDateTime now,
+                      const LocaleFormats& formats, LocalTime now,
                       const std::atomic<bool>& cancel) {
     FetchedFeed out;
     // A transport or the parser may run out of memory; the caller gets a reason either way.
@@ -35,7 +35,7 @@ FetchedFeed fetchFeed(FeedTransport& transport, const std::string& url,
 }
 
 FeedFetch fetchThrough(FeedTransport& transport) {
-    return [&transport](const std::string& url, const LocaleFormats& formats, TDateTime now,
+    return [&transport](const std::string& url, const LocaleFormats& formats, LocalTime now,
                         const std::atomic<bool>& cancel) {
         return fetchFeed(transport, url, formats, now, cancel);
     };
@@ -44,7 +44,7 @@ FeedFetch fetchThrough(FeedTransport& transport) {
 bool downloadEvents(AppState& state, FeedTransport& transport, const LocaleFormats& formats,
                     const Clock& clock, std::string* error) {
     const std::atomic<bool> never{false};
-    const TDateTime now = clock.now();
+    const LocalTime now = clock.now();
     const MergeDecision decision =
         applyFetch(state, fetchFeed(transport, state.feedAddress(), formats, now, never), now);
     if (error != nullptr)

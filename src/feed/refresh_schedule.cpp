@@ -1,30 +1,22 @@
 #include "feed/refresh_schedule.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace pellory {
 
 namespace {
-// Milliseconds from `from` to `to`, so that waits counted in whole seconds do not hinge on the
-// last bit of a time value.
-std::int64_t msBetween(TDateTime from, TDateTime to) {
-    return static_cast<std::int64_t>(std::llround((to - from) * kMsPerDay));
+std::int64_t msBetween(LocalTime from, LocalTime to) {
+    return (to - from).count();
 }
 } // namespace
 
-bool refreshDue(const AppState& state, TDateTime now) {
+bool refreshDue(const AppState& state, LocalTime now) {
     // A fetch time in the future (a clock set back, a date misread by an older version) would
     // otherwise hold every fetch back until then.
     if (state.lastUpdate > now)
         return true;
-    const double days = now - state.lastUpdate;
-    // Beyond about 2700 years the millisecond count would not fit; such a gap is due anyway.
-    if (!std::isfinite(days) || days > 1e6)
-        return true;
-    const auto ms = static_cast<std::int64_t>(std::llround(days * kMsPerDay));
-    return ms / 1000 > refreshIntervalSeconds(state);
+    return msBetween(state.lastUpdate, now) / 1000 > refreshIntervalSeconds(state);
 }
 
 std::int64_t retryDelaySeconds(int failures, std::int64_t intervalSeconds) {
@@ -58,11 +50,11 @@ bool RefreshWorker::busy() const {
     return inFlight_;
 }
 
-std::optional<TDateTime> RefreshWorker::holdUntil() const {
+std::optional<LocalTime> RefreshWorker::holdUntil() const {
     return holdUntil_;
 }
 
-bool RefreshWorker::backingOff(TDateTime now) {
+bool RefreshWorker::backingOff(LocalTime now) {
     if (failures_ == 0)
         return false;
     if (state_.feedAddress() != failedUrl_) {
@@ -81,7 +73,7 @@ bool RefreshWorker::backingOff(TDateTime now) {
            waitedMs / 1000 < retryDelaySeconds(failures_, refreshIntervalSeconds(state_));
 }
 
-void RefreshWorker::noteFailure(const std::string& url, TDateTime now) {
+void RefreshWorker::noteFailure(const std::string& url, LocalTime now) {
     if (url != failedUrl_)
         failures_ = 0;
     ++failures_;
@@ -89,16 +81,17 @@ void RefreshWorker::noteFailure(const std::string& url, TDateTime now) {
     failedUrl_ = url;
 }
 
-std::optional<TDateTime> RefreshWorker::nextTry() const {
+std::optional<LocalTime> RefreshWorker::nextTry() const {
     if (lastError_.empty() || !failedAt_)
         return std::nullopt;
-    const TDateTime retry = addMilliseconds(
-        *failedAt_, retryDelaySeconds(failures_, refreshIntervalSeconds(state_)) * 1000);
+    const LocalTime retry =
+        *failedAt_ +
+        std::chrono::seconds{retryDelaySeconds(failures_, refreshIntervalSeconds(state_))};
     return holdUntil_ ? std::max(*holdUntil_, retry) : retry;
 }
 
 bool RefreshWorker::timerTick() {
-    const TDateTime now = clock_.now();
+    const LocalTime now = clock_.now();
     if (backingOff(now))
         return false;
     if (holdUntil_) {
@@ -131,7 +124,7 @@ bool RefreshWorker::collectFetch(const std::function<void(bool keepTop)>& fillNe
         outcome_.reset();
         inFlight_ = false;
     }
-    const TDateTime now = clock_.now();
+    const LocalTime now = clock_.now();
     const MergeDecision decision = applyFetch(state_, outcome->fetched, now);
     if (decision.merge) {
         lastError_.clear();
@@ -144,7 +137,7 @@ bool RefreshWorker::collectFetch(const std::function<void(bool keepTop)>& fillNe
             const auto seconds = std::clamp<std::int64_t>(*outcome->fetched.retryAfterSeconds, 0,
                                                           kMaxRetryHoldSeconds);
             holdStart_ = now;
-            holdUntil_ = addMilliseconds(now, seconds * 1000);
+            holdUntil_ = now + std::chrono::seconds{seconds};
         }
     }
     if (fillNewsGrid)

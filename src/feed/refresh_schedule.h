@@ -17,9 +17,8 @@
 
 namespace pellory {
 
-// Whole seconds |now - LastUpdate| strictly greater than refreshIntervalSeconds(state). The
-// difference is taken to the millisecond first, so 901 s after LastUpdate is 901 s, not 900.999.
-bool refreshDue(const AppState& state, TDateTime now);
+// Whole seconds |now - LastUpdate| strictly greater than refreshIntervalSeconds(state).
+bool refreshDue(const AppState& state, LocalTime now);
 
 // A Retry-After hold never lasts longer than this, whatever the server asks for.
 inline constexpr std::int64_t kMaxRetryHoldSeconds = 24 * 60 * 60;
@@ -56,15 +55,15 @@ public:
     // The formats later fetches read dates with (the window calls it when the locale changes).
     void setFormats(const LocaleFormats& formats) { formats_ = formats; }
     // The time before which no fetch starts because the server asked to wait; nullopt if none.
-    std::optional<TDateTime> holdUntil() const;
+    std::optional<LocalTime> holdUntil() const;
     // After a failed or rejected fetch: when the next one may start. nullopt after a good one.
-    std::optional<TDateTime> nextTry() const;
+    std::optional<LocalTime> nextTry() const;
 
 private:
     struct Job {
         std::string url;
         LocaleFormats formats;
-        TDateTime now = 0;
+        LocalTime now{};
     };
     struct Outcome {
         std::string url;
@@ -73,8 +72,8 @@ private:
 
     void run();
     // Whether the wait after the last failure still runs at `now`; ends it on a new address.
-    bool backingOff(TDateTime now);
-    void noteFailure(const std::string& url, TDateTime now);
+    bool backingOff(LocalTime now);
+    void noteFailure(const std::string& url, LocalTime now);
 
     AppState& state_;
     FeedFetch fetch_;
@@ -92,10 +91,10 @@ private:
 
     // Owning thread only.
     std::string lastError_;
-    std::optional<TDateTime> holdStart_;
-    std::optional<TDateTime> holdUntil_;
+    std::optional<LocalTime> holdStart_;
+    std::optional<LocalTime> holdUntil_;
     int failures_ = 0;                  // failed or rejected fetches since the last good one
-    std::optional<TDateTime> failedAt_; // when the last of them was collected
+    std::optional<LocalTime> failedAt_; // when the last of them was collected
     std::string failedUrl_;             // the address they were fetched from
 
     std::thread worker_; // last: started when everything above exists

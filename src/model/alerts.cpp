@@ -37,7 +37,8 @@ std::vector<DueAlert> AlertWatch::due(const AppState& state, std::int64_t nowMs)
     // Candidates by feed time (GMT), a second wider each way than needed.
     const auto [from, to] = timeRange(state.newsList, fromUnixMs(nowMs - tick - 1000),
                                       fromUnixMs(nowMs + leadMs + 1000));
-    const DayFilter filter(state, fromUnixMs(nowMs));
+    // Only its impact and currency test is asked, which holds on any day.
+    const DayFilter filter(state, kDayZero);
     const LocalTimeConverter toLocal(state.gmtOffset);
     for (std::size_t i = from; i < to; ++i) {
         const NewsEvent& n = state.newsList[i];

@@ -23,8 +23,8 @@ inline constexpr std::int32_t kMaxAlertMinutes = 1440;
 
 struct DueAlert {
     NewsEvent event;
-    TDateTime localTime = 0; // for the title
-    std::int64_t atMs = 0;   // the event's instant
+    LocalTime localTime{}; // for the title
+    std::int64_t atMs = 0; // the event's instant
 };
 
 // Whether state.alertImpacts asks for alerts on events of this impact code.

@@ -34,7 +34,7 @@ struct AppState {
     bool holidays;
     std::string currencies;
     bool minimizeToTray;
-    TDateTime lastUpdate;
+    LocalTime lastUpdate; // kTimeZero: never
     bool onTop;
     // The window reads it and never writes it (pellory-cli feed-url does); empty means the
     // built-in URL.
@@ -47,7 +47,7 @@ struct AppState {
     // Running values.
     NewsList newsList;
     NotesList notesList;
-    TDateTime currentDay = 0;
+    Day currentDay = kDayZero;
     std::string appDir;
     std::string settingsPath = kIniName;
     // Set when the settings file existed but could not be read at start: it is then never

@@ -6,8 +6,8 @@
 
 namespace pellory {
 
-TDateTime Clock::now() const {
-    return localTimeOf(fromUnixMs(utcMs()), std::nullopt);
+LocalTime Clock::now() const {
+    return localTimeOf(utc(), std::nullopt);
 }
 
 std::int64_t SystemClock::utcMs() const {

@@ -14,8 +14,9 @@ public:
     virtual ~Clock() = default;
     // Milliseconds since 1970-01-01 00:00 UTC.
     virtual std::int64_t utcMs() const = 0;
+    Instant utc() const { return fromUnixMs(utcMs()); }
     // Local wall-clock time of that instant (the system zone's rules), for display and days.
-    TDateTime now() const;
+    LocalTime now() const;
 };
 
 class SystemClock final : public Clock {
@@ -25,10 +26,9 @@ public:
 
 class FixedClock final : public Clock {
 public:
-    // `utc` is a time value read as UTC (GMT), like an event's feed time.
-    explicit FixedClock(TDateTime utc = 0) : ms_(toUnixMs(utc)) {}
+    explicit FixedClock(Instant utc = {}) : ms_(toUnixMs(utc)) {}
     std::int64_t utcMs() const override { return ms_; }
-    void set(TDateTime utc) { ms_ = toUnixMs(utc); }
+    void set(Instant utc) { ms_ = toUnixMs(utc); }
     void setUtcMs(std::int64_t ms) { ms_ = ms; }
     void advanceSeconds(std::int64_t s) { ms_ += s * 1000; }
     void advanceMs(std::int64_t ms) { ms_ += ms; }

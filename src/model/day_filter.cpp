@@ -4,16 +4,15 @@
 #include "model/time_range.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace pellory {
 
-DayFilter::DayFilter(const AppState& state, TDateTime calendarDate)
-    : state_(state), day_(datePart(calendarDate)), currencies_(splitString(",", state.currencies)),
+DayFilter::DayFilter(const AppState& state, Day calendarDate)
+    : state_(state), day_(calendarDate), currencies_(splitString(",", state.currencies)),
       toLocal_(state.gmtOffset) {}
 
-bool DayFilter::passes(const NewsEvent& n, TDateTime local) const {
-    return datePart(local) == day_ && allows(n);
+bool DayFilter::passes(const NewsEvent& n, LocalTime local) const {
+    return dayOf(local) == day_ && allows(n);
 }
 
 bool DayFilter::allows(const NewsEvent& n) const {
@@ -42,7 +41,7 @@ bool DayFilter::allows(const NewsEvent& n) const {
     return std::find(currencies_.begin(), currencies_.end(), n.country) != currencies_.end();
 }
 
-TDateTime DayFilter::localTime(std::size_t index) const {
+LocalTime DayFilter::localTime(std::size_t index) const {
     return toLocal_(state_.newsList[index].datetime);
 }
 
@@ -60,18 +59,13 @@ std::vector<std::size_t> DayFilter::shownIndices() const {
     // On a sorted list only the feed times near the day can land on it: a local day spans less
     // than one day of feed time on either side of the shift, and zone offsets stay below a day.
     // Everything outside the window fails the day test, so the result equals a full pass.
-    if (std::isfinite(day_)) {
-        double low;
-        double high;
-        if (state_.gmtOffset) {
-            const double shift = static_cast<double>(*state_.gmtOffset) / 24.0;
-            low = day_ - shift - 2.0;
-            high = day_ - shift + 2.0;
-        } else {
-            low = day_ - 3.0;
-            high = day_ + 3.0;
-        }
-        std::tie(from, to) = timeRange(list, low, high);
+    using std::chrono::days;
+    const Instant midnight = sameReadingUtc(LocalTime{day_});
+    if (state_.gmtOffset) {
+        const Instant shifted = midnight - std::chrono::hours{*state_.gmtOffset};
+        std::tie(from, to) = timeRange(list, shifted - days{2}, shifted + days{2});
+    } else {
+        std::tie(from, to) = timeRange(list, midnight - days{3}, midnight + days{3});
     }
 
     for (std::size_t i = from; i < to; ++i)
@@ -80,19 +74,19 @@ std::vector<std::size_t> DayFilter::shownIndices() const {
     return shown;
 }
 
-bool isEventVisible(const AppState& state, std::int32_t index, TDateTime calendarDate) {
+bool isEventVisible(const AppState& state, std::int32_t index, Day calendarDate) {
     return DayFilter(state, calendarDate).visible(static_cast<std::size_t>(index));
 }
 
-std::int32_t nextEventRule(const AppState& state, TDateTime calendarDate, TDateTime now) {
+std::int32_t nextEventRule(const AppState& state, Day calendarDate, LocalTime now) {
     if (state.newsList.empty())
         return -1;
-    if (datePart(now) != datePart(calendarDate))
+    if (dayOf(now) != calendarDate)
         return -1;
 
     const DayFilter filter(state, calendarDate);
     const std::vector<std::size_t> shown = filter.shownIndices();
-    std::vector<TDateTime> times;
+    std::vector<LocalTime> times;
     times.reserve(shown.size());
     for (std::size_t index : shown)
         times.push_back(filter.localTime(index));

@@ -4,13 +4,13 @@
 
 namespace pellory {
 
-std::string feedSourceLines(const std::string& address, TDateTime lastUpdate,
+std::string feedSourceLines(const std::string& address, LocalTime lastUpdate,
                             const LocaleFormats& formats) {
     return "Feed: " + address + "\nLast accepted fetch: " +
-           (lastUpdate == 0 ? std::string("never") : formats.formatDateTime(lastUpdate));
+           (lastUpdate == kTimeZero ? std::string("never") : formats.formatDateTime(lastUpdate));
 }
 
-std::string feedStateText(const FeedState& feed, TDateTime now, const LocaleFormats& formats) {
+std::string feedStateText(const FeedState& feed, LocalTime now, const LocaleFormats& formats) {
     std::string text = feedSourceLines(feed.address, feed.lastUpdate, formats);
     if (feed.fetching)
         return text + "\nFetching now";

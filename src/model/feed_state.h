@@ -11,18 +11,18 @@ namespace pellory {
 
 struct FeedState {
     std::string address;
-    TDateTime lastUpdate = 0; // the last accepted fetch; 0 means never
+    LocalTime lastUpdate = kTimeZero; // the last accepted fetch; kTimeZero means never
     bool fetching = false;
     std::string lastError;            // why the last try failed; empty when it did not
-    std::optional<TDateTime> nextTry; // when the next try comes after a failure
+    std::optional<LocalTime> nextTry; // when the next try comes after a failure
 };
 
 // "Feed: <address>" and "Last accepted fetch: <date and time>" (or "never").
-std::string feedSourceLines(const std::string& address, TDateTime lastUpdate,
+std::string feedSourceLines(const std::string& address, LocalTime lastUpdate,
                             const LocaleFormats& formats);
 
 // The two lines above, then "Fetching now", or after a failure its reason as a sentence and
 // when the next try comes: "Could not connect to ...; next try in 30 s".
-std::string feedStateText(const FeedState& feed, TDateTime now, const LocaleFormats& formats);
+std::string feedStateText(const FeedState& feed, LocalTime now, const LocaleFormats& formats);
 
 } // namespace pellory

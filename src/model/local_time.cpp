@@ -1,6 +1,5 @@
 #include "model/local_time.h"
 
-#include <cmath>
 #include <ctime>
 
 namespace pellory {
@@ -14,13 +13,9 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return q;
 }
 
-// The Unix second holding a GMT time. The time is read to the millisecond first, so that a value
-// made from whole seconds lands on its own second and not one below it.
-std::optional<std::int64_t> unixSecondOf(TDateTime gmt) {
-    const double ms = std::round((gmt - kUnixEpochDays) * kMsPerDay);
-    if (!std::isfinite(ms) || std::fabs(ms) > 1e18)
-        return std::nullopt;
-    return floorDiv(static_cast<std::int64_t>(ms), 1000);
+// The Unix second holding a GMT time.
+std::int64_t unixSecondOf(Instant gmt) {
+    return std::chrono::floor<std::chrono::seconds>(gmt).time_since_epoch().count();
 }
 
 // Seconds east of UTC of the system zone at that instant.
@@ -32,33 +27,28 @@ std::optional<long> zoneOffsetAt(std::int64_t unixSecond) {
     return local.tm_gmtoff;
 }
 
-TDateTime shifted(TDateTime gmt, long offsetSeconds) {
-    return gmt + static_cast<double>(offsetSeconds) / kSecondsPerDay;
+LocalTime shifted(Instant gmt, long offsetSeconds) {
+    return sameReadingLocal(gmt) + std::chrono::seconds{offsetSeconds};
 }
 
-TDateTime fixedLocal(TDateTime gmt, std::int32_t hours) {
-    return (gmt * 24 + hours) / 24;
+LocalTime fixedLocal(Instant gmt, std::int32_t hours) {
+    return sameReadingLocal(gmt) + std::chrono::hours{hours};
 }
 
 } // namespace
 
-TDateTime localTimeOf(TDateTime gmt, const std::optional<std::int32_t>& fixedOffsetHours) {
+LocalTime localTimeOf(Instant gmt, const std::optional<std::int32_t>& fixedOffsetHours) {
     if (fixedOffsetHours)
         return fixedLocal(gmt, *fixedOffsetHours);
-    const auto second = unixSecondOf(gmt);
-    if (!second)
-        return gmt;
-    const auto offset = zoneOffsetAt(*second);
-    return offset ? shifted(gmt, *offset) : gmt;
+    const auto offset = zoneOffsetAt(unixSecondOf(gmt));
+    return shifted(gmt, offset.value_or(0));
 }
 
-TDateTime LocalTimeConverter::operator()(TDateTime gmt) const {
+LocalTime LocalTimeConverter::operator()(Instant gmt) const {
     if (fixed_)
         return fixedLocal(gmt, *fixed_);
-    const auto second = unixSecondOf(gmt);
-    if (!second)
-        return gmt;
-    const std::int64_t hour = floorDiv(*second, 3600);
+    const std::int64_t second = unixSecondOf(gmt);
+    const std::int64_t hour = floorDiv(second, 3600);
     Slot& slot = cache_[static_cast<std::size_t>(hour & 15)];
     if (slot.hour != hour) {
         // The offset is the same all hour long when it is the same at both ends: zones change
@@ -71,12 +61,11 @@ TDateTime LocalTimeConverter::operator()(TDateTime gmt) const {
     }
     if (slot.uniform)
         return shifted(gmt, slot.offset);
-    const auto offset = zoneOffsetAt(*second);
-    return offset ? shifted(gmt, *offset) : gmt;
+    return shifted(gmt, zoneOffsetAt(second).value_or(0));
 }
 
-std::int64_t localToUtcMs(TDateTime local) {
-    const std::int64_t asUtc = toUnixMs(local);
+Instant localToUtc(LocalTime local) {
+    const std::int64_t asUtc = local.time_since_epoch().count();
     const std::int64_t second = floorDiv(asUtc, 1000);
     // Zones change at most once within a day: the offsets half a day either way are the only
     // candidates. An offset fits when the instant it gives is in force with that offset.
@@ -88,7 +77,7 @@ std::int64_t localToUtcMs(TDateTime local) {
         if (zoneOffsetAt(floorDiv(instant, 1000)) == offset && (!best || instant < *best))
             best = instant;
     }
-    return best ? *best : asUtc - before * 1000LL;
+    return fromUnixMs(best ? *best : asUtc - before * 1000LL);
 }
 
 std::int32_t standardOffsetHours() {

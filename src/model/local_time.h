@@ -12,8 +12,8 @@ namespace pellory {
 
 // With a fixed offset: (gmt * 24 + offset) / 24. Without one: the system time zone's rules at
 // that instant, daylight saving included (localtime_r; TZ is honoured).
-TDateTime localTimeOf(TDateTime gmt, const std::optional<std::int32_t>& fixedOffsetHours);
-inline TDateTime eventLocalTime(const NewsEvent& n, const AppState& s) {
+LocalTime localTimeOf(Instant gmt, const std::optional<std::int32_t>& fixedOffsetHours);
+inline LocalTime eventLocalTime(const NewsEvent& n, const AppState& s) {
     return localTimeOf(n.datetime, s.gmtOffset);
 }
 
@@ -25,7 +25,7 @@ class LocalTimeConverter {
 public:
     explicit LocalTimeConverter(std::optional<std::int32_t> fixedOffsetHours)
         : fixed_(fixedOffsetHours) {}
-    TDateTime operator()(TDateTime gmt) const;
+    LocalTime operator()(Instant gmt) const;
 
 private:
     struct Slot {
@@ -37,10 +37,10 @@ private:
     mutable std::array<Slot, 16> cache_{};
 };
 
-// The instant (milliseconds since the Unix epoch) that a local wall-clock time of the system zone
-// names. In the hour repeated when daylight saving ends it is the first of the two; a time in the
-// hour skipped when it starts is read with the offset before the change.
-std::int64_t localToUtcMs(TDateTime local);
+// The instant that a local wall-clock time of the system zone names. In the hour repeated when
+// daylight saving ends it is the first of the two; a time in the hour skipped when it starts is
+// read with the offset before the change.
+Instant localToUtc(LocalTime local);
 
 // The zone's standard-time offset in whole hours, truncated toward zero (UTC+05:30 gives 5).
 std::int32_t standardOffsetHours();

@@ -337,7 +337,7 @@ LocaleFormats LocaleFormats::germanLike() {
                          .decimalSeparator = ","};
 }
 
-std::string LocaleFormats::formatDate(TDateTime t) const {
+std::string LocaleFormats::formatDate(LocalTime t) const {
     const DateTimeParts p = decodeDateTime(t);
     // Built in one string: a save formats thousands of note days.
     const auto day = [&](std::string& out) { appendNumber(out, p.day, dayLeadingZero ? 2 : 1); };
@@ -370,7 +370,7 @@ std::string LocaleFormats::formatDate(TDateTime t) const {
 
 namespace {
 
-std::string formatTime(const LocaleFormats& f, TDateTime t, bool withSeconds) {
+std::string formatTime(const LocaleFormats& f, LocalTime t, bool withSeconds) {
     const DateTimeParts p = decodeDateTime(t);
     int hour = p.hour;
     if (f.twelveHour) {
@@ -417,9 +417,9 @@ int takeDesignator(const LocaleFormats& f, Cursor& c) {
     return best;
 }
 
-std::optional<double> parseTimeAt(const LocaleFormats& f, Cursor& c) {
+std::optional<Milliseconds> parseTimeAt(const LocaleFormats& f, Cursor& c) {
     const std::size_t start = c.pos;
-    auto fail = [&]() -> std::optional<double> {
+    auto fail = [&]() -> std::optional<Milliseconds> {
         c.pos = start;
         return std::nullopt;
     };
@@ -467,9 +467,9 @@ std::optional<double> parseTimeAt(const LocaleFormats& f, Cursor& c) {
     return time;
 }
 
-std::optional<TDateTime> parseDateAt(const LocaleFormats& f, Cursor& c) {
+std::optional<Day> parseDateAt(const LocaleFormats& f, Cursor& c) {
     const std::size_t start = c.pos;
-    auto fail = [&]() -> std::optional<TDateTime> {
+    auto fail = [&]() -> std::optional<Day> {
         c.pos = start;
         return std::nullopt;
     };
@@ -532,15 +532,15 @@ std::optional<TDateTime> parseDateAt(const LocaleFormats& f, Cursor& c) {
 
 } // namespace
 
-std::string LocaleFormats::formatShortTime(TDateTime t) const {
+std::string LocaleFormats::formatShortTime(LocalTime t) const {
     return formatTime(*this, t, false);
 }
 
-std::string LocaleFormats::formatLongTime(TDateTime t) const {
+std::string LocaleFormats::formatLongTime(LocalTime t) const {
     return formatTime(*this, t, true);
 }
 
-std::string LocaleFormats::formatDateTime(TDateTime t) const {
+std::string LocaleFormats::formatDateTime(LocalTime t) const {
     const DateTimeParts p = decodeDateTime(t);
     std::string out = formatDate(t);
     if (p.hour != 0 || p.minute != 0 || p.second != 0) {
@@ -550,7 +550,7 @@ std::string LocaleFormats::formatDateTime(TDateTime t) const {
     return out;
 }
 
-std::optional<TDateTime> LocaleFormats::parseDate(std::string_view text) const {
+std::optional<Day> LocaleFormats::parseDate(std::string_view text) const {
     Cursor c{trimControl(text)};
     const auto date = parseDateAt(*this, c);
     if (!date || !c.atEnd())
@@ -558,17 +558,17 @@ std::optional<TDateTime> LocaleFormats::parseDate(std::string_view text) const {
     return date;
 }
 
-std::optional<TDateTime> LocaleFormats::parseDateTime(std::string_view text) const {
+std::optional<LocalTime> LocaleFormats::parseDateTime(std::string_view text) const {
     const std::string_view trimmed = trimControl(text);
     {
         Cursor c{trimmed};
         if (const auto date = parseDateAt(*this, c)) {
             if (c.atEnd())
-                return date;
+                return LocalTime{*date};
             if (c.skipBlanks()) {
                 const auto time = parseTimeAt(*this, c);
                 if (time && c.atEnd())
-                    return combineDateTime(*date, *time);
+                    return LocalTime{*date} + *time;
             }
         }
     }
@@ -576,7 +576,7 @@ std::optional<TDateTime> LocaleFormats::parseDateTime(std::string_view text) con
     const auto time = parseTimeAt(*this, c);
     if (!time || !c.atEnd())
         return std::nullopt;
-    return time;
+    return kTimeZero + *time;
 }
 
 } // namespace pellory

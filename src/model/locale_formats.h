@@ -47,16 +47,17 @@ struct LocaleFormats {
     // dd.MM.yyyy, HH:mm:ss
     static LocaleFormats germanLike();
 
-    std::string formatDate(TDateTime t) const;      // short date
-    std::string formatShortTime(TDateTime t) const; // hours and minutes
-    std::string formatLongTime(TDateTime t) const;  // hours, minutes, seconds
+    std::string formatDate(LocalTime t) const;      // short date
+    std::string formatShortTime(LocalTime t) const; // hours and minutes
+    std::string formatLongTime(LocalTime t) const;  // hours, minutes, seconds
     // Short date, then one blank and the long time unless the time is 00:00:00 to the second.
-    std::string formatDateTime(TDateTime t) const;
+    std::string formatDateTime(LocalTime t) const;
 
     // A date in the short date form; nullopt when it does not parse.
-    std::optional<TDateTime> parseDate(std::string_view text) const;
-    // A date, a date followed by a time, or a time alone; nullopt when it does not parse.
-    std::optional<TDateTime> parseDateTime(std::string_view text) const;
+    std::optional<Day> parseDate(std::string_view text) const;
+    // A date, a date followed by a time, or a time alone (on kDayZero); nullopt when it does not
+    // parse.
+    std::optional<LocalTime> parseDateTime(std::string_view text) const;
 };
 
 } // namespace pellory

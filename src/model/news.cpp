@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
-#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -19,13 +17,9 @@ void hashCombine(std::size_t& seed, std::size_t h) {
 } // namespace
 
 std::size_t SameEventHash::operator()(const NewsEvent& n) const {
-    // +0.0 and -0.0 compare equal, so they must hash alike.
-    const double t = n.datetime == 0.0 ? 0.0 : n.datetime;
-    std::uint64_t bits;
-    std::memcpy(&bits, &t, sizeof bits);
     std::size_t seed = std::hash<std::string>{}(n.title);
     hashCombine(seed, std::hash<std::string>{}(n.country));
-    hashCombine(seed, std::hash<std::uint64_t>{}(bits));
+    hashCombine(seed, std::hash<std::int64_t>{}(toUnixMs(n.datetime)));
     hashCombine(seed, n.impact);
     // The table takes the low bits; these mix in the high ones.
     return seed ^ (seed >> 29) ^ (seed >> 47);
@@ -37,8 +31,7 @@ void NewsList::buildIndex() const {
     indexed_ = 0;
     indexValid_ = true;
     for (std::size_t pos = head_; pos < items_.size(); ++pos)
-        if (!std::isnan(items_[pos].datetime))
-            insertSlot(pos);
+        insertSlot(pos);
 }
 
 void NewsList::insertSlot(std::size_t pos) const {
@@ -51,7 +44,7 @@ void NewsList::insertSlot(std::size_t pos) const {
 }
 
 void NewsList::indexAdd(std::size_t pos) {
-    if (!indexValid_ || std::isnan(items_[pos].datetime))
+    if (!indexValid_)
         return;
     if ((indexed_ + 1) * 2 > slots_.size()) {
         buildIndex(); // sized for the list as it is now, the new entry included
@@ -61,7 +54,7 @@ void NewsList::indexAdd(std::size_t pos) {
 }
 
 void NewsList::indexRemove(std::size_t pos) {
-    if (!indexValid_ || std::isnan(items_[pos].datetime))
+    if (!indexValid_)
         return;
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = homeSlot(items_[pos]);
@@ -85,8 +78,6 @@ void NewsList::indexRemove(std::size_t pos) {
 }
 
 std::size_t NewsList::find(const NewsEvent& n) const {
-    if (std::isnan(n.datetime))
-        return npos;
     if (!indexValid_)
         buildIndex();
     const std::size_t mask = slots_.size() - 1;
@@ -116,7 +107,7 @@ void NewsList::append(NewsEvent n) {
 }
 
 void NewsList::push(NewsEvent n) {
-    if (std::isnan(n.datetime) || (!empty() && !(items_.back().datetime <= n.datetime)))
+    if (!empty() && items_.back().datetime > n.datetime)
         sorted_ = false;
     if (!n.details.empty())
         plain_ = false;
@@ -150,7 +141,7 @@ bool NewsList::addEvent(const NewsEvent& n, std::size_t cap) {
     if (size() > cap) {
         dropFront();
         // Dropping the first entry keeps a sorted list sorted; a single survivor is sorted.
-        if (size() <= 1 && (empty() || !std::isnan((*this)[0].datetime)))
+        if (size() <= 1)
             sorted_ = true;
     }
     return true;
@@ -176,10 +167,9 @@ void NewsList::sortByTime(std::ptrdiff_t lo, std::ptrdiff_t hi) {
         return;
     const auto items = items_.begin() + static_cast<std::ptrdiff_t>(head_);
     // Stable: events at the same second keep their order (the file's, then the fetch's), so a
-    // file saved unchanged comes back byte for byte and the next-event row stays put. A NaN
-    // time sorts last, so the order stays strict.
+    // file saved unchanged comes back byte for byte and the next-event row stays put.
     const auto earlier = [](const NewsEvent& a, const NewsEvent& b) {
-        return std::isnan(b.datetime) ? !std::isnan(a.datetime) : a.datetime < b.datetime;
+        return a.datetime < b.datetime;
     };
     if (!std::is_sorted(items + lo, items + hi + 1, earlier)) {
         // Entries change places: the positions in the index no longer hold.
@@ -192,8 +182,7 @@ void NewsList::sortByTime(std::ptrdiff_t lo, std::ptrdiff_t hi) {
 void NewsList::updateSorted() {
     sorted_ = true;
     for (std::size_t k = head_; k < items_.size(); ++k) {
-        if (std::isnan(items_[k].datetime) ||
-            (k > head_ && !(items_[k - 1].datetime <= items_[k].datetime))) {
+        if (k > head_ && items_[k - 1].datetime > items_[k].datetime) {
             sorted_ = false;
             break;
         }

@@ -23,9 +23,9 @@ struct EventDetails {
 };
 
 struct NewsEvent {
-    std::string title;      // UTF-8, trimmed, no '|'
-    std::string country;    // currency code or "ALL"
-    TDateTime datetime = 0; // the feed's time (GMT)
+    std::string title;   // UTF-8, trimmed, no '|'
+    std::string country; // currency code or "ALL"
+    Instant datetime{};  // the feed's time (GMT)
     std::uint8_t impact = impactOther;
     // Travels with the event but is no part of its identity (sameEvent).
     EventDetails details = {};
@@ -80,7 +80,7 @@ public:
     void clear();
     // Every entry found in `byEvent` takes the details given there; the others keep theirs.
     void applyDetails(const DetailsByEvent& byEvent);
-    // True when every entry's datetime is <= the next one's (and none is NaN), so that a range
+    // True when every entry's datetime is <= the next one's, so that a range
     // of times can be found by binary search. Kept up to date by every change.
     bool isSorted() const { return sorted_; }
 
@@ -108,7 +108,6 @@ private:
     std::vector<NewsEvent> items_;
     std::size_t head_ = 0;
     // Open addressing over positions in items_ (+1; 0 is a free slot), at most half full.
-    // An entry whose time is NaN equals nothing, not even itself, so it is never indexed.
     mutable std::vector<std::uint32_t> slots_;
     mutable std::size_t indexed_ = 0; // entries in slots_
     mutable bool indexValid_ = false;

@@ -5,17 +5,16 @@ namespace pellory {
 namespace {
 
 // The first entry whose day is `day`; notes.size() when there is none.
-std::size_t findNote(const NotesList& notes, TDateTime day) {
+std::size_t findNote(const NotesList& notes, Day day) {
     for (std::size_t i = 0; i < notes.size(); ++i)
-        if (datePart(notes[i].date) == day)
+        if (notes[i].date == day)
             return i;
     return notes.size();
 }
 
 } // namespace
 
-void storeNote(NotesList& notes, const NoteEditor& editor, const std::string* source,
-               TDateTime day) {
+void storeNote(NotesList& notes, const NoteEditor& editor, const std::string* source, Day day) {
     const std::size_t at = findNote(notes, day);
 
     std::string bytes;
@@ -41,7 +40,7 @@ void storeNote(NotesList& notes, const NoteEditor& editor, const std::string* so
     note.text = std::move(bytes);
 }
 
-void loadNote(const NotesList& notes, NoteEditor& editor, TDateTime day) {
+void loadNote(const NotesList& notes, NoteEditor& editor, Day day) {
     const std::size_t at = findNote(notes, day);
     if (at < notes.size())
         editor.importBytes(notes[at].text);

@@ -21,8 +21,8 @@ public:
 };
 
 struct Note {
-    TDateTime date = 0; // a whole day
-    std::string text;   // never empty while stored
+    Day date = kDayZero;
+    std::string text; // never empty while stored
     bool operator==(const Note&) const = default;
 };
 
@@ -31,9 +31,8 @@ using NotesList = std::vector<Note>;
 
 // Stores (or removes) the note of `day`: from `source` when given, else from the editor.
 // An empty source, or no source and an empty editor, removes the day's entry.
-void storeNote(NotesList& notes, const NoteEditor& editor, const std::string* source,
-               TDateTime day);
+void storeNote(NotesList& notes, const NoteEditor& editor, const std::string* source, Day day);
 // Loads the day's note into the editor; does nothing when the day has none.
-void loadNote(const NotesList& notes, NoteEditor& editor, TDateTime day);
+void loadNote(const NotesList& notes, NoteEditor& editor, Day day);
 
 } // namespace pellory

@@ -2,11 +2,11 @@
 
 namespace pellory {
 
-const char* dayStatusText(TDateTime now, TDateTime calendarDate) {
+const char* dayStatusText(LocalTime now, Day calendarDate) {
     const char* text = kNoNews;
-    if (isoWeekNumber(now) != isoWeekNumber(calendarDate)) {
+    if (isoWeekNumber(dayOf(now)) != isoWeekNumber(calendarDate)) {
         text = kNewsNotPublished;
-        if (datePart(calendarDate) < datePart(now))
+        if (calendarDate < dayOf(now))
             text = kNewsNotAvailable;
     }
     return text;

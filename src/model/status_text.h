@@ -13,6 +13,6 @@ inline constexpr const char* kDownloadingNews = "Downloading news...";
 // Only the ISO week numbers are compared, never the years: the same week number of another year
 // counts as the current week. Otherwise a later day is "not published yet", an earlier one "not
 // available".
-const char* dayStatusText(TDateTime now, TDateTime calendarDate);
+const char* dayStatusText(LocalTime now, Day calendarDate);
 
 } // namespace pellory

@@ -23,9 +23,8 @@ bool toStoredForm(NewsEvent& news) {
     news.title.erase(0, news.title.find_first_not_of(' '));
     if (news.title.empty())
         return false;
-    // Lines hold whole Unix seconds; a time on a whole second is left exactly as it is.
-    if (decodeDateTime(news.datetime).millisecond != 0)
-        news.datetime = fromUnixSeconds(toUnixSeconds(news.datetime));
+    // Lines hold whole Unix seconds.
+    news.datetime = fromUnixSeconds(toUnixSeconds(news.datetime));
     return true;
 }
 

@@ -4,13 +4,14 @@
 
 namespace pellory {
 
-std::pair<std::size_t, std::size_t> timeRange(const NewsList& list, double low, double high) {
+std::pair<std::size_t, std::size_t> timeRange(const NewsList& list, Instant low, Instant high) {
     if (!list.isSorted())
         return {0, list.size()};
-    const auto first = std::lower_bound(
-        list.begin(), list.end(), low, [](const NewsEvent& n, double t) { return n.datetime < t; });
-    const auto last = std::upper_bound(first, list.end(), high,
-                                       [](double t, const NewsEvent& n) { return t < n.datetime; });
+    const auto first =
+        std::lower_bound(list.begin(), list.end(), low,
+                         [](const NewsEvent& n, Instant t) { return n.datetime < t; });
+    const auto last = std::upper_bound(
+        first, list.end(), high, [](Instant t, const NewsEvent& n) { return t < n.datetime; });
     return {static_cast<std::size_t>(first - list.begin()),
             static_cast<std::size_t>(last - list.begin())};
 }

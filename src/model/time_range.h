@@ -10,6 +10,6 @@ namespace pellory {
 
 // Positions [first, last) of the entries whose datetime lies in [low, high]. On a list that is
 // not sorted it is the whole list, so a caller that tests every entry gets the same answer.
-std::pair<std::size_t, std::size_t> timeRange(const NewsList& list, double low, double high);
+std::pair<std::size_t, std::size_t> timeRange(const NewsList& list, Instant low, Instant high);
 
 } // namespace pellory

@@ -47,16 +47,12 @@ std::string secondsToGo(std::int64_t seconds) {
 
 } // namespace
 
-std::string timeToGo(TDateTime target, TDateTime now) {
-    const double diff = (target - now) * kSecondsPerDay;
-    if (!std::isfinite(diff))
-        return "now";
-    // Beyond a few thousand years the count stops meaning anything; keep it in range.
-    const double clamped = std::fmax(-1e14, std::fmin(1e14, diff));
-    return secondsToGo(static_cast<std::int64_t>(std::llround(clamped)));
+std::string timeToGo(LocalTime target, LocalTime now) {
+    return timeToGoMs(target.time_since_epoch().count(), now.time_since_epoch().count());
 }
 
 std::string timeToGoMs(std::int64_t targetMs, std::int64_t nowMs) {
+    // Beyond a few thousand years the count stops meaning anything; keep it in range.
     const double diff = (static_cast<double>(targetMs) - static_cast<double>(nowMs)) / 1000.0;
     const double clamped = std::fmax(-1e14, std::fmin(1e14, diff));
     return secondsToGo(static_cast<std::int64_t>(std::llround(clamped)));

@@ -11,14 +11,14 @@
 namespace pellory {
 
 // A missing key, an empty value or text the formats do not read give `def`.
-TDateTime readDate(const IniStore& ini, std::string_view section, std::string_view key,
-                   TDateTime def, const LocaleFormats& formats);
-TDateTime readDateTime(const IniStore& ini, std::string_view section, std::string_view key,
-                       TDateTime def, const LocaleFormats& formats);
+Day readDate(const IniStore& ini, std::string_view section, std::string_view key, Day def,
+             const LocaleFormats& formats);
+LocalTime readDateTime(const IniStore& ini, std::string_view section, std::string_view key,
+                       LocalTime def, const LocaleFormats& formats);
 
-void writeDate(IniStore& ini, std::string_view section, std::string_view key, TDateTime value,
+void writeDate(IniStore& ini, std::string_view section, std::string_view key, Day value,
                const LocaleFormats& formats);
-void writeDateTime(IniStore& ini, std::string_view section, std::string_view key, TDateTime value,
+void writeDateTime(IniStore& ini, std::string_view section, std::string_view key, LocalTime value,
                    const LocaleFormats& formats);
 
 } // namespace pellory

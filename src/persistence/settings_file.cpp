@@ -140,9 +140,9 @@ std::optional<NewsEvent> eventOf(const std::array<std::string_view, N>& f) {
 // replaces the earlier one where it stands, as storeNote does. Returns the lines not read.
 std::size_t readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& formats) {
     std::size_t unread = 0;
-    std::unordered_map<TDateTime, std::size_t> byDay;
+    std::unordered_map<std::int64_t, std::size_t> byDay; // by days since 1970
     for (std::size_t k = 0; k < notes.size(); ++k)
-        byDay.emplace(datePart(notes[k].date), k);
+        byDay.emplace(notes[k].date.time_since_epoch().count(), k);
     for (const NumberedCopy& copy : numberedCopies(ini, kNotes, true)) {
         unread += copy.strays;
         notes.reserve(notes.size() + copy.items.size());
@@ -151,13 +151,13 @@ std::size_t readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats
             if (!item.value || item.value->empty())
                 continue;
             const bool hasDay = item.day && !item.day->empty();
-            const TDateTime day = hasDay ? formats.parseDate(*item.day).value_or(0) : 0;
+            const Day day = hasDay ? formats.parseDate(*item.day).value_or(kDayZero) : kDayZero;
             std::string text = utf8Text(decodeHexBytes(*item.value));
-            if (day == 0 || text.empty()) {
+            if (day == kDayZero || text.empty()) {
                 unread += hasDay ? 2 : 1; // its text, or its day and text
                 continue;
             }
-            const auto [it, added] = byDay.emplace(day, notes.size());
+            const auto [it, added] = byDay.emplace(day.time_since_epoch().count(), notes.size());
             if (added)
                 notes.push_back(Note{day, std::move(text)});
             else
@@ -304,8 +304,8 @@ std::optional<std::string> loadSettings(AppState& state, const LocaleFormats& fo
 
     state.newsList.sortAll();
     // No cached events: a fetch is due at once.
-    if (state.lastUpdate != 0 && state.newsList.empty())
-        state.lastUpdate = 0;
+    if (state.lastUpdate != kTimeZero && state.newsList.empty())
+        state.lastUpdate = kTimeZero;
     return std::nullopt;
 }
 

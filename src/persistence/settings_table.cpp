@@ -29,8 +29,8 @@ void readConfig(const IniStore& ini, AppState& state, const LocaleFormats& fileF
                 [&](std::string AppState::*m) {
                     state.*m = ini.readString(config, s.name, s.text);
                 },
-                [&](TDateTime AppState::*m) {
-                    state.*m = readDateTime(ini, config, s.name, s.number, fileFormats);
+                [&](LocalTime AppState::*m) {
+                    state.*m = readDateTime(ini, config, s.name, kTimeZero, fileFormats);
                 },
                 [&](std::optional<std::int32_t> AppState::*m) {
                     const std::int32_t value = ini.readInteger(config, s.name, s.number);
@@ -59,7 +59,7 @@ void writeConfig(IniStore& ini, const AppState& state, const LocaleFormats& form
                 [&](std::int32_t AppState::*m) { ini.writeInteger(config, s.name, state.*m); },
                 [&](bool AppState::*m) { ini.writeBool(config, s.name, state.*m); },
                 [&](std::string AppState::*m) { ini.writeString(config, s.name, state.*m); },
-                [&](TDateTime AppState::*m) {
+                [&](LocalTime AppState::*m) {
                     ini.writeString(config, s.name, formats.formatDateTime(state.*m));
                 },
                 [](std::optional<std::int32_t> AppState::*) {},

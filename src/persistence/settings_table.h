@@ -34,7 +34,7 @@ enum class SettingWritten {
 // an optional integer is empty while the key holds its default. None for DateFormats, which the
 // save makes from the formats it writes dates in.
 using SettingMember = std::variant<std::monostate, std::int32_t AppState::*, bool AppState::*,
-                                   std::string AppState::*, TDateTime AppState::*,
+                                   std::string AppState::*, LocalTime AppState::*,
                                    std::optional<std::int32_t> AppState::*>;
 
 struct Setting {

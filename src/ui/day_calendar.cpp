@@ -50,7 +50,7 @@ QIcon monthArrowIcon(bool left) {
 
 DayCalendar::DayCalendar(const QColor& face, QDate date, QWidget* parent)
     : QWidget(parent), face_(face), previousIcon_(monthArrowIcon(true)),
-      nextIcon_(monthArrowIcon(false)), selected_(date.isValid() ? date : toQDate(0)),
+      nextIcon_(monthArrowIcon(false)), selected_(date.isValid() ? date : toQDate(kDayZero)),
       year_(selected_.year()), month_(selected_.month()) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -65,8 +65,8 @@ void DayCalendar::describeDate() {
 
 DayCalendar::~DayCalendar() = default;
 
-void DayCalendar::setDate(TDateTime t) {
-    setSelectedDate(toQDate(t));
+void DayCalendar::setDate(Day d) {
+    setSelectedDate(toQDate(d));
 }
 
 void DayCalendar::setSelectedDate(QDate date) {

@@ -17,14 +17,14 @@ class QSpinBox;
 
 namespace pellory::ui {
 
-// TDateTime day 0 is 1899-12-30.
-inline constexpr qint64 kJulianDayOfDayZero = 2415019;
+// The Julian day of 1970-01-01, where std::chrono's days begin.
+inline constexpr qint64 kJulianDayOfUnixEpoch = 2440588;
 
-inline QDate toQDate(TDateTime t) {
-    return QDate::fromJulianDay(static_cast<qint64>(datePart(t)) + kJulianDayOfDayZero);
+inline QDate toQDate(Day d) {
+    return QDate::fromJulianDay(d.time_since_epoch().count() + kJulianDayOfUnixEpoch);
 }
-inline TDateTime fromQDate(QDate d) {
-    return static_cast<TDateTime>(d.toJulianDay() - kJulianDayOfDayZero);
+inline Day fromQDate(QDate d) {
+    return Day{std::chrono::days{d.toJulianDay() - kJulianDayOfUnixEpoch}};
 }
 
 // A month arrow of the calendar's title bar: a triangle 5 wide and 9 high in the title's silver,
@@ -46,9 +46,9 @@ public:
     ~DayCalendar() override;
 
     // The calendar's date as a whole day.
-    TDateTime date() const { return fromQDate(selected_); }
+    Day date() const { return fromQDate(selected_); }
     // Sets the date and brings its month into view; runs no click handler.
-    void setDate(TDateTime t);
+    void setDate(Day d);
 
     QDate selectedDate() const { return selected_; }
     // Selects the date and shows its month; an invalid date changes nothing.

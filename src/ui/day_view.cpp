@@ -70,7 +70,7 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     calendarPanel_->setGeometry(8, 26, 193, 165);
     // The window's background, on which the month is drawn.
     const QColor face = window_.palette().color(QPalette::Window);
-    calendar_ = new DayCalendar(face, toQDate(clock_.now()), calendarPanel_);
+    calendar_ = new DayCalendar(face, toQDate(dayOf(clock_.now())), calendarPanel_);
     calendar_->setObjectName(QStringLiteral("calendar"));
     calendar_->setGeometry(0, 0, calendarPanel_->width(), calendar_->sizeHint().height());
     connect(calendar_, &DayCalendar::calendarClicked, this, [this] { showDay(); });
@@ -137,14 +137,14 @@ void DayView::attachFrame(WindowFrame& frame) {
     infoLabel_->installEventFilter(this);
 }
 
-TDateTime DayView::calendarDate() const {
+Day DayView::calendarDate() const {
     return calendar_->date();
 }
 
 void DayView::showDay() {
     // The editor's text belongs to the day shown so far; commit it before the day changes.
     storeNote(state_.notesList, *noteEditor_, nullptr, state_.currentDay);
-    const TDateTime previousDay = state_.currentDay;
+    const Day previousDay = state_.currentDay;
     const int caret = noteEdit_->textCursor().position();
     const int scroll = noteEdit_->verticalScrollBar()->value();
     state_.currentDay = calendarDate();
@@ -165,13 +165,13 @@ void DayView::showDay() {
 }
 
 void DayView::todayLabelClicked() {
-    calendar_->setDate(clock_.now());
+    calendar_->setDate(dayOf(clock_.now()));
     showDay();
 }
 
 void DayView::showToday() {
     noteEdit_->clear();
-    calendar_->setDate(clock_.now());
+    calendar_->setDate(dayOf(clock_.now()));
     showDay();
 }
 
@@ -202,7 +202,7 @@ void DayView::fillNewsGrid(bool keepTop) {
     newsGrid_->setColWidth(2, 40);
     newsGrid_->setColWidth(3, newsGrid_->width() - 110);
 
-    const TDateTime calDate = calendarDate();
+    const Day calDate = calendarDate();
     newsGrid_->setCell(3, 0, QString::fromUtf8(dayStatusText(clock_.now(), calDate)));
     if (state_.newsList.empty())
         return;
@@ -227,13 +227,13 @@ void DayView::fillNewsGrid(bool keepTop) {
 }
 
 void DayView::refreshView() {
-    const TDateTime now = clock_.now();
-    const TDateTime today = datePart(now);
+    const LocalTime now = clock_.now();
+    const Day today = dayOf(now);
     setLabelText(todayLabel_, QStringLiteral("Today: ") + qs(formats_.formatDate(now)));
     centreLabels();
     updateInfoCursor();
 
-    const TDateTime calDate = calendarDate();
+    const Day calDate = calendarDate();
     const QString dayText =
         calDate == today ? QStringLiteral("Today") : qs(formats_.formatDate(state_.currentDay));
     setLabelText(newsLabel_, QStringLiteral("News for ") + dayText);
@@ -330,7 +330,7 @@ void DayView::drawNewsCell(QPainter& canvas, int col, int row, const QRect& rect
 QString DayView::rowToolTip(int row) const {
     if (row < 0 || row >= newsGrid_->rowCount())
         return {};
-    const TDateTime now = clock_.now();
+    const LocalTime now = clock_.now();
     if (rowColors_.empty()) {
         if (row != 0)
             return {};

@@ -64,7 +64,7 @@ public:
     void attachFrame(WindowFrame& frame);
 
     // The calendar's date, date part only.
-    TDateTime calendarDate() const;
+    Day calendarDate() const;
     // The grid row of today's next event; -1 when none is highlighted.
     std::int32_t nextRow() const { return nextRow_; }
     // The impact colour (0xRRGGBB) of each event row of the grid; empty when it shows no events.

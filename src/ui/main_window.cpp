@@ -42,7 +42,7 @@ std::string settingsFingerprint(const AppState& s) {
          {std::int64_t{s.highNews}, std::int64_t{s.mediumNews}, std::int64_t{s.lowNews},
           std::int64_t{s.holidays}, std::int64_t{s.minimizeToTray}, std::int64_t{s.onTop},
           std::int64_t{s.updateInterval}, std::int64_t{s.alertImpacts},
-          std::int64_t{s.alertMinutes}, toUnixSeconds(s.lastUpdate),
+          std::int64_t{s.alertMinutes}, toUnixSeconds(sameReadingUtc(s.lastUpdate)),
           static_cast<std::int64_t>(s.newsList.size())})
         out += "|" + std::to_string(v);
     return out;

@@ -67,7 +67,7 @@ public:
     // Autosave: the state is written within seconds of a change, off this thread, never while
     // another save runs, and not at all when nothing changed since the last save. Since when
     // its saves fail (unset while they succeed), and the rescue copy written meanwhile.
-    std::optional<TDateTime> saveFailingSince() const { return failingSince_; }
+    std::optional<LocalTime> saveFailingSince() const { return failingSince_; }
     const std::string& rescueFile() const { return rescueFile_; }
     // Where rescue copies go; the entry point's environment unless a test sets another.
     RescuePlaces rescuePlaces = RescuePlaces::fromEnvironment();
@@ -158,7 +158,7 @@ private:
     bool savePending_ = false;
     std::string savedSettings_;
     NotesList savedNotes_;
-    std::optional<TDateTime> failingSince_;
+    std::optional<LocalTime> failingSince_;
     std::string lastSaveError_;
     std::string rescueFile_;
 };

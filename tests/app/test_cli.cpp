@@ -39,6 +39,8 @@ void writeFile(const fs::path& p, const std::string& text) {
 }
 
 using test::at;
+using test::dayAt;
+using test::utcAt;
 
 // Today, Monday 2026-12-14, has three shown events and one of a currency not in the list.
 // 2026-12-14 00:00 UTC is 20801 days after 1970-01-01: 1797206400 Unix seconds.
@@ -56,14 +58,14 @@ using Output = test::CommandOutput;
 
 // One of the companion's commands, run in-process at a fixed time.
 template <typename Options, typename Command>
-Output run(Command command, const Options& options, TDateTime now) {
-    const FixedClock clock(now);
+Output run(Command command, const Options& options, LocalTime now) {
+    const FixedClock clock(sameReadingUtc(now));
     std::ostringstream out, err;
     const int code = command(options, clock, LocaleFormats::usLike(), out, err);
     return {code, out.str(), err.str()};
 }
 
-Output day(const fs::path& ini, TDateTime now, std::optional<TDateTime> shown = std::nullopt,
+Output day(const fs::path& ini, LocalTime now, std::optional<Day> shown = std::nullopt,
            bool json = false) {
     cli::DayOptions options;
     options.iniFile = ini.string();
@@ -91,15 +93,15 @@ TEST(CliDay, ListsTodaysEventsAndMarksTheNextOne) {
 TEST(CliDay, StatusTextsForDaysWithoutShownEvents) {
     TempDir dir;
     writeFile(dir.folder() / "Pellory.ini", sampleIni());
-    const TDateTime now = at(2026, 12, 14, 12, 0);
+    const LocalTime now = at(2026, 12, 14, 12, 0);
     const struct {
-        TDateTime shown;
+        Day shown;
         const char* text;
     } cases[] = {
-        {at(2026, 12, 16), "No News\n"},                 // same week, nothing that day
-        {at(2026, 12, 7), "News is not available\n"},    // an earlier week
-        {at(2027, 1, 5), "News is not published yet\n"}, // a later week
-        {at(2025, 12, 17), "No News\n"},                 // week 51 of another year
+        {dayAt(2026, 12, 16), "No News\n"},                 // same week, nothing that day
+        {dayAt(2026, 12, 7), "News is not available\n"},    // an earlier week
+        {dayAt(2027, 1, 5), "News is not published yet\n"}, // a later week
+        {dayAt(2025, 12, 17), "No News\n"},                 // week 51 of another year
     };
     for (const auto& c : cases) {
         const Output r = day(dir.folder() / "Pellory.ini", now, c.shown);
@@ -107,7 +109,7 @@ TEST(CliDay, StatusTextsForDaysWithoutShownEvents) {
         EXPECT_EQ(r.out, c.text);
     }
     // A later day with events lists them unmarked: the mark is for today only.
-    EXPECT_EQ(day(dir.folder() / "Pellory.ini", now, at(2026, 12, 21)).out,
+    EXPECT_EQ(day(dir.folder() / "Pellory.ini", now, dayAt(2026, 12, 21)).out,
               "-\t09:00\tUSD\tLow\tPMI\n");
 }
 
@@ -220,7 +222,7 @@ std::string feedDocument(int events) {
 }
 
 Output parseFeed(const std::string& source) {
-    const FixedClock clock(at(2026, 12, 14, 9, 0));
+    const FixedClock clock(utcAt(2026, 12, 14, 9, 0));
     std::ostringstream out, err;
     const int code = cli::runParseFeed(source, clock, LocaleFormats::usLike(), out, err);
     return {code, out.str(), err.str()};
@@ -355,7 +357,7 @@ std::string weekIni(int gmtOffset = 0, bool duplicateLine = false) {
            detailsLine(2, "PMI", "USD", 1797411600, 1, "", "49.5") + "\r\n";
 }
 
-Output week(const fs::path& ini, TDateTime now, std::optional<TDateTime> shown, bool json) {
+Output week(const fs::path& ini, LocalTime now, std::optional<Day> shown, bool json) {
     cli::DayOptions options;
     options.iniFile = ini.string();
     options.day = shown;
@@ -368,9 +370,9 @@ Output week(const fs::path& ini, TDateTime now, std::optional<TDateTime> shown, 
 TEST(CliWeek, ListsTheIsoWeekUnderDayHeadings) {
     TempDir dir;
     writeFile(dir.folder() / "Pellory.ini", weekIni());
-    const TDateTime now = at(2026, 12, 14, 9, 0);
+    const LocalTime now = at(2026, 12, 14, 9, 0);
     // Any day of the week gives the same listing, Monday to Sunday.
-    for (const TDateTime shown : {at(2026, 12, 14), at(2026, 12, 17), at(2026, 12, 20)}) {
+    for (const Day shown : {dayAt(2026, 12, 14), dayAt(2026, 12, 17), dayAt(2026, 12, 20)}) {
         const Output r = week(dir.folder() / "Pellory.ini", now, shown, false);
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, "Monday 2026-12-14\n"
@@ -381,9 +383,9 @@ TEST(CliWeek, ListsTheIsoWeekUnderDayHeadings) {
                          "Sunday 2026-12-20\n"
                          "-\t23:30\tEUR\tMedium\tSunday Speech\n");
     }
-    EXPECT_EQ(week(dir.folder() / "Pellory.ini", now, at(2026, 12, 23), false).out,
+    EXPECT_EQ(week(dir.folder() / "Pellory.ini", now, dayAt(2026, 12, 23), false).out,
               "Monday 2026-12-21\n-\t00:00\tUSD\tHigh\tNext Week\n");
-    EXPECT_EQ(week(dir.folder() / "Pellory.ini", now, at(2026, 11, 30), false).out,
+    EXPECT_EQ(week(dir.folder() / "Pellory.ini", now, dayAt(2026, 11, 30), false).out,
               "News is not available\n");
 
     // The binary: the week of today by --now, and usage errors.
@@ -398,7 +400,7 @@ TEST(CliWeek, ListsTheIsoWeekUnderDayHeadings) {
 TEST(CliJson, DayAndWeekParseBackFieldByField) {
     TempDir dir;
     writeFile(dir.folder() / "Pellory.ini", weekIni());
-    const TDateTime now = at(2026, 12, 14, 9, 0);
+    const LocalTime now = at(2026, 12, 14, 9, 0);
     struct Expected {
         const char* date;
         const char* time;
@@ -435,7 +437,7 @@ TEST(CliJson, DayAndWeekParseBackFieldByField) {
             EXPECT_EQ(e.at("next").get<bool>(), rows[i].next);
         }
     };
-    const Output w = week(dir.folder() / "Pellory.ini", now, at(2026, 12, 18), true);
+    const Output w = week(dir.folder() / "Pellory.ini", now, dayAt(2026, 12, 18), true);
     EXPECT_EQ(w.code, 0);
     check(w.out, weekRows, std::size(weekRows));
 
@@ -444,7 +446,7 @@ TEST(CliJson, DayAndWeekParseBackFieldByField) {
     check(d.out, weekRows, 2);
 
     // A day without shown events is an empty array, not a status text.
-    const Output none = day(dir.folder() / "Pellory.ini", now, at(2026, 12, 15), true);
+    const Output none = day(dir.folder() / "Pellory.ini", now, dayAt(2026, 12, 15), true);
     EXPECT_EQ(none.code, 0);
     EXPECT_EQ(nlohmann::json::parse(none.out), nlohmann::json::array());
 
@@ -471,7 +473,7 @@ TEST(CliJson, ParseFeedGivesLocalTimesDetailsAndTheNextEvent) {
     TempDir dir;
     writeFile(dir.folder() / "feed.xml", doc);
 
-    const FixedClock clock(at(2026, 12, 14, 9, 0)); // local 10:00: between events 0 and 1
+    const FixedClock clock(utcAt(2026, 12, 14, 9, 0)); // local 10:00: between events 0 and 1
     std::ostringstream out, err;
     ASSERT_EQ(cli::runParseFeed((dir.folder() / "feed.xml").string(), clock,
                                 LocaleFormats::usLike(), out, err, true),
@@ -540,8 +542,8 @@ std::vector<IcsEvent> parseIcs(const std::string& text, int* errors = nullptr) {
     return events;
 }
 
-Output exportIcs(const fs::path& ini, TDateTime now, std::optional<TDateTime> from = {},
-                 std::optional<TDateTime> to = {}) {
+Output exportIcs(const fs::path& ini, LocalTime now, std::optional<Day> from = {},
+                 std::optional<Day> to = {}) {
     cli::ExportOptions options;
     options.iniFile = ini.string();
     options.from = from;
@@ -617,17 +619,17 @@ TEST(CliExportIcs, FromAndToAreLocalDaysAndOutputGoesToAFile) {
             out.push_back(e.summary);
         return out;
     };
-    const TDateTime now = at(2026, 12, 14, 9, 0);
-    EXPECT_EQ(
-        summaries(
-            exportIcs(dir.folder() / "Pellory.ini", now, at(2026, 12, 14), at(2026, 12, 16)).out),
-        (std::vector<std::string>{"USD Retail Sales", "EUR Rate Decision", "USD PMI"}));
-    EXPECT_EQ(summaries(exportIcs(dir.folder() / "Pellory.ini", now, at(2026, 12, 20)).out),
+    const LocalTime now = at(2026, 12, 14, 9, 0);
+    EXPECT_EQ(summaries(exportIcs(dir.folder() / "Pellory.ini", now, dayAt(2026, 12, 14),
+                                  dayAt(2026, 12, 16))
+                            .out),
+              (std::vector<std::string>{"USD Retail Sales", "EUR Rate Decision", "USD PMI"}));
+    EXPECT_EQ(summaries(exportIcs(dir.folder() / "Pellory.ini", now, dayAt(2026, 12, 20)).out),
               (std::vector<std::string>{"EUR Sunday Speech", "USD Next Week"}));
-    EXPECT_TRUE(
-        parseIcs(
-            exportIcs(dir.folder() / "Pellory.ini", now, at(2026, 12, 17), at(2026, 12, 19)).out)
-            .empty());
+    EXPECT_TRUE(parseIcs(exportIcs(dir.folder() / "Pellory.ini", now, dayAt(2026, 12, 17),
+                                   dayAt(2026, 12, 19))
+                             .out)
+                    .empty());
 
     const fs::path file = dir.folder() / "week.ics";
     const Output r =

@@ -17,7 +17,7 @@ namespace pellory {
 
 // Readable failure messages.
 inline void PrintTo(const NewsEvent& n, std::ostream* os) {
-    *os << "{\"" << n.title << "\", \"" << n.country << "\", " << n.datetime << ", "
+    *os << "{\"" << n.title << "\", \"" << n.country << "\", " << toUnixMs(n.datetime) << " ms, "
         << static_cast<int>(n.impact) << "}";
 }
 

@@ -23,7 +23,7 @@ namespace {
 using test::TempDir;
 
 const LocaleFormats kUs = LocaleFormats::usLike();
-const TDateTime kNow = *encodeDate(2016, 3, 9) + 0.5;
+const LocalTime kNow = LocalTime{*encodeDate(2016, 3, 9)} + std::chrono::hours{12};
 
 std::string fixture(const std::string& name) {
     return std::string(PELLORY_FIXTURES) + "/feed/" + name;

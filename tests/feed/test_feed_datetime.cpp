@@ -10,41 +10,42 @@ namespace pellory {
 namespace {
 
 using test::at;
+using test::utcAt;
 
 struct GrammarCase {
     const char* date;
     const char* time;
-    std::optional<TDateTime> expected;
+    std::optional<Instant> expected;
 };
 
 // Read as the reader does: date text, one blank, time text; "now" is 2024-06-01 in local time.
 TEST(FeedDateTime, GrammarTable) {
-    const TDateTime now = at(2024, 6, 1, 12, 0);
+    const LocalTime now = at(2024, 6, 1, 12, 0);
     const LocaleFormats formats = test::englishFormats();
-    const std::optional<TDateTime> none;
+    const std::optional<Instant> none;
     const GrammarCase cases[] = {
         // Times.
-        {"01-15-2016", "12:00am", at(2016, 1, 15, 0, 0)},
-        {"01-15-2016", "12:30pm", at(2016, 1, 15, 12, 30)},
-        {"01-15-2016", "1:30pm", at(2016, 1, 15, 13, 30)},
-        {"01-15-2016", "1:30 PM", at(2016, 1, 15, 13, 30)},
-        {"01-15-2016", "1pm", at(2016, 1, 15, 13, 0)},
-        {"01-15-2016", "13:30", at(2016, 1, 15, 13, 30)},
-        {"01-15-2016", "1:30:45pm", at(2016, 1, 15, 13, 30, 45)},
-        {"01-15-2016", "1:30:45.250pm", at(2016, 1, 15, 13, 30, 45, 250)},
+        {"01-15-2016", "12:00am", utcAt(2016, 1, 15, 0, 0)},
+        {"01-15-2016", "12:30pm", utcAt(2016, 1, 15, 12, 30)},
+        {"01-15-2016", "1:30pm", utcAt(2016, 1, 15, 13, 30)},
+        {"01-15-2016", "1:30 PM", utcAt(2016, 1, 15, 13, 30)},
+        {"01-15-2016", "1pm", utcAt(2016, 1, 15, 13, 0)},
+        {"01-15-2016", "13:30", utcAt(2016, 1, 15, 13, 30)},
+        {"01-15-2016", "1:30:45pm", utcAt(2016, 1, 15, 13, 30, 45)},
+        {"01-15-2016", "1:30:45.250pm", utcAt(2016, 1, 15, 13, 30, 45, 250)},
         {"01-15-2016", "0:30am", none},
         {"01-15-2016", "13:30pm", none},
         {"01-15-2016", "All Day", none},
         {"01-15-2016", "Tentative", none},
-        {"01-15-2016", "", at(2016, 1, 15)},
-        {"", "1:30pm", at(1899, 12, 30, 13, 30)},
+        {"01-15-2016", "", utcAt(2016, 1, 15)},
+        {"", "1:30pm", utcAt(1899, 12, 30, 13, 30)},
         {"", "", none},
-        {"01-15-2016", "8:30am EST", at(2016, 1, 15, 8, 30)},
-        {"01-15-2016", "1:30p", at(2016, 1, 15, 1, 30)},
-        {"01-15-2016", "pm 1:30", at(2016, 1, 15, 13, 30)},
-        {"01-15-2016", "AM12:05", at(2016, 1, 15, 0, 5)},
-        {"01-15-2016", "1:30 Pm", at(2016, 1, 15, 13, 30)},
-        {"01-15-2016", "23:59:59", at(2016, 1, 15, 23, 59, 59)},
+        {"01-15-2016", "8:30am EST", utcAt(2016, 1, 15, 8, 30)},
+        {"01-15-2016", "1:30p", utcAt(2016, 1, 15, 1, 30)},
+        {"01-15-2016", "pm 1:30", utcAt(2016, 1, 15, 13, 30)},
+        {"01-15-2016", "AM12:05", utcAt(2016, 1, 15, 0, 5)},
+        {"01-15-2016", "1:30 Pm", utcAt(2016, 1, 15, 13, 30)},
+        {"01-15-2016", "23:59:59", utcAt(2016, 1, 15, 23, 59, 59)},
         {"01-15-2016", "24:00", none},
         {"01-15-2016", "23:60", none},
         {"01-15-2016", "1:", none},
@@ -52,30 +53,30 @@ TEST(FeedDateTime, GrammarTable) {
         {"01-15-2016", "1:30:45.", none},
         {"01-15-2016", "\t1:30pm", none}, // a tab is not a blank
         // Dates.
-        {"01-15-16", "1:30pm", at(2016, 1, 15, 13, 30)},
-        {"01-15-016", "", at(16, 1, 15)},
-        {"01-01-0", "", at(2000, 1, 1)},
+        {"01-15-16", "1:30pm", utcAt(2016, 1, 15, 13, 30)},
+        {"01-15-016", "", utcAt(16, 1, 15)},
+        {"01-01-0", "", utcAt(2000, 1, 1)},
         {"01-01-0000", "", none},
-        {"01-01-0001", "", at(1, 1, 1)},
-        {"01-15", "1:30pm", at(2024, 1, 15, 13, 30)},
-        {"01-15", "", at(2024, 1, 15)},
+        {"01-01-0001", "", utcAt(1, 1, 1)},
+        {"01-15", "1:30pm", utcAt(2024, 1, 15, 13, 30)},
+        {"01-15", "", utcAt(2024, 1, 15)},
         {"01-15-", "1:30pm", none},
-        {"01-15-2016-", "1:30pm", at(2016, 1, 15, 13, 30)},
+        {"01-15-2016-", "1:30pm", utcAt(2016, 1, 15, 13, 30)},
         {"02-30-2016", "1:30pm", none},
         {"13-01-2016", "", none},
         {"2016-01-15", "1:30pm", none},
         {"01/15/2016", "1:30pm", none},
-        {"01 - 15 - 2016", "1 : 30 pm", at(2016, 1, 15, 13, 30)},
-        {"12-29-1899", "6:00am", -1.25}, // before day zero the time is subtracted
-        {"12-30-1899", "6:00am", 0.25},
+        {"01 - 15 - 2016", "1 : 30 pm", utcAt(2016, 1, 15, 13, 30)},
+        {"12-29-1899", "6:00am", utcAt(1899, 12, 29, 6)},
+        {"12-30-1899", "6:00am", utcAt(1899, 12, 30, 6)},
         // Leap days.
-        {"02-29-2016", "", at(2016, 2, 29)},
+        {"02-29-2016", "", utcAt(2016, 2, 29)},
         {"02-29-2015", "", none},
         {"02-29-1900", "", none},
-        {"02-29-2000", "", at(2000, 2, 29)},
-        {"02-29", "", at(2024, 2, 29)},
+        {"02-29-2000", "", utcAt(2000, 2, 29)},
+        {"02-29", "", utcAt(2024, 2, 29)},
         // Five-digit numbers: four digits are taken, the fifth stays unread.
-        {"01-15-20161", "", at(2016, 1, 15, 1, 0)},
+        {"01-15-20161", "", utcAt(2016, 1, 15, 1, 0)},
         {"01-15-2016", "12345", none},
         {"01-15-2016", "1:30:45.1234pm", none},
         {"00001-15-2016", "", none},
@@ -85,52 +86,53 @@ TEST(FeedDateTime, GrammarTable) {
         const std::string joined = std::string(c.date) + " " + c.time;
         const auto got = parseFeedDateTime(joined, formats, now);
         if (!c.expected) {
-            EXPECT_FALSE(got.has_value()) << '"' << joined << "\" gave " << got.value_or(0);
+            EXPECT_FALSE(got.has_value()) << '"' << joined << "\" gave " << toUnixMs(*got);
         } else if (!got) {
             ADD_FAILURE() << '"' << joined << "\" did not parse";
         } else {
-            EXPECT_DOUBLE_EQ(*got, *c.expected) << '"' << joined << '"';
+            EXPECT_EQ(*got, *c.expected) << '"' << joined << '"';
         }
     }
 }
 
 TEST(FeedDateTime, TwoDigitYearAndMissingYearFollowNow) {
     const LocaleFormats formats = test::englishFormats();
-    EXPECT_EQ(parseFeedDateTime("01-15-16 ", formats, at(1999, 12, 31)), at(1916, 1, 15));
-    EXPECT_EQ(parseFeedDateTime("01-15-16 ", formats, at(2100, 1, 1)), at(2116, 1, 15));
+    EXPECT_EQ(parseFeedDateTime("01-15-16 ", formats, at(1999, 12, 31)), utcAt(1916, 1, 15));
+    EXPECT_EQ(parseFeedDateTime("01-15-16 ", formats, at(2100, 1, 1)), utcAt(2116, 1, 15));
     EXPECT_EQ(parseFeedDateTime("02-29 ", formats, at(2023, 6, 1)), std::nullopt);
-    EXPECT_EQ(parseFeedDateTime("02-29 ", formats, at(2024, 6, 1)), at(2024, 2, 29));
+    EXPECT_EQ(parseFeedDateTime("02-29 ", formats, at(2024, 6, 1)), utcAt(2024, 2, 29));
 }
 
 TEST(FeedDateTime, LocaleDesignatorsAndDecimalSeparator) {
-    const TDateTime now = at(2024, 6, 1);
+    const LocalTime now = at(2024, 6, 1);
     LocaleFormats german = test::englishFormats();
     german.amDesignator = "vorm.";
     german.pmDesignator = "nachm.";
     german.decimalSeparator = ",";
     EXPECT_EQ(parseFeedDateTime("01-15-2016 1:30:45,5 nachm.", german, now),
-              at(2016, 1, 15, 13, 30, 45, 5));
-    EXPECT_EQ(parseFeedDateTime("01-15-2016 Nachm. 1:30", german, now), at(2016, 1, 15, 13, 30));
-    EXPECT_EQ(parseFeedDateTime("01-15-2016 1:30pm", german, now), at(2016, 1, 15, 13, 30));
+              utcAt(2016, 1, 15, 13, 30, 45, 5));
+    EXPECT_EQ(parseFeedDateTime("01-15-2016 Nachm. 1:30", german, now), utcAt(2016, 1, 15, 13, 30));
+    EXPECT_EQ(parseFeedDateTime("01-15-2016 1:30pm", german, now), utcAt(2016, 1, 15, 13, 30));
     // "." is not this locale's separator: the seconds end there and the rest is ignored.
-    EXPECT_EQ(parseFeedDateTime("01-15-2016 1:30:45.5", german, now), at(2016, 1, 15, 1, 30, 45));
+    EXPECT_EQ(parseFeedDateTime("01-15-2016 1:30:45.5", german, now),
+              utcAt(2016, 1, 15, 1, 30, 45));
 
     // A locale without designators: an empty text never matches, "AM"/"PM" still do.
     LocaleFormats none = test::englishFormats();
     none.amDesignator.clear();
     none.pmDesignator.clear();
-    EXPECT_EQ(parseFeedDateTime("01-15-2016 13:30", none, now), at(2016, 1, 15, 13, 30));
-    EXPECT_EQ(parseFeedDateTime("01-15-2016 1:30 PM", none, now), at(2016, 1, 15, 13, 30));
+    EXPECT_EQ(parseFeedDateTime("01-15-2016 13:30", none, now), utcAt(2016, 1, 15, 13, 30));
+    EXPECT_EQ(parseFeedDateTime("01-15-2016 1:30 PM", none, now), utcAt(2016, 1, 15, 13, 30));
 
     // The morning texts are tried first: "AM" means morning even where it is the locale's PM.
     LocaleFormats odd = test::englishFormats();
     odd.amDesignator = "a.m.";
     odd.pmDesignator = "AM";
-    EXPECT_EQ(parseFeedDateTime("01-15-2016 1:00 AM", odd, now), at(2016, 1, 15, 1, 0));
+    EXPECT_EQ(parseFeedDateTime("01-15-2016 1:00 AM", odd, now), utcAt(2016, 1, 15, 1, 0));
 }
 
 TEST(FeedDateTime, DesignatorsOfOtherScriptsIgnoreCase) {
-    const TDateTime now = at(2024, 6, 1);
+    const LocalTime now = at(2024, 6, 1);
     struct Case {
         const char* am;
         const char* pm;
@@ -157,7 +159,7 @@ TEST(FeedDateTime, DesignatorsOfOtherScriptsIgnoreCase) {
         if (c.hour < 0)
             EXPECT_EQ(parsed, std::nullopt);
         else
-            EXPECT_EQ(parsed, at(2016, 1, 15, c.hour, c.minute));
+            EXPECT_EQ(parsed, utcAt(2016, 1, 15, c.hour, c.minute));
     }
 }
 

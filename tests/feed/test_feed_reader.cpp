@@ -21,9 +21,10 @@ using test::at;
 using test::BodyTransport;
 using test::fixture;
 using test::titles;
+using test::utcAt;
 using ::testing::ElementsAre;
 
-const TDateTime kNow = at(2016, 1, 10, 9, 0);
+const LocalTime kNow = at(2016, 1, 10, 9, 0);
 
 FeedBatch read(const std::string& document) {
     std::string error;
@@ -34,7 +35,7 @@ FeedBatch read(const std::string& document) {
 
 AppState stateWithOneCachedEvent() {
     AppState state;
-    state.newsList.append(NewsEvent{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
+    state.newsList.append(NewsEvent{"Cached", "USD", utcAt(2016, 1, 4, 13, 30), impactHigh});
     state.lastUpdate = at(2016, 1, 9, 8, 0);
     return state;
 }
@@ -43,12 +44,14 @@ TEST(FeedReader, SixEventsAreMergedAndFiveAreNot) {
     const auto six = read(fixture("six_events.xml"));
     ASSERT_EQ(six.events.size(), 6u);
     EXPECT_EQ(six.skipped, 1); // "All Day"
-    EXPECT_EQ(six.events[0],
-              (NewsEvent{"Bank Holiday", "JPY", at(2016, 1, 11), impactHoliday, {"0.2%", "0.1%"}}));
-    EXPECT_EQ(six.events[1],
-              (NewsEvent{"CPI m/m", "USD", at(2016, 1, 15, 13, 30), impactHigh, {"0.2%", "0.1%"}}));
+    EXPECT_EQ(
+        six.events[0],
+        (NewsEvent{"Bank Holiday", "JPY", utcAt(2016, 1, 11), impactHoliday, {"0.2%", "0.1%"}}));
+    EXPECT_EQ(
+        six.events[1],
+        (NewsEvent{"CPI m/m", "USD", utcAt(2016, 1, 15, 13, 30), impactHigh, {"0.2%", "0.1%"}}));
 
-    FixedClock clock(kNow);
+    FixedClock clock(sameReadingUtc(kNow));
     AppState state = stateWithOneCachedEvent();
     BodyTransport sixFeed(fixture("six_events.xml"));
     EXPECT_TRUE(downloadEvents(state, sixFeed, test::englishFormats(), clock));
@@ -68,7 +71,7 @@ TEST(FeedReader, SixEventsAreMergedAndFiveAreNot) {
 }
 
 TEST(FeedReader, SameFeedTwiceAddsNothingButSetsLastUpdate) {
-    FixedClock clock(kNow);
+    FixedClock clock(sameReadingUtc(kNow));
     AppState state;
     BodyTransport feed(fixture("six_events.xml"));
     ASSERT_TRUE(downloadEvents(state, feed, test::englishFormats(), clock));
@@ -97,11 +100,11 @@ TEST(FeedReader, ElementTextRules) {
     ASSERT_EQ(batch.events.size(), 10u);
     EXPECT_EQ(batch.events[3].impact, impactOther); // "low"
     EXPECT_EQ(batch.events[4].impact, impactHoliday);
-    EXPECT_EQ(batch.events[4].datetime, at(2016, 1, 11));
+    EXPECT_EQ(batch.events[4].datetime, utcAt(2016, 1, 11));
     EXPECT_EQ(batch.events[5].impact, impactOther); // "Non-Economic"
     EXPECT_EQ(batch.events[5].country, "ALL");
     EXPECT_EQ(batch.events[6],
-              (NewsEvent{"Prefixed", "AUD", at(2016, 1, 12, 3, 30), impactMedium}));
+              (NewsEvent{"Prefixed", "AUD", utcAt(2016, 1, 12, 3, 30), impactMedium}));
     // A title of a bar alone, a declared entity, a comment, CDATA after text, a child element,
     // blanks only, an empty impact, a missing country, a date that does not exist, a comment as
     // the time.
@@ -117,26 +120,27 @@ TEST(FeedReader, EventsLeaveInTheFormTheSettingsFileGivesBack) {
         const char* time;
         const char* wantTitle; // nullptr: the event is skipped
         const char* wantCountry;
-        TDateTime wantTime;
+        Instant wantTime;
     };
     const Case cases[] = {
         {"Line&#10;break&#13;&#10;twice", "USD", "1:00pm", "Line break  twice", "USD",
-         at(2016, 1, 11, 13)},
-        {"|Leading bar", "EUR", "1:00pm", "Leading bar", "EUR", at(2016, 1, 11, 13)},
-        {"| &#9;|Bars and blanks", "EUR", "1:00pm", "Bars and blanks", "EUR", at(2016, 1, 11, 13)},
-        {"Trailing bar|", "E|UR", "1:00pm", "Trailing bar ", "E UR", at(2016, 1, 11, 13)},
-        {"Tab&#9;inside", "G&#9;BP", "1:00pm", "Tab inside", "G BP", at(2016, 1, 11, 13)},
-        {"Del&#127;ete", "JPY", "1:00pm", "Del ete", "JPY", at(2016, 1, 11, 13)},
+         utcAt(2016, 1, 11, 13)},
+        {"|Leading bar", "EUR", "1:00pm", "Leading bar", "EUR", utcAt(2016, 1, 11, 13)},
+        {"| &#9;|Bars and blanks", "EUR", "1:00pm", "Bars and blanks", "EUR",
+         utcAt(2016, 1, 11, 13)},
+        {"Trailing bar|", "E|UR", "1:00pm", "Trailing bar ", "E UR", utcAt(2016, 1, 11, 13)},
+        {"Tab&#9;inside", "G&#9;BP", "1:00pm", "Tab inside", "G BP", utcAt(2016, 1, 11, 13)},
+        {"Del&#127;ete", "JPY", "1:00pm", "Del ete", "JPY", utcAt(2016, 1, 11, 13)},
         // C1 characters are text: the windows-1252 reading makes them.
-        {"Next&#133;line", "CHF", "1:00pm", "Next\xC2\x85line", "CHF", at(2016, 1, 11, 13)},
-        {"| | |", "USD", "1:00pm", nullptr, nullptr, 0},
-        {"|", "USD", "1:00pm", nullptr, nullptr, 0},
+        {"Next&#133;line", "CHF", "1:00pm", "Next\xC2\x85line", "CHF", utcAt(2016, 1, 11, 13)},
+        {"| | |", "USD", "1:00pm", nullptr, nullptr, {}},
+        {"|", "USD", "1:00pm", nullptr, nullptr, {}},
         // Seventeen bars are blanks up to the currency's limit, and a cut trims them all.
-        {"Bars first", "|||||||||||||||||NZD", "1:00pm", nullptr, nullptr, 0},
+        {"Bars first", "|||||||||||||||||NZD", "1:00pm", nullptr, nullptr, {}},
         // A line holds whole seconds.
-        {"Fraction", "USD", "13:00:01.499", "Fraction", "USD", at(2016, 1, 11, 13, 0, 1)},
-        {"Half even", "USD", "13:00:02.500", "Half even", "USD", at(2016, 1, 11, 13, 0, 2)},
-        {"Seconds", "USD", "1:00:59pm", "Seconds", "USD", at(2016, 1, 11, 13, 0, 59)},
+        {"Fraction", "USD", "13:00:01.499", "Fraction", "USD", utcAt(2016, 1, 11, 13, 0, 1)},
+        {"Half even", "USD", "13:00:02.500", "Half even", "USD", utcAt(2016, 1, 11, 13, 0, 2)},
+        {"Seconds", "USD", "1:00:59pm", "Seconds", "USD", utcAt(2016, 1, 11, 13, 0, 59)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -321,7 +325,7 @@ TEST(FeedReader, UnreadableDocumentsFailAndLeaveTheStateAlone) {
         {"not XML", "ffcal_week_this"},
         {"recursive entities", fixture("hostile_recursive.xml")},
     };
-    FixedClock clock(kNow);
+    FixedClock clock(sameReadingUtc(kNow));
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(readFeed(c.document, test::englishFormats(), kNow, &error)) << c.name;

@@ -18,33 +18,35 @@ namespace {
 using test::at;
 using test::body;
 using test::GatedTransport;
+using test::utcAt;
 using namespace std::chrono_literals;
 
 TEST(RefreshSchedule, DueTest) {
-    const TDateTime t = at(2016, 1, 10, 9, 0);
+    const LocalTime t = at(2016, 1, 10, 9, 0);
     struct Case {
         std::int32_t interval;
-        TDateTime lastUpdate;
-        double secondsLater;
+        LocalTime lastUpdate;
+        std::int64_t msLater;
         bool due;
     };
     const Case cases[] = {
-        {2, 0, 0, true},                          // never fetched
-        {2, t, 900, false},                       // exactly the interval
-        {2, t, 900.999, false},                   // whole seconds only
-        {2, t, 901, true},      {2, t, -1, true}, // a LastUpdate in the future is due at once
-        {2, t, 0, false},                         // just fetched
-        {0, t, 300, false},     {0, t, 301, true}, {6, t, 10800, false}, {6, t, 10801, true},
-        {7, t, 900, false},     {7, t, 901, true}, {-1, t, 900, false},  {-1, t, 901, true},
+        {2, kTimeZero, 0, true},                      // never fetched
+        {2, t, 900000, false},                        // exactly the interval
+        {2, t, 900999, false},                        // whole seconds only
+        {2, t, 901000, true},    {2, t, -1000, true}, // a LastUpdate in the future is due
+        {2, t, 0, false},                             // just fetched
+        {0, t, 300000, false},   {0, t, 301000, true},  {6, t, 10800000, false},
+        {6, t, 10801000, true},  {7, t, 900000, false}, {7, t, 901000, true},
+        {-1, t, 900000, false},  {-1, t, 901000, true},
     };
     for (const auto& c : cases) {
         AppState state;
         state.updateInterval = c.interval;
         state.lastUpdate = c.lastUpdate;
-        FixedClock clock(t);
-        clock.advanceSeconds(c.secondsLater);
+        FixedClock clock(sameReadingUtc(t));
+        clock.advanceMs(c.msLater);
         EXPECT_EQ(refreshDue(state, clock.now()), c.due)
-            << "interval " << c.interval << ", " << c.secondsLater << " s";
+            << "interval " << c.interval << ", " << c.msLater << " ms";
     }
 }
 
@@ -85,7 +87,7 @@ class RefreshWorkerTest : public ::testing::Test {
 protected:
     RefreshWorkerTest() {
         state_.feedUrl = "http://feed.test/ffcal_week_this.xml";
-        state_.newsList.append(NewsEvent{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
+        state_.newsList.append(NewsEvent{"Cached", "USD", utcAt(2016, 1, 4, 13, 30), impactHigh});
     }
     // Runs one fetch to its end: tick, release, wait for the post, collect.
     void completeOneFetch(RefreshWorker& worker, int n) {
@@ -98,7 +100,7 @@ protected:
 
     AppState state_;
     GatedTransport transport_;
-    FixedClock clock_{at(2016, 1, 10, 9, 0)};
+    FixedClock clock_{utcAt(2016, 1, 10, 9, 0)};
     LocaleFormats formats_ = test::englishFormats();
     Window window_;
 };
@@ -146,24 +148,24 @@ TEST_F(RefreshWorkerTest, RejectedOrFailedFetchChangesNothingButTheGrid) {
     completeOneFetch(worker, 1);
     EXPECT_EQ(window_.shown, 1); // the grid is refilled after a rejected fetch too
     EXPECT_EQ(test::snapshot(state_.newsList), before);
-    EXPECT_EQ(state_.lastUpdate, 0);
+    EXPECT_EQ(state_.lastUpdate, kTimeZero);
     EXPECT_NE(worker.lastError(), "");
-    EXPECT_EQ(worker.nextTry(), addMilliseconds(clock_.now(), 30000)); // the first retry
+    EXPECT_EQ(worker.nextTry(), clock_.now() + 30s); // the first retry
 
     clock_.advanceSeconds(30);
     transport_.answer(FetchResult{false, 0, {}, "Couldn't connect to server", {}});
     completeOneFetch(worker, 2);
     EXPECT_EQ(window_.shown, 2);
     EXPECT_EQ(worker.lastError(), "Couldn't connect to server");
-    EXPECT_EQ(worker.nextTry(), addMilliseconds(clock_.now(), 60000)); // doubled
+    EXPECT_EQ(worker.nextTry(), clock_.now() + 60s); // doubled
     EXPECT_EQ(test::snapshot(state_.newsList), before);
-    EXPECT_EQ(state_.lastUpdate, 0);
+    EXPECT_EQ(state_.lastUpdate, kTimeZero);
 
     clock_.advanceSeconds(60);
     transport_.answer(body("<weeklyevents><event>"));
     completeOneFetch(worker, 3);
     EXPECT_EQ(test::snapshot(state_.newsList), before);
-    EXPECT_EQ(state_.lastUpdate, 0);
+    EXPECT_EQ(state_.lastUpdate, kTimeZero);
     EXPECT_NE(worker.lastError().find("well-formed"), std::string::npos);
 }
 
@@ -235,7 +237,7 @@ protected:
     test::TestHttpServer server_;
     CurlTransport transport_;
     AppState state_;
-    FixedClock clock_{at(2016, 1, 10, 9, 0)};
+    FixedClock clock_{utcAt(2016, 1, 10, 9, 0)};
     LocaleFormats formats_ = test::englishFormats();
     Window window_;
     int posted_ = 0;
@@ -256,7 +258,7 @@ TEST_F(FeedHost, AFailingFeedIsAskedAgainAfterDoublingWaits) {
         if (url != refused) {
             EXPECT_EQ(server_.requestCount() - before, 8u);
         }
-        EXPECT_EQ(state_.lastUpdate, 0);
+        EXPECT_EQ(state_.lastUpdate, kTimeZero);
         EXPECT_FALSE(worker.lastError().empty());
     }
 }
@@ -270,7 +272,7 @@ TEST_F(FeedHost, SuccessOrANewAddressEndsTheWaitAndALaterRetryAfterWins) {
     // The feed comes back at the next try; afterwards the plain schedule holds.
     server_.route("/missing", {200, {}, test::fixture("six_events.xml"), true, 0, 0});
     EXPECT_THAT(tickFor(worker, 200), ElementsAre(110));
-    EXPECT_NE(state_.lastUpdate, 0);
+    EXPECT_NE(state_.lastUpdate, kTimeZero);
 
     // Failing again starts from 30 s, not from where the last run of failures stopped.
     server_.route("/missing", {404, {}, "gone", true, 0, 0});
@@ -284,7 +286,7 @@ TEST_F(FeedHost, SuccessOrANewAddressEndsTheWaitAndALaterRetryAfterWins) {
     // A Retry-After later than the wait wins (an empty cache makes every tick due).
     server_.route("/busy", {503, {{"Retry-After", "600"}}, "busy", true, 0, 0});
     state_.feedUrl = server_.url("/busy");
-    state_.lastUpdate = 0;
+    state_.lastUpdate = kTimeZero;
     EXPECT_THAT(tickFor(worker, 1300), ElementsAre(0, 600, 1200));
     // The last 600 s hold runs out at 500; then a Retry-After of 5 s does not shorten the waits
     // of the fourth and fifth failures (240 s, 480 s).
@@ -308,7 +310,7 @@ TEST_F(RefreshWorkerTest, DisposalDuringAFetchNeverRunsTheBody) {
     EXPECT_EQ(window_.posted(), 0);
     EXPECT_EQ(window_.shown, 0);
     EXPECT_EQ(test::snapshot(state_.newsList), before);
-    EXPECT_EQ(state_.lastUpdate, 0);
+    EXPECT_EQ(state_.lastUpdate, kTimeZero);
 
     // A transport that ignores the cancel: disposal waits for it, then drops its good result.
     GatedTransport stubborn(false);
@@ -323,7 +325,7 @@ TEST_F(RefreshWorkerTest, DisposalDuringAFetchNeverRunsTheBody) {
     disposer.join();
     EXPECT_EQ(window_.posted(), 0);
     EXPECT_EQ(test::snapshot(state_.newsList), before);
-    EXPECT_EQ(state_.lastUpdate, 0);
+    EXPECT_EQ(state_.lastUpdate, kTimeZero);
 
     // Disposal of an idle worker.
     { RefreshWorker idle(state_, fetchThrough(transport_), formats_, clock_, window_.onDone()); }

@@ -19,6 +19,7 @@ namespace {
 using test::at;
 using test::CannedResponse;
 using test::TestHttpServer;
+using test::utcAt;
 using Clock_ = std::chrono::steady_clock;
 
 double secondsSince(Clock_::time_point start) {
@@ -28,7 +29,7 @@ double secondsSince(Clock_::time_point start) {
 AppState cachedState(const std::string& url) {
     AppState state;
     state.feedUrl = url;
-    state.newsList.append(NewsEvent{"Cached", "USD", at(2016, 1, 4, 13, 30), impactHigh});
+    state.newsList.append(NewsEvent{"Cached", "USD", utcAt(2016, 1, 4, 13, 30), impactHigh});
     state.lastUpdate = at(2016, 1, 9, 8, 0);
     return state;
 }
@@ -43,7 +44,7 @@ protected:
 
     std::string feed_;
     TestHttpServer server_;
-    FixedClock clock_{at(2016, 1, 10, 9, 0)};
+    FixedClock clock_{utcAt(2016, 1, 10, 9, 0)};
 };
 
 TEST_F(TransportTest, FeedIsFetchedAndMerged) {

@@ -14,11 +14,12 @@ namespace pellory {
 namespace {
 
 using test::at;
+using test::utcAt;
 
 constexpr std::int64_t kSecond = 1000;
 constexpr std::int64_t kMinute = 60 * kSecond;
 
-NewsEvent ev(std::string title, TDateTime gmt, std::uint8_t impact = impactHigh,
+NewsEvent ev(std::string title, Instant gmt, std::uint8_t impact = impactHigh,
              std::string country = "EUR") {
     return NewsEvent{std::move(title), std::move(country), gmt, impact};
 }
@@ -31,7 +32,7 @@ AppState alertState(std::int32_t impacts = kAlertsHighAndMedium, std::int32_t mi
     return s;
 }
 
-std::int64_t ms(TDateTime utc) {
+std::int64_t ms(Instant utc) {
     return toUnixMs(utc);
 }
 
@@ -62,7 +63,7 @@ std::vector<Fired> run(AlertWatch& watch, const AppState& s, std::int64_t fromMs
 }
 
 TEST(Alerts, OnceAtTheFirstTickInsideTheLeadWindowFromEveryStart) {
-    const TDateTime event = at(2026, 3, 4, 10, 15);
+    const Instant event = utcAt(2026, 3, 4, 10, 15);
     const std::int64_t e = ms(event);
     struct Case {
         const char* name;
@@ -122,7 +123,7 @@ TEST(Alerts, LeadTimesOutsideTheRangeUseTheDefault) {
     for (const Case& c : cases) {
         EXPECT_EQ(alertLeadMinutes(c.written), c.used) << c.written;
         // And the watch goes by it: the alert comes exactly `used` minutes ahead.
-        const TDateTime event = at(2026, 3, 4, 10, 15);
+        const Instant event = utcAt(2026, 3, 4, 10, 15);
         AppState s = alertState(kAlertsHigh, c.written);
         s.newsList.append(ev("x", event));
         AlertWatch watch;
@@ -135,7 +136,7 @@ TEST(Alerts, LeadTimesOutsideTheRangeUseTheDefault) {
 TEST(Alerts, LateTicksNeverStepOverTheMoment) {
     // The timer runs a little late: 1.05 s apart. A lead of 0 still alerts once, at the first
     // tick at or after the event.
-    const TDateTime event = at(2026, 3, 4, 10, 15);
+    const Instant event = utcAt(2026, 3, 4, 10, 15);
     AppState s = alertState(kAlertsHigh, 0);
     s.newsList.append(ev("x", event));
     for (std::int64_t phase = 0; phase < 1050; phase += 50) {
@@ -155,12 +156,12 @@ TEST(Alerts, LateTicksNeverStepOverTheMoment) {
 TEST(Alerts, SeveralDueAtStartMakeOneNotice) {
     const LocaleFormats de = LocaleFormats::germanLike();
     AppState s = alertState(kAlertsHighAndMedium, 60);
-    s.newsList.append(ev("CPI m/m", at(2026, 3, 4, 10, 15), impactMedium));
-    s.newsList.append(ev("GDP", at(2026, 3, 4, 10, 30), impactHigh, "USD"));
-    s.newsList.append(ev("PMI", at(2026, 3, 4, 10, 50)));
-    s.newsList.append(ev("Later", at(2026, 3, 4, 11, 30)));
+    s.newsList.append(ev("CPI m/m", utcAt(2026, 3, 4, 10, 15), impactMedium));
+    s.newsList.append(ev("GDP", utcAt(2026, 3, 4, 10, 30), impactHigh, "USD"));
+    s.newsList.append(ev("PMI", utcAt(2026, 3, 4, 10, 50)));
+    s.newsList.append(ev("Later", utcAt(2026, 3, 4, 11, 30)));
     s.currencies = "EUR,USD";
-    const std::int64_t start = ms(at(2026, 3, 4, 10, 0));
+    const std::int64_t start = ms(utcAt(2026, 3, 4, 10, 0));
 
     AlertWatch watch;
     ASSERT_FALSE(watch.started());
@@ -182,11 +183,11 @@ TEST(Alerts, SeveralDueAtStartMakeOneNotice) {
     const auto later = alertNotices(first, false, start, de);
     ASSERT_EQ(later.size(), 3u);
     EXPECT_EQ(later[2].summary, "10:50 EUR PMI");
-    EXPECT_EQ(titles(watch.due(s, ms(at(2026, 3, 4, 10, 30)))), "Later");
+    EXPECT_EQ(titles(watch.due(s, ms(utcAt(2026, 3, 4, 10, 30)))), "Later");
 }
 
 TEST(Alerts, OnceForEachEventWhateverAFetchDoesToItsDetails) {
-    const TDateTime event = at(2026, 3, 4, 10, 15);
+    const Instant event = utcAt(2026, 3, 4, 10, 15);
     AppState s = alertState();
     s.newsList.append(ev("CPI", event));
     AlertWatch watch;
@@ -198,14 +199,14 @@ TEST(Alerts, OnceForEachEventWhateverAFetchDoesToItsDetails) {
     NewsEvent revised = ev("CPI", event);
     revised.details = {"0.3%", "0.2%"};
     s.newsList.append(revised);
-    s.newsList.append(ev("PPI", at(2026, 3, 4, 10, 17)));
+    s.newsList.append(ev("PPI", utcAt(2026, 3, 4, 10, 17)));
     const auto later = run(watch, s, ms(event) - 2 * kMinute + kSecond, ms(event) + kMinute);
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(later[0].title, "PPI");
 
     // Any of the four fields that differs is another event.
     for (NewsEvent other : {ev("CPI y/y", event), ev("CPI", event, impactHigh, "USD"),
-                            ev("CPI", event, impactMedium), ev("CPI", at(2026, 3, 4, 10, 16))}) {
+                            ev("CPI", event, impactMedium), ev("CPI", utcAt(2026, 3, 4, 10, 16))}) {
         AppState t = alertState();
         t.currencies = "EUR,USD";
         t.newsList.append(other);
@@ -244,9 +245,9 @@ TEST(Alerts, OnlyShownEventsOfTheChosenLevels) {
         s.currencies = "USD,EUR";
         s.highNews = c.highShown;
         s.mediumNews = c.mediumShown;
-        s.newsList.append(ev("x", at(2026, 3, 4, 10, 15), c.impact, c.country));
+        s.newsList.append(ev("x", utcAt(2026, 3, 4, 10, 15), c.impact, c.country));
         AlertWatch watch;
-        EXPECT_EQ(watch.due(s, ms(at(2026, 3, 4, 10, 10))).size(), c.fires ? 1u : 0u) << c.name;
+        EXPECT_EQ(watch.due(s, ms(utcAt(2026, 3, 4, 10, 10))).size(), c.fires ? 1u : 0u) << c.name;
     }
 }
 
@@ -254,14 +255,14 @@ TEST(Alerts, AFixedOffsetChangesOnlyTheTitle) {
     // The feed's time is GMT: the alert comes by the instant; the title shows the offset's time.
     AppState fixed = alertState(kAlertsHigh, 15);
     fixed.gmtOffset = 2;
-    fixed.newsList.append(ev("a", at(2026, 3, 4, 8, 15)));
-    fixed.newsList.append(ev("b", at(2026, 3, 4, 22, 5))); // local 00:05 on the 5th
+    fixed.newsList.append(ev("a", utcAt(2026, 3, 4, 8, 15)));
+    fixed.newsList.append(ev("b", utcAt(2026, 3, 4, 22, 5))); // local 00:05 on the 5th
     AlertWatch watch;
-    EXPECT_EQ(titles(watch.due(fixed, ms(at(2026, 3, 4, 7, 59, 59)))), "");
-    const auto a = watch.due(fixed, ms(at(2026, 3, 4, 8, 0)));
+    EXPECT_EQ(titles(watch.due(fixed, ms(utcAt(2026, 3, 4, 7, 59, 59)))), "");
+    const auto a = watch.due(fixed, ms(utcAt(2026, 3, 4, 8, 0)));
     ASSERT_EQ(titles(a), "a");
     EXPECT_EQ(alertTitle(a[0], LocaleFormats::germanLike()), "10:15 EUR a");
-    EXPECT_EQ(titles(watch.due(fixed, ms(at(2026, 3, 4, 21, 50)))), "b");
+    EXPECT_EQ(titles(watch.due(fixed, ms(utcAt(2026, 3, 4, 21, 50)))), "b");
 }
 
 TEST(Alerts, DaylightSavingChangesMoveNeitherTheMomentNorTheCountdown) {
@@ -269,23 +270,23 @@ TEST(Alerts, DaylightSavingChangesMoveNeitherTheMomentNorTheCountdown) {
     // instant, says so, shows its local time, and the row's countdown agrees.
     struct Case {
         const char* zone;
-        TDateTime eventUtc;
+        Instant eventUtc;
         const char* localTime; // in the title
     };
     const Case cases[] = {
         // Berlin, spring: 02:00 CET becomes 03:00 CEST at 01:00 UTC.
-        {"Europe/Berlin", at(2026, 3, 29, 1, 10), "03:10"},
-        {"Europe/Berlin", at(2026, 3, 29, 0, 50), "01:50"},
+        {"Europe/Berlin", utcAt(2026, 3, 29, 1, 10), "03:10"},
+        {"Europe/Berlin", utcAt(2026, 3, 29, 0, 50), "01:50"},
         // Berlin, autumn: 03:00 CEST becomes 02:00 CET at 01:00 UTC; 02:xx happens twice.
-        {"Europe/Berlin", at(2026, 10, 25, 1, 30), "02:30"},
-        {"Europe/Berlin", at(2026, 10, 25, 0, 30), "02:30"},
-        {"Europe/Berlin", at(2026, 10, 25, 1, 5), "02:05"},
+        {"Europe/Berlin", utcAt(2026, 10, 25, 1, 30), "02:30"},
+        {"Europe/Berlin", utcAt(2026, 10, 25, 0, 30), "02:30"},
+        {"Europe/Berlin", utcAt(2026, 10, 25, 1, 5), "02:05"},
         // New York, spring: 02:00 EST becomes 03:00 EDT at 07:00 UTC.
-        {"America/New_York", at(2026, 3, 8, 7, 10), "03:10"},
-        {"America/New_York", at(2026, 3, 8, 6, 55), "01:55"},
+        {"America/New_York", utcAt(2026, 3, 8, 7, 10), "03:10"},
+        {"America/New_York", utcAt(2026, 3, 8, 6, 55), "01:55"},
         // New York, autumn: 02:00 EDT becomes 01:00 EST at 06:00 UTC; 01:xx happens twice.
-        {"America/New_York", at(2026, 11, 1, 6, 10), "01:10"},
-        {"America/New_York", at(2026, 11, 1, 5, 50), "01:50"},
+        {"America/New_York", utcAt(2026, 11, 1, 6, 10), "01:10"},
+        {"America/New_York", utcAt(2026, 11, 1, 5, 50), "01:50"},
     };
     for (const Case& c : cases) {
         test::ZoneGuard zone(c.zone);
@@ -319,34 +320,34 @@ TEST(Alerts, ManyEventsAroundTheMoment) {
     AppState s = alertState(kAlertsHigh, 1);
     for (int k = 0; k < 6 * 24 * 7; ++k)
         s.newsList.append(
-            ev(std::to_string(k), fromUnixSeconds(toUnixSeconds(at(2026, 3, 2)) + k * 600)));
+            ev(std::to_string(k), fromUnixSeconds(toUnixSeconds(utcAt(2026, 3, 2)) + k * 600)));
     AlertWatch watch;
-    const auto fired = run(watch, s, ms(at(2026, 3, 4, 9, 5)), ms(at(2026, 3, 4, 11, 0)));
+    const auto fired = run(watch, s, ms(utcAt(2026, 3, 4, 9, 5)), ms(utcAt(2026, 3, 4, 11, 0)));
     ASSERT_EQ(fired.size(), 12u); // 09:10 ... 11:00, each a minute before
     for (const Fired& f : fired) {
-        const DateTimeParts p = decodeDateTime(fromUnixMs(f.atMs));
+        const DateTimeParts p = decodeDateTime(sameReadingLocal(fromUnixMs(f.atMs)));
         EXPECT_EQ((p.minute + 1) % 10, 0) << f.title;
         EXPECT_EQ(p.second, 0) << f.title;
     }
 }
 
 TEST(Alerts, TitleAndBody) {
-    const DueAlert a{ev("CPI m/m", at(2026, 3, 4, 10, 15), impactMedium, "EUR"),
-                     at(2026, 3, 4, 10, 15), ms(at(2026, 3, 4, 10, 15))};
+    const DueAlert a{ev("CPI m/m", utcAt(2026, 3, 4, 10, 15), impactMedium, "EUR"),
+                     at(2026, 3, 4, 10, 15), ms(utcAt(2026, 3, 4, 10, 15))};
     EXPECT_EQ(alertTitle(a, LocaleFormats::germanLike()), "10:15 EUR CPI m/m");
     EXPECT_EQ(alertTitle(a, LocaleFormats::usLike()), "10:15 AM EUR CPI m/m");
 
     struct Case {
-        TDateTime now;
+        Instant now;
         std::uint8_t impact;
         const char* body;
     };
     const Case cases[] = {
-        {at(2026, 3, 4, 10, 10), impactMedium, "in 5 minutes \u00b7 Medium impact"},
-        {at(2026, 3, 4, 10, 10, 1), impactMedium, "in 5 minutes \u00b7 Medium impact"},
-        {at(2026, 3, 4, 10, 14), impactHigh, "in 1 minute \u00b7 High impact"},
-        {at(2026, 3, 4, 10, 15), impactHigh, "now \u00b7 High impact"},
-        {at(2026, 3, 4, 10, 15, 1), impactHigh, "now \u00b7 High impact"},
+        {utcAt(2026, 3, 4, 10, 10), impactMedium, "in 5 minutes \u00b7 Medium impact"},
+        {utcAt(2026, 3, 4, 10, 10, 1), impactMedium, "in 5 minutes \u00b7 Medium impact"},
+        {utcAt(2026, 3, 4, 10, 14), impactHigh, "in 1 minute \u00b7 High impact"},
+        {utcAt(2026, 3, 4, 10, 15), impactHigh, "now \u00b7 High impact"},
+        {utcAt(2026, 3, 4, 10, 15, 1), impactHigh, "now \u00b7 High impact"},
     };
     for (const Case& c : cases) {
         DueAlert x = a;

@@ -23,7 +23,7 @@ TEST(AppState, Defaults) {
     EXPECT_EQ(s.currencies, "USD,EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY");
     EXPECT_FALSE(s.minimizeToTray);
     EXPECT_FALSE(s.onTop);
-    EXPECT_EQ(s.lastUpdate, 0);
+    EXPECT_EQ(s.lastUpdate, kTimeZero);
     EXPECT_EQ(NewsList::kMaxNews, 10000u);
     EXPECT_EQ(s.settingsPath, "Pellory.ini");
     EXPECT_TRUE(s.newsList.empty());

@@ -9,12 +9,14 @@
 namespace pellory {
 namespace {
 
+using std::chrono::days;
 using test::at;
+using test::dayAt;
 
 TEST(DateTime, EncodesKnownDayNumbers) {
     struct Case {
         int y, m, d;
-        double days;
+        int fromDayZero; // days since 1899-12-30
     };
     const std::vector<Case> cases = {
         {1899, 12, 30, 0},       {1900, 1, 1, 2},      {1970, 1, 1, 25569},
@@ -24,8 +26,8 @@ TEST(DateTime, EncodesKnownDayNumbers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
         ASSERT_TRUE(encodeDate(c.y, c.m, c.d));
-        EXPECT_EQ(*encodeDate(c.y, c.m, c.d), c.days);
-        const DateTimeParts p = decodeDateTime(c.days);
+        EXPECT_EQ(*encodeDate(c.y, c.m, c.d), kDayZero + days{c.fromDayZero});
+        const DateTimeParts p = decodeDateTime(LocalTime{kDayZero + days{c.fromDayZero}});
         EXPECT_EQ(p.year, c.y);
         EXPECT_EQ(p.month, c.m);
         EXPECT_EQ(p.day, c.d);
@@ -48,24 +50,20 @@ TEST(DateTime, RejectsInvalidDatesAndTimes) {
     EXPECT_FALSE(encodeDateTime({2024, 1, 1, -1, 0, 0, 0}));
 }
 
-TEST(DateTime, NegativeValuesCountTheTimeForwardFromTheirDate) {
-    // Before 1899-12-30 the date part is truncated toward zero and the fraction's size is the
-    // time of day.
-    EXPECT_EQ(at(1899, 12, 29, 6), -1.25);
-    EXPECT_EQ(datePart(-1.25), -1.0);
-    DateTimeParts p = decodeDateTime(-1.25);
+TEST(DateTime, TimesBefore1899CountForwardFromTheirDate) {
+    const LocalTime early = at(1899, 12, 29, 6);
+    EXPECT_EQ(dayOf(early), dayAt(1899, 12, 29));
+    DateTimeParts p = decodeDateTime(early);
     EXPECT_EQ(p.day, 29);
     EXPECT_EQ(p.hour, 6);
 
-    // Between -1 and 0 the date part is 1899-12-30 itself.
-    p = decodeDateTime(-0.5);
+    p = decodeDateTime(at(1899, 12, 30, 12));
     EXPECT_EQ(p.year, 1899);
     EXPECT_EQ(p.month, 12);
     EXPECT_EQ(p.day, 30);
     EXPECT_EQ(p.hour, 12);
 
-    const TDateTime old = at(1850, 6, 15, 10, 20, 30, 400);
-    p = decodeDateTime(old);
+    p = decodeDateTime(at(1850, 6, 15, 10, 20, 30, 400));
     EXPECT_EQ(p.year, 1850);
     EXPECT_EQ(p.month, 6);
     EXPECT_EQ(p.day, 15);
@@ -75,49 +73,58 @@ TEST(DateTime, NegativeValuesCountTheTimeForwardFromTheirDate) {
     EXPECT_EQ(p.millisecond, 400);
 }
 
-TEST(DateTime, DecodeRoundsToTheMillisecondAndCarriesIntoTheNextDay) {
-    const double day = *encodeDate(2024, 2, 29);
-    DateTimeParts p = decodeDateTime(day + (kMsPerDay - 0.4) / kMsPerDay);
+TEST(DateTime, DecodeCarriesIntoTheNextDay) {
+    const LocalTime day{dayAt(2024, 2, 29)};
+    DateTimeParts p = decodeDateTime(day + days{1});
     EXPECT_EQ(p.month, 3);
     EXPECT_EQ(p.day, 1);
     EXPECT_EQ(p.hour, 0);
     EXPECT_EQ(p.millisecond, 0);
 
-    p = decodeDateTime(day + (kMsPerDay - 0.6) / kMsPerDay);
+    p = decodeDateTime(day + days{1} - Milliseconds{1});
     EXPECT_EQ(p.day, 29);
     EXPECT_EQ(p.hour, 23);
     EXPECT_EQ(p.second, 59);
     EXPECT_EQ(p.millisecond, 999);
 
-    // Negative: the time of 1899-12-29 reaching midnight moves to 1899-12-30.
-    p = decodeDateTime(-1.0 - (kMsPerDay - 0.3) / kMsPerDay);
+    // Negative day counts: the last millisecond of 1899-12-29, then 1899-12-30.
+    p = decodeDateTime(kTimeZero - Milliseconds{1});
+    EXPECT_EQ(p.day, 29);
+    EXPECT_EQ(p.hour, 23);
+    EXPECT_EQ(p.millisecond, 999);
+    p = decodeDateTime(kTimeZero);
     EXPECT_EQ(p.year, 1899);
     EXPECT_EQ(p.day, 30);
     EXPECT_EQ(p.hour, 0);
 
-    // Every millisecond of a day decodes to itself.
-    for (int ms = 0; ms < 86400000; ms += 997) {
-        const TDateTime t = day + ms / kMsPerDay;
-        p = decodeDateTime(t);
-        ASSERT_EQ(((p.hour * 60 + p.minute) * 60 + p.second) * 1000 + p.millisecond, ms);
+    // Every millisecond of a day decodes to itself, near the epoch and at the calendar's end.
+    for (const LocalTime start : {day, LocalTime{dayAt(9999, 12, 31)}}) {
+        for (int ms = 0; ms < 86400000; ms += 997) {
+            p = decodeDateTime(start + Milliseconds{ms});
+            ASSERT_EQ(((p.hour * 60 + p.minute) * 60 + p.second) * 1000 + p.millisecond, ms);
+            ASSERT_EQ(dayOf(start + Milliseconds{ms}), dayOf(start));
+        }
     }
 }
 
 TEST(DateTime, UnixSecondsRoundHalfToEven) {
-    // (t - 25569) * 86400 is exact when t - 25569 is j / 256: j * 337.5 seconds.
     struct Case {
-        int j;
+        std::int64_t ms;
         std::int64_t seconds;
     };
-    for (const auto& c :
-         std::vector<Case>{{1, 338}, {3, 1012}, {5, 1688}, {-1, -338}, {-3, -1012}}) {
-        SCOPED_TRACE(c.j);
-        EXPECT_EQ(toUnixSeconds(kUnixEpochDays + c.j / 256.0), c.seconds);
+    for (const auto& c : std::vector<Case>{{500, 0},
+                                           {1500, 2},
+                                           {2500, 2},
+                                           {-500, 0},
+                                           {-1500, -2},
+                                           {2400, 2},
+                                           {2600, 3},
+                                           {0, 0},
+                                           {-2600, -3}}) {
+        SCOPED_TRACE(c.ms);
+        EXPECT_EQ(toUnixSeconds(fromUnixMs(c.ms)), c.seconds);
     }
-    EXPECT_EQ(toUnixSeconds(kUnixEpochDays + 2.4 / 86400), 2);
-    EXPECT_EQ(toUnixSeconds(kUnixEpochDays + 2.6 / 86400), 3);
-    EXPECT_EQ(toUnixSeconds(kUnixEpochDays), 0);
-    EXPECT_EQ(fromUnixSeconds(86400), 25570.0);
+    EXPECT_EQ(fromUnixSeconds(86400), Instant{std::chrono::sys_days{days{1}}});
 
     // Whole seconds survive the trip both ways, beyond 2038 and before 1970 too.
     for (std::int64_t s :
@@ -127,10 +134,10 @@ TEST(DateTime, UnixSecondsRoundHalfToEven) {
         EXPECT_EQ(toUnixSeconds(fromUnixSeconds(s)), s) << s;
 }
 
-// One instant, one value: every way of building it gives the same bits, so that an event read
+// One instant, one value: every way of building it gives the same time, so that an event read
 // back from the settings file equals the same event fetched again.
 TEST(DateTime, EveryPathGivesTheSameValueForAnInstant) {
-    const TDateTime monday = *encodeDate(2026, 12, 7);
+    const Day monday = dayAt(2026, 12, 7);
     const std::int64_t mondaySeconds = 1796601600; // 2026-12-07 00:00 UTC
     int checked = 0;
     for (std::int64_t minute = 0; minute < 7 * 1440; ++minute) {
@@ -138,67 +145,55 @@ TEST(DateTime, EveryPathGivesTheSameValueForAnInstant) {
             const std::int64_t s = mondaySeconds + minute * 60 + second;
             const int day = static_cast<int>(minute / 1440);
             const int h = static_cast<int>(minute / 60 % 24), mi = static_cast<int>(minute % 60);
-            const TDateTime fromFile = fromUnixSeconds(s);
+            const Instant fromFile = fromUnixSeconds(s);
             // The feed reader's path: a date, then a time of day.
-            const TDateTime fromFeed = combineDateTime(monday + day, *encodeTime(h, mi, second, 0));
-            const TDateTime fromParts = *encodeDateTime({2026, 12, 7 + day, h, mi, second, 0});
-            const TDateTime moved = addMilliseconds(monday, (s - mondaySeconds) * 1000);
-            // Whole days plus milliseconds / 86,400,000, as the reader always built it.
-            const TDateTime reference =
-                monday + day + ((h * 60 + mi) * 60 + second) * 1000 / kMsPerDay;
-            ASSERT_EQ(fromFile, reference) << s;
-            ASSERT_EQ(fromFeed, reference) << s;
-            ASSERT_EQ(fromParts, reference) << s;
-            ASSERT_EQ(moved, reference) << s;
+            const Instant fromFeed =
+                sameReadingUtc(LocalTime{monday + days{day}} + *encodeTime(h, mi, second, 0));
+            const Instant fromParts =
+                sameReadingUtc(*encodeDateTime({2026, 12, 7 + day, h, mi, second, 0}));
+            const Instant moved =
+                sameReadingUtc(LocalTime{monday}) + Milliseconds{(s - mondaySeconds) * 1000};
+            ASSERT_EQ(fromFeed, fromFile) << s;
+            ASSERT_EQ(fromParts, fromFile) << s;
+            ASSERT_EQ(moved, fromFile) << s;
             ASSERT_EQ(toUnixSeconds(fromFile), s);
             ++checked;
         }
     }
     EXPECT_EQ(checked, 7 * 1440 * 4);
-
-    // Every millisecond step of a day far from the epoch, against the literal two-step sum.
-    const TDateTime far = *encodeDate(9999, 12, 31);
-    for (std::int64_t ms = 0; ms < 86400000; ms += 4999)
-        ASSERT_EQ(timeValue(static_cast<std::int64_t>(far), ms), far + ms / kMsPerDay) << ms;
 }
 
-// Before 1899-12-30 the value is negative and its fraction still reads as the time of day:
-// 1899-12-29 06:00 is -1.25, as the feed reader builds it.
 TEST(DateTime, InstantsBefore1899MapLikeTheFeedBuildsThem) {
     struct Case {
         std::int64_t seconds;
         int y, mo, d, h, mi, s;
-        TDateTime value; // 0: check against the feed's path only
     };
     const std::vector<Case> cases = {
-        {-2209161600, 1899, 12, 30, 0, 0, 0, 0.0},
-        {-2209161600 + 43200, 1899, 12, 30, 12, 0, 0, 0.5},
-        {-2209161600 - 86400, 1899, 12, 29, 0, 0, 0, -1.0},
-        {-2209161600 - 86400 + 21600, 1899, 12, 29, 6, 0, 0, -1.25},
-        {-2209161600 - 1, 1899, 12, 29, 23, 59, 59, 0},
-        {-2209161600 - 2 * 86400 + 64800, 1899, 12, 28, 18, 0, 0, -2.75},
-        {-2208988800 - 1, 1899, 12, 31, 23, 59, 59, 0},
-        {-5364662400 + 3723, 1800, 1, 1, 1, 2, 3, 0},
-        {-62135596800, 1, 1, 1, 0, 0, 0, -693593.0},
-        {-62135596800 + 86399, 1, 1, 1, 23, 59, 59, 0},
+        {-2209161600, 1899, 12, 30, 0, 0, 0},
+        {-2209161600 + 43200, 1899, 12, 30, 12, 0, 0},
+        {-2209161600 - 86400, 1899, 12, 29, 0, 0, 0},
+        {-2209161600 - 86400 + 21600, 1899, 12, 29, 6, 0, 0},
+        {-2209161600 - 1, 1899, 12, 29, 23, 59, 59},
+        {-2209161600 - 2 * 86400 + 64800, 1899, 12, 28, 18, 0, 0},
+        {-2208988800 - 1, 1899, 12, 31, 23, 59, 59},
+        {-5364662400 + 3723, 1800, 1, 1, 1, 2, 3},
+        {-62135596800, 1, 1, 1, 0, 0, 0},
+        {-62135596800 + 86399, 1, 1, 1, 23, 59, 59},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
-        const TDateTime fromFeed =
-            combineDateTime(*encodeDate(c.y, c.mo, c.d), *encodeTime(c.h, c.mi, c.s, 0));
-        const TDateTime fromFile = fromUnixSeconds(c.seconds);
+        const Instant fromFeed =
+            sameReadingUtc(LocalTime{*encodeDate(c.y, c.mo, c.d)} + *encodeTime(c.h, c.mi, c.s, 0));
+        const Instant fromFile = fromUnixSeconds(c.seconds);
         EXPECT_EQ(fromFile, fromFeed);
-        EXPECT_EQ(*encodeDateTime({c.y, c.mo, c.d, c.h, c.mi, c.s, 0}), fromFeed);
-        if (c.value != 0) {
-            EXPECT_EQ(fromFile, c.value);
-        }
+        EXPECT_EQ(sameReadingUtc(*encodeDateTime({c.y, c.mo, c.d, c.h, c.mi, c.s, 0})), fromFeed);
         EXPECT_EQ(toUnixSeconds(fromFile), c.seconds);
-        const DateTimeParts p = decodeDateTime(fromFile);
+        const DateTimeParts p = decodeDateTime(sameReadingLocal(fromFile));
         EXPECT_EQ((std::vector<int>{p.year, p.month, p.day, p.hour, p.minute, p.second}),
                   (std::vector<int>{c.y, c.mo, c.d, c.h, c.mi, c.s}));
         // Moving across 1899-12-30 keeps the layout on both sides.
-        EXPECT_EQ(addMilliseconds(fromFile, 86400000), fromUnixSeconds(c.seconds + 86400));
-        EXPECT_EQ(addMilliseconds(fromFile, -1000), fromUnixSeconds(c.seconds - 1));
+        EXPECT_EQ(fromFile + days{1}, fromUnixSeconds(c.seconds + 86400));
+        EXPECT_EQ(fromFile - std::chrono::seconds{1}, fromUnixSeconds(c.seconds - 1));
     }
 }
 
@@ -214,8 +209,8 @@ TEST(DateTime, IsoWeekAtYearEnds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
-        EXPECT_EQ(isoWeekNumber(at(c.y, c.m, c.d)), c.week);
-        EXPECT_EQ(isoWeekNumber(at(c.y, c.m, c.d, 23, 59, 59)), c.week);
+        EXPECT_EQ(isoWeekNumber(dayAt(c.y, c.m, c.d)), c.week);
+        EXPECT_EQ(isoWeekNumber(dayOf(at(c.y, c.m, c.d, 23, 59, 59))), c.week);
     }
 }
 
@@ -233,8 +228,8 @@ TEST(DateTime, IsoWeekMondayIsTheMondayOnOrBeforeTheDay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
-        EXPECT_EQ(isoWeekMonday(at(c.y, c.m, c.d)), at(c.my, c.mm, c.md));
-        EXPECT_EQ(isoWeekMonday(at(c.y, c.m, c.d, 23, 59, 59)), at(c.my, c.mm, c.md));
+        EXPECT_EQ(isoWeekMonday(dayAt(c.y, c.m, c.d)), dayAt(c.my, c.mm, c.md));
+        EXPECT_EQ(isoWeekMonday(dayOf(at(c.y, c.m, c.d, 23, 59, 59))), dayAt(c.my, c.mm, c.md));
     }
 }
 

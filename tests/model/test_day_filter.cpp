@@ -15,13 +15,15 @@ namespace {
 using test::ZoneGuard;
 
 using test::at;
+using test::dayAt;
+using test::utcAt;
 
-NewsEvent ev(std::string title, TDateTime gmt, std::uint8_t impact = impactHigh,
+NewsEvent ev(std::string title, Instant gmt, std::uint8_t impact = impactHigh,
              std::string country = "USD") {
     return NewsEvent{std::move(title), std::move(country), gmt, impact};
 }
 
-std::string shownTitles(const AppState& s, TDateTime day) {
+std::string shownTitles(const AppState& s, Day day) {
     std::string out;
     for (std::size_t i : DayFilter(s, day).shownIndices())
         out += s.newsList[i].title;
@@ -36,40 +38,41 @@ AppState fixedState(std::int32_t offset) {
 
 TEST(DayFilter, LocalDayDecides) {
     AppState plus2 = fixedState(2);
-    plus2.newsList.append(ev("a", at(2024, 3, 5, 22))); // local 00:00 on the 6th
-    EXPECT_EQ(shownTitles(plus2, at(2024, 3, 5)), "");
-    EXPECT_EQ(shownTitles(plus2, at(2024, 3, 6, 15, 30)), "a"); // time of the date is ignored
+    plus2.newsList.append(ev("a", utcAt(2024, 3, 5, 22))); // local 00:00 on the 6th
+    EXPECT_EQ(shownTitles(plus2, dayAt(2024, 3, 5)), "");
+    EXPECT_EQ(shownTitles(plus2, dayOf(at(2024, 3, 6, 15, 30))),
+              "a"); // time of the date is ignored
 
     AppState minus5 = fixedState(-5);
-    minus5.newsList.append(ev("b", at(2024, 3, 5, 3))); // local 22:00 on the 4th
-    EXPECT_TRUE(isEventVisible(minus5, 0, at(2024, 3, 4)));
-    EXPECT_FALSE(isEventVisible(minus5, 0, at(2024, 3, 5)));
+    minus5.newsList.append(ev("b", utcAt(2024, 3, 5, 3))); // local 22:00 on the 4th
+    EXPECT_TRUE(isEventVisible(minus5, 0, dayAt(2024, 3, 4)));
+    EXPECT_FALSE(isEventVisible(minus5, 0, dayAt(2024, 3, 5)));
 
     AppState zero = fixedState(0);
-    zero.newsList.append(ev("m", at(2024, 3, 5)));
-    EXPECT_EQ(shownTitles(zero, at(2024, 3, 5)), "m");
-    EXPECT_EQ(shownTitles(zero, at(2024, 3, 4)), "");
+    zero.newsList.append(ev("m", utcAt(2024, 3, 5)));
+    EXPECT_EQ(shownTitles(zero, dayAt(2024, 3, 5)), "m");
+    EXPECT_EQ(shownTitles(zero, dayAt(2024, 3, 4)), "");
 }
 
 TEST(DayFilter, ZoneModeFollowsDaylightSaving) {
     ZoneGuard zone("America/New_York");
-    AppState s;                                         // no GMTOffset: the zone's rules
-    s.newsList.append(ev("w", at(2024, 1, 15, 4, 30))); // 23:30 EST on the 14th
-    s.newsList.append(ev("x", at(2024, 3, 10, 4, 30))); // 23:30 EST on the 9th
-    s.newsList.append(ev("y", at(2024, 3, 11, 3, 30))); // 23:30 EDT on the 10th
-    s.newsList.append(ev("z", at(2024, 7, 1, 3)));      // 23:00 EDT on June 30
-    EXPECT_EQ(shownTitles(s, at(2024, 1, 14)), "w");
-    EXPECT_EQ(shownTitles(s, at(2024, 3, 9)), "x");
-    EXPECT_EQ(shownTitles(s, at(2024, 3, 10)), "y");
-    EXPECT_EQ(shownTitles(s, at(2024, 6, 30)), "z");
-    EXPECT_EQ(shownTitles(s, at(2024, 7, 1)), "");
+    AppState s;                                            // no GMTOffset: the zone's rules
+    s.newsList.append(ev("w", utcAt(2024, 1, 15, 4, 30))); // 23:30 EST on the 14th
+    s.newsList.append(ev("x", utcAt(2024, 3, 10, 4, 30))); // 23:30 EST on the 9th
+    s.newsList.append(ev("y", utcAt(2024, 3, 11, 3, 30))); // 23:30 EDT on the 10th
+    s.newsList.append(ev("z", utcAt(2024, 7, 1, 3)));      // 23:00 EDT on June 30
+    EXPECT_EQ(shownTitles(s, dayAt(2024, 1, 14)), "w");
+    EXPECT_EQ(shownTitles(s, dayAt(2024, 3, 9)), "x");
+    EXPECT_EQ(shownTitles(s, dayAt(2024, 3, 10)), "y");
+    EXPECT_EQ(shownTitles(s, dayAt(2024, 6, 30)), "z");
+    EXPECT_EQ(shownTitles(s, dayAt(2024, 7, 1)), "");
 }
 
 TEST(DayFilter, ImpactFlags) {
     AppState s = fixedState(0);
     for (std::uint8_t code = 0; code <= 5; ++code)
-        s.newsList.append(ev(std::to_string(code), at(2024, 3, 5, 10), code));
-    const TDateTime day = at(2024, 3, 5);
+        s.newsList.append(ev(std::to_string(code), utcAt(2024, 3, 5, 10), code));
+    const Day day = dayAt(2024, 3, 5);
     EXPECT_EQ(shownTitles(s, day), "012345");
     s.lowNews = s.mediumNews = s.highNews = s.holidays = false;
     EXPECT_EQ(shownTitles(s, day), "05"); // 0 and codes above 4 always pass
@@ -88,14 +91,14 @@ TEST(DayFilter, ImpactFlags) {
 
 TEST(DayFilter, CurrencyPiecesMatchExactly) {
     AppState s = fixedState(0);
-    const TDateTime t = at(2024, 3, 5, 10);
+    const Instant t = utcAt(2024, 3, 5, 10);
     s.newsList.append(ev("u", t, impactHigh, "USD"));
     s.newsList.append(ev("e", t, impactHigh, "EUR"));
     s.newsList.append(ev("b", t, impactHigh, " EUR"));
     s.newsList.append(ev("A", t, impactHigh, "ALL"));
     s.newsList.append(ev("l", t, impactHigh, "all"));
     s.newsList.append(ev("x", t, impactHigh, "usd"));
-    const TDateTime day = at(2024, 3, 5);
+    const Day day = dayAt(2024, 3, 5);
 
     s.currencies = "USD, EUR"; // the second piece is " EUR"
     EXPECT_EQ(shownTitles(s, day), "ubA");
@@ -110,21 +113,21 @@ class NextEvent : public testing::Test {
 protected:
     void SetUp() override {
         s.gmtOffset = 0;
-        s.newsList.append(ev("a", at(2024, 3, 5, 8, 30)));
-        s.newsList.append(ev("b", at(2024, 3, 5, 10)));
-        s.newsList.append(ev("h", at(2024, 3, 5, 12), impactHigh, "JPY")); // not shown
-        s.newsList.append(ev("c", at(2024, 3, 5, 14)));
+        s.newsList.append(ev("a", utcAt(2024, 3, 5, 8, 30)));
+        s.newsList.append(ev("b", utcAt(2024, 3, 5, 10)));
+        s.newsList.append(ev("h", utcAt(2024, 3, 5, 12), impactHigh, "JPY")); // not shown
+        s.newsList.append(ev("c", utcAt(2024, 3, 5, 14)));
     }
-    std::int32_t runAt(TDateTime now) { return nextEventRule(s, today, now); }
+    std::int32_t runAt(LocalTime now) { return nextEventRule(s, today, now); }
 
     AppState s;
-    const TDateTime today = at(2024, 3, 5);
+    const Day today = dayAt(2024, 3, 5);
 };
 
 TEST_F(NextEvent, PicksTheFirstEventNotPast) {
     s.currencies = "USD";
     struct Case {
-        TDateTime now;
+        LocalTime now;
         std::int32_t row;
     };
     const std::vector<Case> cases = {
@@ -160,9 +163,9 @@ TEST_F(NextEvent, FewOrNoShownEvents) {
 
 TEST_F(NextEvent, EqualTimesGiveTheFirstOfThem) {
     s.newsList.clear();
-    s.newsList.append(ev("a", at(2024, 3, 5, 8)));
-    s.newsList.append(ev("b", at(2024, 3, 5, 9)));
-    s.newsList.append(ev("c", at(2024, 3, 5, 9), impactMedium));
+    s.newsList.append(ev("a", utcAt(2024, 3, 5, 8)));
+    s.newsList.append(ev("b", utcAt(2024, 3, 5, 9)));
+    s.newsList.append(ev("c", utcAt(2024, 3, 5, 9), impactMedium));
     EXPECT_EQ(runAt(at(2024, 3, 5, 8, 30)), 1);
 }
 
@@ -171,7 +174,7 @@ TEST(DayFilter, WindowGivesTheFullPassResult) {
     std::mt19937 rng(7);
     const std::vector<std::optional<std::int32_t>> offsets = {std::nullopt, 0,   2,    -5,
                                                               14,           -12, 1000, -1000};
-    const TDateTime base = at(2024, 3, 8);
+    const Day base = dayAt(2024, 3, 8);
     for (const char* zoneName : {"America/New_York", "Pacific/Auckland"}) {
         ZoneGuard zone(zoneName);
         for (const auto& offset : offsets) {
@@ -182,9 +185,9 @@ TEST(DayFilter, WindowGivesTheFullPassResult) {
                 for (int i = 0; i < 3000; ++i) {
                     // Whole hours, half hours and odd milliseconds over +-60 days, many at
                     // midnight.
-                    const double span = (static_cast<int>(rng() % 2880) - 1440) / 24.0;
-                    const double jitter = rng() % 4 == 0 ? (rng() % 1000) / kMsPerDay : 0.0;
-                    s.newsList.append(ev("t", base + span + jitter,
+                    const std::chrono::hours span{static_cast<int>(rng() % 2880) - 1440};
+                    const Milliseconds jitter{rng() % 4 == 0 ? rng() % 1000 : 0};
+                    s.newsList.append(ev("t", sameReadingUtc(LocalTime{base}) + span + jitter,
                                          static_cast<std::uint8_t>(rng() % 5),
                                          rng() % 3 ? "USD" : "GBP"));
                 }
@@ -193,7 +196,7 @@ TEST(DayFilter, WindowGivesTheFullPassResult) {
                 ASSERT_EQ(s.newsList.isSorted(), sorted);
                 std::size_t shownSomewhere = 0;
                 for (int d = -45; d <= 45; d += 3) {
-                    const TDateTime day = base + d + (offset ? *offset / 24 : 0);
+                    const Day day = base + std::chrono::days{d + (offset ? *offset / 24 : 0)};
                     const DayFilter filter(s, day);
                     std::vector<std::size_t> full;
                     for (std::size_t i = 0; i < s.newsList.size(); ++i)

@@ -13,7 +13,7 @@ namespace {
 using test::at;
 
 struct FormatCase {
-    TDateTime t;
+    LocalTime t;
     std::string date, shortTime, longTime, dateTime;
 };
 
@@ -44,9 +44,9 @@ TEST(LocaleFormats, FormatsUsLike) {
              "12/31/2024 8:05:00 PM"},
             // Milliseconds alone do not make a time worth writing.
             {at(2024, 12, 31, 0, 0, 0, 600), "12/31/2024", "12:00 AM", "12:00:00 AM", "12/31/2024"},
-            // Rounded to the millisecond, the last instant of a day is the next day.
-            {*encodeDate(2024, 12, 31) + (kMsPerDay - 0.4) / kMsPerDay, "1/1/2025", "12:00 AM",
-             "12:00:00 AM", "1/1/2025"},
+            // The last millisecond of a day is still that day.
+            {at(2024, 12, 31, 23, 59, 59, 999), "12/31/2024", "11:59 PM", "11:59:59 PM",
+             "12/31/2024 11:59:59 PM"},
             {at(987, 1, 2, 9, 8, 7), "1/2/0987", "9:08 AM", "9:08:07 AM", "1/2/0987 9:08:07 AM"},
         });
 }
@@ -77,7 +77,7 @@ TEST(LocaleFormats, DesignatorBeforeTheHour) {
 
 struct ParseCase {
     std::string text;
-    std::optional<TDateTime> value;
+    std::optional<LocalTime> value;
 };
 
 void expectParses(const LocaleFormats& f, const std::vector<ParseCase>& cases) {
@@ -138,13 +138,13 @@ TEST(LocaleFormats, ParsesGermanLike) {
 }
 
 TEST(LocaleFormats, WhatIsWrittenReadsBack) {
-    const std::vector<TDateTime> values = {at(2024, 3, 5, 13, 5, 7),     at(2024, 12, 31),
+    const std::vector<LocalTime> values = {at(2024, 3, 5, 13, 5, 7),     at(2024, 12, 31),
                                            at(2024, 12, 31, 12),         at(2024, 12, 31, 0, 30),
                                            at(1850, 6, 15, 10, 20, 30),  at(1, 1, 1, 23, 59, 59),
                                            at(9999, 12, 31, 11, 59, 59), at(1899, 12, 30, 6)};
     for (const auto& f : {LocaleFormats::usLike(), LocaleFormats::germanLike(),
                           LocaleFormats::fromPatterns("%Y-%m-%d", "%H.%M.%S", "", "", "", ",")}) {
-        for (TDateTime t : values) {
+        for (LocalTime t : values) {
             const std::string text = f.formatDateTime(t);
             SCOPED_TRACE(text);
             EXPECT_EQ(f.parseDateTime(text), t);
@@ -159,7 +159,7 @@ TEST(LocaleFormats, ReadFromLocalePatterns) {
         const char *name, *date, *time, *ampm, *am, *pm;
         std::string dateText, timeText;
     };
-    const TDateTime t = at(2024, 3, 5, 13, 5, 7);
+    const LocalTime t = at(2024, 3, 5, 13, 5, 7);
     const std::vector<Case> cases = {
         {"C", "%m/%d/%y", "%H:%M:%S", "%I:%M:%S %p", "AM", "PM", "03/05/2024", "13:05:07"},
         {"en_US", "%m/%d/%Y", "%r", "%I:%M:%S %p", "AM", "PM", "03/05/2024", "01:05:07 PM"},

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,9 +9,11 @@
 namespace pellory {
 namespace {
 
-NewsEvent ev(std::string title, TDateTime t, std::uint8_t impact = impactHigh,
+// An event `minute` minutes after the epoch.
+NewsEvent ev(std::string title, std::int64_t minute, std::uint8_t impact = impactHigh,
              std::string country = "USD") {
-    return NewsEvent{std::move(title), std::move(country), t, impact};
+    return NewsEvent{std::move(title), std::move(country), Instant{std::chrono::minutes{minute}},
+                     impact};
 }
 
 std::string titles(const NewsList& list) {
@@ -25,42 +25,39 @@ std::string titles(const NewsList& list) {
 
 TEST(NewsList, DuplicateCheckComparesAllFourFieldsExactly) {
     NewsList list;
-    EXPECT_TRUE(list.addEvent(ev("a", 1.5)));
-    EXPECT_TRUE(list.addEvent(ev("b", 2.0)));
-    EXPECT_TRUE(list.addEvent(ev("c", 3.0)));
+    EXPECT_TRUE(list.addEvent(ev("a", 90)));
+    EXPECT_TRUE(list.addEvent(ev("b", 120)));
+    EXPECT_TRUE(list.addEvent(ev("c", 180)));
 
     // Equal in all four fields: nothing changes, the entry is not moved.
-    EXPECT_FALSE(list.addEvent(ev("a", 1.5)));
+    EXPECT_FALSE(list.addEvent(ev("a", 90)));
     EXPECT_EQ(titles(list), "abc");
 
     // A difference in any one field is a new event.
-    EXPECT_TRUE(list.addEvent(ev("a", 1.5, impactLow)));
-    EXPECT_TRUE(list.addEvent(ev("a", 1.75)));                   // rescheduled the same day
-    EXPECT_TRUE(list.addEvent(ev("A", 1.5)));                    // titles are case-sensitive
-    EXPECT_TRUE(list.addEvent(ev("a", 1.5, impactHigh, "usd"))); // and so are countries
+    EXPECT_TRUE(list.addEvent(ev("a", 90, impactLow)));
+    EXPECT_TRUE(list.addEvent(ev("a", 105)));                   // rescheduled the same day
+    EXPECT_TRUE(list.addEvent(ev("A", 90)));                    // titles are case-sensitive
+    EXPECT_TRUE(list.addEvent(ev("a", 90, impactHigh, "usd"))); // and so are countries
     EXPECT_EQ(list.size(), 7u);
     EXPECT_EQ(titles(list), "abcaaAa");
 }
 
-TEST(NewsList, TimesCompareAsNumbers) {
+TEST(NewsList, TimesCompareAsInstants) {
     NewsList list;
-    EXPECT_TRUE(list.addEvent(ev("z", 0.0)));
-    EXPECT_FALSE(list.addEvent(ev("z", -0.0))); // -0.0 == 0.0
-    // NaN equals nothing, so a scan never finds it: each one is added.
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_TRUE(list.addEvent(ev("n", nan)));
-    EXPECT_TRUE(list.addEvent(ev("n", nan)));
-    EXPECT_EQ(list.size(), 3u);
+    EXPECT_TRUE(list.addEvent(ev("z", 1)));
+    // The same instant however it was made: the file's seconds, the feed's minutes.
+    EXPECT_FALSE(list.addEvent(NewsEvent{"z", "USD", fromUnixSeconds(60), impactHigh}));
+    EXPECT_TRUE(list.addEvent(NewsEvent{"z", "USD", fromUnixMs(60001), impactHigh}));
+    EXPECT_EQ(list.size(), 2u);
 }
 
 TEST(NewsList, TheCapDropsTheFirstEntryAndTheIndexForgetsIt) {
     NewsList list;
     for (int i = 0; i < 10000; ++i)
-        ASSERT_TRUE(
-            list.addEvent(ev(std::string(1, 'e').append(std::to_string(i)), 45000 + i / 100.0)));
+        ASSERT_TRUE(list.addEvent(ev(std::string(1, 'e').append(std::to_string(i)), 45000 + i)));
     ASSERT_EQ(list.size(), 10000u);
 
-    EXPECT_TRUE(list.addEvent(ev("new", 46000)));
+    EXPECT_TRUE(list.addEvent(ev("new", 56000)));
     EXPECT_EQ(list.size(), 10000u);
     EXPECT_EQ(list[0].title, "e1");
     EXPECT_EQ(list[9999].title, "new");
@@ -69,8 +66,8 @@ TEST(NewsList, TheCapDropsTheFirstEntryAndTheIndexForgetsIt) {
     EXPECT_FALSE(list.contains(ev("e0", 45000)));
     EXPECT_TRUE(list.addEvent(ev("e0", 45000)));
     EXPECT_EQ(list[0].title, "e2");
-    EXPECT_FALSE(list.addEvent(ev("e5000", 45050)));
-    EXPECT_FALSE(list.addEvent(ev("new", 46000)));
+    EXPECT_FALSE(list.addEvent(ev("e5000", 50000)));
+    EXPECT_FALSE(list.addEvent(ev("new", 56000)));
 }
 
 TEST(NewsList, ALongerListFromDiskKeepsItsLengthAndItsDuplicates) {
@@ -117,11 +114,9 @@ struct LiteralList {
                 e.impact == n.impact)
                 e.details = n.details;
     }
-    // Insertion sort: plainly stable. A NaN time counts as later than any other.
+    // Insertion sort: plainly stable.
     void sortByTime(std::ptrdiff_t lo, std::ptrdiff_t hi) {
-        const auto later = [](double a, double b) {
-            return std::isnan(a) ? !std::isnan(b) : a > b;
-        };
+        const auto later = [](Instant a, Instant b) { return a > b; };
         for (std::ptrdiff_t k = lo + 1; k <= hi; ++k)
             for (auto j = static_cast<std::size_t>(k);
                  j > static_cast<std::size_t>(lo) &&
@@ -138,12 +133,10 @@ TEST(NewsList, MatchesTheLiteralScanThroughAddsCapsSortsAndClears) {
     const std::size_t cap = 40;
     for (int step = 0; step < 20000; ++step) {
         const int op = static_cast<int>(rng() % 100);
-        // A small pool of values so that duplicates, equal times and signed zeros are common.
-        NewsEvent n = ev(std::string(1, static_cast<char>('a' + rng() % 4)),
-                         static_cast<double>(static_cast<int>(rng() % 7) - 3),
-                         static_cast<std::uint8_t>(rng() % 2), rng() % 2 ? "USD" : "EUR");
-        if (n.datetime == 0 && rng() % 2)
-            n.datetime = -0.0;
+        // A small pool of values so that duplicates and equal times are common.
+        NewsEvent n =
+            ev(std::string(1, static_cast<char>('a' + rng() % 4)), static_cast<int>(rng() % 7) - 3,
+               static_cast<std::uint8_t>(rng() % 2), rng() % 2 ? "USD" : "EUR");
         // Details change now and then; they never make an event new.
         static const char* const kValues[] = {"", "0.1%", "0.2%"};
         n.details = {kValues[rng() % 3], kValues[rng() % 3]};
@@ -168,16 +161,16 @@ TEST(NewsList, MatchesTheLiteralScanThroughAddsCapsSortsAndClears) {
 
 TEST(NewsList, SortKeepsTheOrderOfEqualTimes) {
     // Strictly increasing times need no moves; equal neighbours must keep their order, a pair
-    // out of order is swapped and a NaN goes last.
-    enum Variant { kIncreasing, kEqualPair, kSwappedPair, kNaNAtEnd };
+    // out of order is swapped and the earliest time put last comes first.
+    enum Variant { kIncreasing, kEqualPair, kSwappedPair, kEarliestAtEnd };
     std::mt19937 rng(7);
     for (int size : {2, 3, 4, 5, 8, 31, 200}) {
-        for (Variant variant : {kIncreasing, kEqualPair, kSwappedPair, kNaNAtEnd}) {
+        for (Variant variant : {kIncreasing, kEqualPair, kSwappedPair, kEarliestAtEnd}) {
             SCOPED_TRACE(std::to_string(size) + " " + std::to_string(variant));
             std::vector<NewsEvent> events;
-            double t = 0;
+            std::int64_t t = 0;
             for (int k = 0; k < size; ++k) {
-                t += 1 + static_cast<double>(rng() % 3);
+                t += 1 + static_cast<std::int64_t>(rng() % 3);
                 events.push_back(ev("e" + std::to_string(k), t));
             }
             const auto at = static_cast<std::size_t>(rng() % static_cast<unsigned>(size - 1));
@@ -185,8 +178,8 @@ TEST(NewsList, SortKeepsTheOrderOfEqualTimes) {
                 events[at + 1].datetime = events[at].datetime;
             else if (variant == kSwappedPair)
                 std::swap(events[at].datetime, events[at + 1].datetime);
-            else if (variant == kNaNAtEnd)
-                events.back().datetime = std::nan("");
+            else if (variant == kEarliestAtEnd)
+                events.back().datetime = Instant{};
             NewsList list;
             LiteralList ref;
             for (const NewsEvent& n : events) {
@@ -198,17 +191,17 @@ TEST(NewsList, SortKeepsTheOrderOfEqualTimes) {
             ASSERT_EQ(list.size(), ref.items.size());
             for (std::size_t k = 0; k < list.size(); ++k)
                 ASSERT_EQ(list[k].title, ref.items[k].title) << k;
-            EXPECT_EQ(list.isSorted(), variant != kNaNAtEnd);
+            EXPECT_TRUE(list.isSorted());
         }
     }
 }
 
 TEST(NewsList, DetailsTravelWithTheEventButAreNoPartOfItsIdentity) {
     NewsList list;
-    NewsEvent cpi = ev("CPI", 2.0);
+    NewsEvent cpi = ev("CPI", 2880);
     cpi.details = {"0.3%", "0.2%"};
     ASSERT_TRUE(list.addEvent(cpi));
-    ASSERT_TRUE(list.addEvent(ev("PMI", 1.0)));
+    ASSERT_TRUE(list.addEvent(ev("PMI", 1440)));
 
     // The same four fields with other details: no new entry, the details are the new ones.
     NewsEvent revised = cpi;
@@ -218,7 +211,7 @@ TEST(NewsList, DetailsTravelWithTheEventButAreNoPartOfItsIdentity) {
     EXPECT_EQ(list[0].details, revised.details);
 
     // Another impact is another event, with details of its own.
-    NewsEvent medium = ev("CPI", 2.0, impactMedium);
+    NewsEvent medium = ev("CPI", 2880, impactMedium);
     medium.details = {"", "9%"};
     EXPECT_TRUE(list.addEvent(medium));
     EXPECT_EQ(list[0].details, revised.details);
@@ -232,8 +225,8 @@ TEST(NewsList, DetailsTravelWithTheEventButAreNoPartOfItsIdentity) {
 
     // Details assigned by identity reach every entry of that event and no other.
     DetailsByEvent byEvent;
-    byEvent[ev("CPI", 2.0)] = {"1", "2"};
-    byEvent[ev("GDP", 2.0)] = {"3", "4"};
+    byEvent[ev("CPI", 2880)] = {"1", "2"};
+    byEvent[ev("GDP", 2880)] = {"3", "4"};
     list.applyDetails(byEvent);
     const EventDetails assigned{"1", "2"};
     for (const NewsEvent& n : list)
@@ -252,18 +245,18 @@ TEST(NewsList, DetailsTravelWithTheEventButAreNoPartOfItsIdentity) {
     // As a load builds it: lines first, details after. A copy appended later, without details,
     // leaves every copy without them.
     NewsList loaded;
-    loaded.append(ev("CPI", 2.0));
-    loaded.append(ev("PMI", 1.0));
+    loaded.append(ev("CPI", 2880));
+    loaded.append(ev("PMI", 1440));
     loaded.applyDetails(byEvent);
     ASSERT_EQ(loaded[0].details, assigned);
-    loaded.append(ev("CPI", 2.0));
+    loaded.append(ev("CPI", 2880));
     EXPECT_EQ(loaded[0].details, EventDetails{});
     EXPECT_EQ(loaded[2].details, EventDetails{});
 }
 
 TEST(NewsList, SortIsStable) {
     struct Case {
-        std::vector<std::pair<char, double>> input;
+        std::vector<std::pair<char, std::int64_t>> input;
         std::string order;
     };
     const std::vector<Case> cases = {
@@ -295,8 +288,7 @@ TEST(NewsList, KnowsWhenItIsSorted) {
     EXPECT_FALSE(list.isSorted());
     list.sortAll();
     EXPECT_TRUE(list.isSorted());
-    list.append(ev("n", std::nan("")));
-    list.sortAll();
+    list.append(ev("n", 0));
     EXPECT_FALSE(list.isSorted());
     list.clear();
     EXPECT_TRUE(list.isSorted());

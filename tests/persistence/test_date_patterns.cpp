@@ -57,7 +57,7 @@ bool sameDateFields(const LocaleFormats& a, const LocaleFormats& b) {
 }
 
 TEST(DatePatterns, ARecordGivesBackTheFormatsItWasWrittenWith) {
-    const TDateTime when = *encodeDate(2026, 3, 4) + (21 * 3600 + 45 * 60 + 7) / 86400.0;
+    const LocalTime when = *encodeDateTime({2026, 3, 4, 21, 45, 7});
     for (const Named& written : kLocales) {
         for (const Named& now : kLocales) {
             SCOPED_TRACE(std::string(written.name) + " read under " + now.name);
@@ -105,9 +105,9 @@ TEST(DatePatterns, NotesKeepTheirDaysWhateverTheLocale) {
     const LocaleFormats gb =
         LocaleFormats::fromPatterns("%d/%m/%Y", "%T", "%l:%M:%S %p", "am", "pm", ".");
     const LocaleFormats de = LocaleFormats::germanLike();
-    const TDateTime dec14 = *encodeDate(2026, 12, 14);
-    const TDateTime mar4 = *encodeDate(2026, 3, 4);
-    const TDateTime fetched = dec14 + 0.4;
+    const Day dec14 = *encodeDate(2026, 12, 14);
+    const Day mar4 = *encodeDate(2026, 3, 4);
+    const LocalTime fetched = LocalTime{dec14} + std::chrono::seconds{34560};
 
     const auto run = [&](const LocaleFormats& formats) {
         AppState state;
@@ -129,7 +129,7 @@ TEST(DatePatterns, NotesKeepTheirDaysWhateverTheLocale) {
     AppState first;
     applyPathRule(first, dir.path());
     first.notesList = {Note{dec14, "Dec"}, Note{mar4, "Mar"}};
-    first.newsList.append(NewsEvent{"E", "USD", dec14, 3});
+    first.newsList.append(NewsEvent{"E", "USD", sameReadingUtc(LocalTime{dec14}), 3});
     first.lastUpdate = fetched;
     ASSERT_EQ(saveSettings(first, us), std::nullopt);
 

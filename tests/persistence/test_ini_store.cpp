@@ -309,8 +309,9 @@ TEST(IniValueForms, Bytes) {
 TEST(IniValueForms, DatesThroughTheLocaleFormats) {
     const LocaleFormats us = LocaleFormats::usLike();
     const LocaleFormats de = LocaleFormats::germanLike();
-    const TDateTime day = *encodeDate(2024, 3, 14);
-    const TDateTime when = combineDateTime(day, *encodeTime(21, 5, 7, 0));
+    const Day day = *encodeDate(2024, 3, 14);
+    const LocalTime when = LocalTime{day} + *encodeTime(21, 5, 7, 0);
+    const Day seventh = kDayZero + std::chrono::days{7};
 
     IniStore ini;
     writeDate(ini, "S", "Day", day, us);
@@ -324,16 +325,16 @@ TEST(IniValueForms, DatesThroughTheLocaleFormats) {
     EXPECT_EQ(ini.readString("S", "DayDe", ""), "14.03.2024");
     EXPECT_EQ(ini.readString("S", "WhenDe", ""), "14.03.2024 21:05:07");
 
-    EXPECT_EQ(readDate(ini, "S", "Day", 0, us), day);
-    EXPECT_EQ(readDateTime(ini, "S", "When", 0, us), when);
-    EXPECT_EQ(readDateTime(ini, "S", "Midnight", 0, us), day);
-    EXPECT_EQ(readDate(ini, "S", "DayDe", 0, de), day);
-    EXPECT_EQ(readDateTime(ini, "S", "WhenDe", 0, de), when);
+    EXPECT_EQ(readDate(ini, "S", "Day", kDayZero, us), day);
+    EXPECT_EQ(readDateTime(ini, "S", "When", kTimeZero, us), when);
+    EXPECT_EQ(readDateTime(ini, "S", "Midnight", kTimeZero, us), day);
+    EXPECT_EQ(readDate(ini, "S", "DayDe", kDayZero, de), day);
+    EXPECT_EQ(readDateTime(ini, "S", "WhenDe", kTimeZero, de), when);
     // Another locale's text, an empty value or a missing key give the default.
-    EXPECT_EQ(readDate(ini, "S", "DayDe", 7, us), 7);
+    EXPECT_EQ(readDate(ini, "S", "DayDe", seventh, us), seventh);
     ini.writeString("S", "Empty", "");
-    EXPECT_EQ(readDateTime(ini, "S", "Empty", 7, us), 7);
-    EXPECT_EQ(readDate(ini, "S", "Missing", 7, us), 7);
+    EXPECT_EQ(readDateTime(ini, "S", "Empty", LocalTime{seventh}, us), seventh);
+    EXPECT_EQ(readDate(ini, "S", "Missing", seventh, us), seventh);
 }
 
 TEST(IniStoreFile, MissingUnreadableAndWrittenBack) {

@@ -64,10 +64,10 @@ std::string twoDigits(int v) {
 // the events they share; every third one has a time with seconds.
 std::string feedDocument(std::int64_t firstMinute, std::int64_t count, int stepMinutes) {
     std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<weeklyevents>\n";
-    const TDateTime monday = *encodeDate(2026, 12, 7);
+    const LocalTime monday{*encodeDate(2026, 12, 7)};
     for (std::int64_t k = 0; k < count; ++k) {
         const std::int64_t minute = firstMinute + k * stepMinutes;
-        const DateTimeParts p = decodeDateTime(addMilliseconds(monday, minute * 60000));
+        const DateTimeParts p = decodeDateTime(monday + std::chrono::minutes{minute});
         const auto q = static_cast<std::size_t>(minute);
         std::string time = p.hour == 0 ? "12" : std::to_string(p.hour > 12 ? p.hour - 12 : p.hour);
         time += ":" + twoDigits(p.minute);
@@ -85,7 +85,7 @@ std::string feedDocument(std::int64_t firstMinute, std::int64_t count, int stepM
 
 FeedBatch readDocument(const std::string& doc) {
     std::string error;
-    auto batch = readFeed(doc, kUs, *encodeDate(2026, 12, 6), &error);
+    auto batch = readFeed(doc, kUs, LocalTime{*encodeDate(2026, 12, 6)}, &error);
     EXPECT_TRUE(batch) << error;
     return batch.value_or(FeedBatch{});
 }
@@ -98,7 +98,7 @@ long writtenNewsCount(const std::string& path) {
 }
 
 std::size_t duplicateCount(const NewsList& list) {
-    std::map<std::tuple<std::string, std::string, double, int>, int> seen;
+    std::map<std::tuple<std::string, std::string, Instant, int>, int> seen;
     std::size_t copies = 0;
     for (const NewsEvent& n : list)
         if (seen[{n.title, n.country, n.datetime, n.impact}]++ > 0)
@@ -194,10 +194,10 @@ TEST_F(Restart, ManyRunsKeepEveryNoteAndAddNoCopies) {
     const unsigned seed = 20261207;
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
-    std::map<TDateTime, std::string> typed; // what the user left on each day
-    const TDateTime firstDay = *encodeDate(2026, 12, 7);
+    std::map<Day, std::string> typed; // what the user left on each day
+    const Day firstDay = *encodeDate(2026, 12, 7);
     std::int64_t weekStart = 0; // minutes since 2026-12-07
-    TDateTime now = addMilliseconds(firstDay, 9 * 3600000);
+    LocalTime now = LocalTime{firstDay} + std::chrono::hours{9};
     bool capReached = false;
 
     struct Editor final : NoteEditor {
@@ -215,7 +215,7 @@ TEST_F(Restart, ManyRunsKeepEveryNoteAndAddNoCopies) {
         ASSERT_LE(state.newsList.size(), NewsList::kMaxNews);
         ASSERT_EQ(duplicateCount(state.newsList), 0u);
         capReached = capReached || state.newsList.size() == NewsList::kMaxNews;
-        std::map<TDateTime, std::string> loaded;
+        std::map<Day, std::string> loaded;
         for (const Note& n : state.notesList)
             loaded[n.date] = n.text;
         ASSERT_EQ(loaded, typed);
@@ -225,7 +225,7 @@ TEST_F(Restart, ManyRunsKeepEveryNoteAndAddNoCopies) {
         ASSERT_TRUE(mergeBatch(state, readDocument(feedDocument(weekStart, 7 * 96 * 2, 7)), now));
 
         for (int edit = 0; edit < 3; ++edit) {
-            const TDateTime day = firstDay + static_cast<double>(rng() % 60);
+            const Day day = firstDay + std::chrono::days{rng() % 60};
             std::string text;
             if (rng() % 4 != 0) {
                 static const std::vector<std::string> pieces = {
@@ -240,7 +240,7 @@ TEST_F(Restart, ManyRunsKeepEveryNoteAndAddNoCopies) {
                 typed[day] = text;
         }
         close(state);
-        now = addMilliseconds(now, 86400000);
+        now += std::chrono::days{1};
     }
     EXPECT_TRUE(capReached);
 }

@@ -22,7 +22,7 @@ using test::writeFile;
 
 const LocaleFormats kUs = LocaleFormats::usLike();
 
-TDateTime day(int y, int m, int d) {
+Day day(int y, int m, int d) {
     return *encodeDate(y, m, d);
 }
 using test::at;
@@ -71,7 +71,7 @@ TEST_F(SettingsFile, NoFileGivesTheDefaults) {
     EXPECT_EQ(s.currencies, kDefaultCurrencies);
     EXPECT_FALSE(s.minimizeToTray);
     EXPECT_FALSE(s.onTop);
-    EXPECT_EQ(s.lastUpdate, 0);
+    EXPECT_EQ(s.lastUpdate, kTimeZero);
     EXPECT_EQ(s.feedUrl, "");
     EXPECT_TRUE(s.notesList.empty());
     EXPECT_TRUE(s.newsList.empty());
@@ -179,17 +179,18 @@ TEST_F(SettingsFile, NewsLines) {
     s = load("[Config]\r\nLastUpdate=3/8/2024 2:30:15 PM\r\nHighNews=0\r\n"
              "[News]\r\nNews=2\r\nn1=A|USD|1709904600|x\r\nn2=B|USD||3\r\n");
     EXPECT_TRUE(s.newsList.empty());
-    EXPECT_EQ(s.lastUpdate, 0);
+    EXPECT_EQ(s.lastUpdate, kTimeZero);
     EXPECT_FALSE(s.highNews);
 
     // Without a "News" section LastUpdate is reset too.
     s = load("[Config]\r\nLastUpdate=3/8/2024 2:30:15 PM\r\n");
-    EXPECT_EQ(s.lastUpdate, 0);
+    EXPECT_EQ(s.lastUpdate, kTimeZero);
 }
 
 TEST_F(SettingsFile, NewsWrittenBackAsSecondsAndImpact) {
     AppState s = load("[News]\nNews=2\nn1=Later|USD|4102444800|259\nn2=Sooner|EUR|-86400|0\n");
-    s.newsList.append({"Pipe|in title", "US|D", fromUnixSeconds(1709904600) + 0.4 / 86400, 4});
+    s.newsList.append(
+        {"Pipe|in title", "US|D", fromUnixSeconds(1709904600) + Milliseconds{400}, 4});
     save(s);
     EXPECT_EQ(readFile(path()).substr(readFile(path()).find("[News]")),
               "[News]\r\nNews=3\r\nn1=Sooner|EUR|-86400|0\r\nn2=Later|USD|4102444800|3\r\n"
@@ -475,7 +476,7 @@ TEST_F(SettingsFile, OtherLocaleFormats) {
 
 TEST_F(SettingsFile, LastUpdateKeepsEverySecondAcrossARestart) {
     struct Case {
-        TDateTime when;
+        LocalTime when;
         const char* line;
     };
     const Case cases[] = {

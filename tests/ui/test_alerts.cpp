@@ -22,7 +22,7 @@
 namespace pellory::test {
 namespace {
 
-const TDateTime kNow = at(2026, 3, 4, 8, 35);
+const LocalTime kNow = at(2026, 3, 4, 8, 35);
 
 QString plain(const std::string& text) {
     return Qt::convertFromPlainText(QString::fromStdString(text), Qt::WhiteSpaceNormal);
@@ -129,9 +129,9 @@ TEST_F(AlertDelivery, ReachesTheServiceOnceAtItsMoment) {
 
     auto& w = h.start();
     ASSERT_TRUE(waitFor([&] { return w.painted(); }));
-    h.clock.set(at(2026, 3, 4, 10, 9, 59));
+    h.clock.set(utcAt(2026, 3, 4, 10, 9, 59));
     w.checkAlerts();
-    h.clock.set(at(2026, 3, 4, 10, 10));
+    h.clock.set(utcAt(2026, 3, 4, 10, 10));
     w.checkAlerts();
     ASSERT_TRUE(waitFor([&] { return service.calls.size() == 1; }));
     EXPECT_EQ(service.calls[0].appName, "Pellory");
@@ -143,9 +143,9 @@ TEST_F(AlertDelivery, ReachesTheServiceOnceAtItsMoment) {
     // A refill of the grid and further ticks bring nothing new; the next event comes in order.
     w.dayView().fillNewsGrid(true);
     w.dayView().showDay();
-    h.clock.set(at(2026, 3, 4, 10, 14));
+    h.clock.set(utcAt(2026, 3, 4, 10, 14));
     w.checkAlerts();
-    h.clock.set(at(2026, 3, 4, 10, 20));
+    h.clock.set(utcAt(2026, 3, 4, 10, 20));
     w.checkAlerts();
     ASSERT_TRUE(waitFor([&] { return service.calls.size() >= 2; }));
     spin(50);
@@ -162,7 +162,7 @@ TEST_F(AlertDelivery, WithoutTheServiceTheFallbackIsTakenWithoutABox) {
     QStringList fallback;
     QObject::connect(&w, &ui::MainWindow::alertFallbackTaken,
                      [&](const QString& title, const QString&) { fallback << title; });
-    h.clock.set(at(2026, 3, 4, 10, 10));
+    h.clock.set(utcAt(2026, 3, 4, 10, 10));
     w.checkAlerts();
     ASSERT_TRUE(waitFor([&] { return fallback.size() == 1; }));
     EXPECT_EQ(fallback[0], "10:15 AM EUR CPI m/m");

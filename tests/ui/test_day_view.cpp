@@ -30,7 +30,7 @@
 namespace pellory::test {
 namespace {
 
-const TDateTime kWednesday = at(2016, 3, 9, 12, 0); // ISO week 10 of 2016
+const LocalTime kWednesday = at(2016, 3, 9, 12, 0); // ISO week 10 of 2016
 
 QColor rgb(int r, int g, int b) {
     return QColor(r, g, b);
@@ -142,11 +142,11 @@ TEST(DayViewCalendar, SevenColumnsWithoutWeekNumbersAndClickRunsTheDayChange) {
     EXPECT_EQ(calendar_->selectedDate(), QDate(2016, 3, 9));
     // Setting the date from the program leaves the shown day alone; a click moves it.
     calendar_->setSelectedDate(QDate(2016, 3, 11));
-    EXPECT_EQ(h.state.currentDay, at(2016, 3, 9));
+    EXPECT_EQ(h.state.currentDay, dayAt(2016, 3, 9));
     const QRect eleventh = calendar_->dayRect(QDate(2016, 3, 11));
     ASSERT_FALSE(eleventh.isEmpty());
     ui::testing::mouseClick(calendar_, eleventh.center());
-    ASSERT_TRUE(waitFor([&] { return h.state.currentDay == at(2016, 3, 11); }));
+    ASSERT_TRUE(waitFor([&] { return h.state.currentDay == dayAt(2016, 3, 11); }));
     EXPECT_EQ(controls(w).newsLabel->text(), "News for 3/11/2016");
 }
 
@@ -270,28 +270,28 @@ TEST(DayViewLabels, TodayFollowsTheClockAtEveryTick) {
     };
     struct Case {
         const char* name;
-        TDateTime now;
-        TDateTime shown;
-        double advanceSeconds;
+        LocalTime now;
+        Day shown;
+        std::int64_t advanceSeconds;
         Labels before;
         Labels after;
     };
     const Case cases[] = {
         {"another day shown",
          at(2016, 3, 9, 12, 0),
-         at(2016, 3, 11),
+         dayAt(2016, 3, 11),
          60,
          {"Today: 3/9/2016", "3/11/2016", -1},
          {"Today: 3/9/2016", "3/11/2016", -1}},
         {"midnight while today is shown",
          at(2016, 3, 9, 23, 59, 58),
-         at(2016, 3, 9),
+         dayAt(2016, 3, 9),
          5,
          {"Today: 3/9/2016", "Today", 1},
          {"Today: 3/10/2016", "3/9/2016", -1}},
         {"midnight reaches the day shown",
          at(2016, 3, 9, 23, 59, 58),
-         at(2016, 3, 10),
+         dayAt(2016, 3, 10),
          5,
          {"Today: 3/9/2016", "3/10/2016", -1},
          {"Today: 3/10/2016", "Today", 1}},
@@ -435,21 +435,23 @@ TEST(DayViewGrid, TodayWithoutShownEventsHighlightsTheStatusRow) {
 
 TEST(DayViewGrid, StatusTextsCompareIsoWeekNumbersOnly) {
     struct Case {
-        TDateTime today, shown;
+        LocalTime today;
+        Day shown;
         const char* text;
     } cases[] = {
-        {at(2016, 1, 1, 9), at(2015, 12, 28), "No News"}, // both in week 53 of 2015
-        {at(2016, 1, 1, 9), at(2016, 1, 4), "News is not published yet"},
-        {at(2016, 1, 1, 9), at(2015, 12, 27), "News is not available"},
-        {at(2014, 12, 29, 9), at(2015, 1, 2), "No News"}, // week 1 of 2015 starts in 2014
-        {at(2014, 12, 29, 9), at(2014, 12, 28), "News is not available"},
-        {at(2016, 3, 9, 9), at(2015, 3, 4), "No News"}, // week 10, a year apart
-        {at(2016, 3, 9, 9), at(2016, 3, 9), "No News"},
+        {at(2016, 1, 1, 9), dayAt(2015, 12, 28), "No News"}, // both in week 53 of 2015
+        {at(2016, 1, 1, 9), dayAt(2016, 1, 4), "News is not published yet"},
+        {at(2016, 1, 1, 9), dayAt(2015, 12, 27), "News is not available"},
+        {at(2014, 12, 29, 9), dayAt(2015, 1, 2), "No News"}, // week 1 of 2015 starts in 2014
+        {at(2014, 12, 29, 9), dayAt(2014, 12, 28), "News is not available"},
+        {at(2016, 3, 9, 9), dayAt(2015, 3, 4), "No News"}, // week 10, a year apart
+        {at(2016, 3, 9, 9), dayAt(2016, 3, 9), "No News"},
     };
     for (const auto& c : cases) {
         WindowHarness h(c.today);
         h.create();
-        h.addEvent(c.today + 40, "USD", "Far away", impactHigh); // cache not empty
+        h.addEvent(c.today + std::chrono::days{40}, "USD", "Far away",
+                   impactHigh); // cache not empty
         auto& w = h.start();
         static_cast<ui::DayCalendar*>(controls(w).calendar)->setDate(c.shown);
         w.dayView().showDay();
@@ -499,7 +501,7 @@ TEST(DayViewGrid, WithoutGmtOffsetTheZoneRulesGiveTheLocalTimes) {
     }
     EXPECT_EQ(w.dayView().nextRow(), 1); // 9:30 is past at noon, 2:00 pm is not
 
-    static_cast<ui::DayCalendar*>(controls(w).calendar)->setDate(at(2016, 3, 11));
+    static_cast<ui::DayCalendar*>(controls(w).calendar)->setDate(dayAt(2016, 3, 11));
     w.dayView().showDay();
     ASSERT_EQ(controls(w).newsGrid->rowCount(), 1);
     EXPECT_EQ(controls(w).newsGrid->cell(1, 0), "9:00 am"); // standard time before the switch

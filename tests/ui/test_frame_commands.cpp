@@ -57,7 +57,7 @@ public:
 
 class FrameCommands : public ::testing::Test {
 protected:
-    explicit FrameCommands(TDateTime now = at(2016, 3, 1, 12, 0)) : h(now, prompter) {}
+    explicit FrameCommands(LocalTime now = at(2016, 3, 1, 12, 0)) : h(now, prompter) {}
 
     // Creation reads the settings file; events added after it stay in the news list.
     ui::MainWindow& create() { return h.create(); }
@@ -91,13 +91,13 @@ TEST_F(FrameCommands, CtrlLeftOnTheFirstOfAMonthShowsTheLastDayOfThePreviousMont
     auto& w = start();
     typeText(controls(w).noteEdit, "first of March");
     key(controls(w).noteEdit, Qt::Key_Left, Qt::ControlModifier);
-    EXPECT_EQ(h.state.currentDay, at(2016, 2, 29));
-    EXPECT_EQ(w.dayView().calendarDate(), at(2016, 2, 29));
+    EXPECT_EQ(h.state.currentDay, dayAt(2016, 2, 29));
+    EXPECT_EQ(w.dayView().calendarDate(), dayAt(2016, 2, 29));
     EXPECT_EQ(controls(w).calendar->monthShown(), 2);
     EXPECT_EQ(controls(w).noteEdit->toPlainText(), "");
     // Ctrl+Alt+Right still moves the day: the Ctrl group runs whatever Alt does.
     key(controls(w).noteEdit, Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(h.state.currentDay, at(2016, 3, 1));
+    EXPECT_EQ(h.state.currentDay, dayAt(2016, 3, 1));
     EXPECT_EQ(controls(w).noteEdit->toPlainText(), "first of March");
 }
 
@@ -114,7 +114,7 @@ TEST_F(FrameCommands, CtrlRightInTheNoteChangesTheDayInsteadOfMovingTheCaret) {
     // Claimed for the window, so no shortcut elsewhere can take it.
     EXPECT_TRUE(query.isAccepted());
     keyClick(controls(w).noteEdit, Qt::Key_Right, Qt::ControlModifier);
-    EXPECT_EQ(h.state.currentDay, at(2016, 3, 2));
+    EXPECT_EQ(h.state.currentDay, dayAt(2016, 3, 2));
     // The note was committed under the first day before the second was shown.
     EXPECT_EQ(controls(w).noteEdit->toPlainText(), "");
     key(controls(w).noteEdit, Qt::Key_Left, Qt::ControlModifier);

@@ -26,10 +26,10 @@ namespace pellory::test {
 namespace {
 
 namespace fs = std::filesystem;
-const TDateTime kNow = at(2016, 3, 9, 12, 0);
+const LocalTime kNow = at(2016, 3, 9, 12, 0);
 const QString kTitle = titleWithVersion();
 
-void showDay(ui::MainWindow& w, TDateTime day) {
+void showDay(ui::MainWindow& w, Day day) {
     static_cast<ui::DayCalendar*>(controls(w).calendar)->setDate(day);
     w.dayView().showDay();
 }
@@ -64,7 +64,7 @@ TEST(Lifecycle, FirstActivationRunsOnceHoweverOftenActivationIsReported) {
     QCoreApplication::processEvents();
     EXPECT_EQ(controls(w).noteEdit->toPlainText(), "typed");
     EXPECT_EQ(w.worker(), worker);
-    EXPECT_EQ(h.state.currentDay, at(2016, 3, 9));
+    EXPECT_EQ(h.state.currentDay, dayAt(2016, 3, 9));
 }
 
 TEST(Lifecycle, EmptyCacheShowsDownloadingUntilTheFirstFetchFillsTheGrid) {
@@ -89,7 +89,7 @@ TEST(Lifecycle, FailedFirstFetchReplacesTheDownloadNoticeWithTheDaysStatus) {
     auto& w = h.start();
     EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Downloading news...");
     ASSERT_TRUE(waitFor([&] { return controls(w).newsGrid->cell(3, 0) == "No News"; }, 3000));
-    EXPECT_EQ(h.state.lastUpdate, 0);
+    EXPECT_EQ(h.state.lastUpdate, kTimeZero);
     EXPECT_TRUE(h.prompter.boxes.empty());
 }
 
@@ -118,7 +118,7 @@ TEST(Lifecycle, CachedEventsShowAtOnceWithoutTheDownloadNotice) {
 TEST(Lifecycle, NotesStayWithTheirDayAndAnEmptiedNoteIsRemoved) {
     WindowHarness h(kNow);
     auto& w = h.start();
-    const TDateTime dayA = at(2016, 3, 9), dayB = at(2016, 3, 10), dayC = at(2016, 3, 11);
+    const Day dayA = dayAt(2016, 3, 9), dayB = dayAt(2016, 3, 10), dayC = dayAt(2016, 3, 11);
     typeText(controls(w).noteEdit, "alpha\nline");
     showDay(w, dayB);
     EXPECT_TRUE(controls(w).noteEdit->toPlainText().isEmpty());

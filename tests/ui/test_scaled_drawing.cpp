@@ -27,7 +27,7 @@
 namespace pellory::test {
 namespace {
 
-const TDateTime kToday = at(2026, 12, 9, 9, 0);
+const LocalTime kToday = at(2026, 12, 9, 9, 0);
 
 QImage grabOf(QWidget* widget) {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);

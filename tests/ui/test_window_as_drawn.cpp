@@ -39,7 +39,7 @@ using ui::testing::mousePress;
 using ui::testing::mouseRelease;
 
 // A Wednesday in the second week row of its month.
-const TDateTime kToday = at(2026, 12, 9, 9, 0);
+const LocalTime kToday = at(2026, 12, 9, 9, 0);
 
 // Tahoma comes from fonts-wine; where it is missing the metrics below do not hold. CI installs
 // it and must not skip.
@@ -188,7 +188,7 @@ TEST(CalendarClicks, ADayCellAndTheMonthArrowRunTheDayChange) {
     // The previous-month arrow turns the page and runs the day change with the date held.
     const QPoint previous = cal->zoneRect(ui::DayCalendar::Zone::PreviousMonth).center();
     mouseClick(cal, previous);
-    ASSERT_TRUE(waitFor([&] { return h.state.currentDay == at(2026, 12, 3); }));
+    ASSERT_TRUE(waitFor([&] { return h.state.currentDay == dayAt(2026, 12, 3); }));
     EXPECT_EQ(cal->monthShown(), 11);
     EXPECT_EQ(cal->selectedDate(), QDate(2026, 12, 3));
 
@@ -197,7 +197,7 @@ TEST(CalendarClicks, ADayCellAndTheMonthArrowRunTheDayChange) {
     mousePress(cal, previous, Qt::RightButton);
     mouseRelease(cal, previous, Qt::RightButton);
     ui::testing::processEvents();
-    EXPECT_EQ(h.state.currentDay, at(2026, 12, 3));
+    EXPECT_EQ(h.state.currentDay, dayAt(2026, 12, 3));
     EXPECT_EQ(cal->monthShown(), 12);
 }
 
@@ -388,8 +388,8 @@ TEST_F(OptionsDrawn, TheGroupBoxFrameIsOneLineRunningThroughItsCaption) {
     EXPECT_TRUE(dark(image.pixelColor(w - 1, line)));
     EXPECT_TRUE(dark(image.pixelColor(w - 5, line))) << "right of the caption";
     // The caption's letters reach above and below the line.
-    const int captionWidth =
-        QFontMetrics(controls(dialog).newsGroup->font()).horizontalAdvance(controls(dialog).newsGroup->title());
+    const int captionWidth = QFontMetrics(controls(dialog).newsGroup->font())
+                                 .horizontalAdvance(controls(dialog).newsGroup->title());
     const QRect caption = inkIn(image, QRect(9, 0, captionWidth, line + 12));
     ASSERT_FALSE(caption.isEmpty());
     EXPECT_LT(caption.top(), line);

@@ -143,10 +143,11 @@ OptionsControls controls(const ui::OptionsDialog& d) {
     };
 }
 
-WindowHarness::WindowHarness(TDateTime now) : WindowHarness(now, ownPrompter_) {}
+WindowHarness::WindowHarness(LocalTime now) : WindowHarness(now, ownPrompter_) {}
 
-WindowHarness::WindowHarness(TDateTime now, RecordingPrompter& prompter)
-    : clock(now), prompter(prompter) {}
+// The clock reads `now` as UTC, so that with GMTOffset 0 it is also the local time shown.
+WindowHarness::WindowHarness(LocalTime now, RecordingPrompter& prompter)
+    : clock(sameReadingUtc(now)), prompter(prompter) {}
 
 WindowHarness::~WindowHarness() {
     // Closing is a test's business; a window left open is destroyed without saving.
@@ -176,9 +177,9 @@ ui::MainWindow& WindowHarness::create() {
     return *window_;
 }
 
-void WindowHarness::addEvent(TDateTime local, const std::string& country, const std::string& title,
+void WindowHarness::addEvent(LocalTime local, const std::string& country, const std::string& title,
                              std::uint8_t impact) {
-    state.newsList.append({title, country, local, impact});
+    state.newsList.append({title, country, sameReadingUtc(local), impact});
 }
 
 ui::MainWindow& WindowHarness::start() {

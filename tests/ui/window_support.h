@@ -131,8 +131,8 @@ OptionsControls controls(const ui::OptionsDialog& dialog);
 class WindowHarness {
 public:
     // Boxes and dialogs go to the harness's own prompter, or to `prompter`.
-    explicit WindowHarness(TDateTime now);
-    WindowHarness(TDateTime now, RecordingPrompter& prompter);
+    explicit WindowHarness(LocalTime now);
+    WindowHarness(LocalTime now, RecordingPrompter& prompter);
     ~WindowHarness();
 
     std::string dir() const { return dir_.path(); }
@@ -144,7 +144,7 @@ public:
     // unless zoneRules is set.
     ui::MainWindow& create();
     // Appends an event (feed time = local time); keep calls in time order.
-    void addEvent(TDateTime local, const std::string& country, const std::string& title,
+    void addEvent(LocalTime local, const std::string& country, const std::string& title,
                   std::uint8_t impact);
     // Creates the window when needed, shows it and runs the first activation.
     ui::MainWindow& start();

@@ -26,7 +26,7 @@ struct MergeDecision {
 MergeDecision decideMerge(const FeedBatch& batch);
 
 // When decideMerge says so, each event is added in feed order, the list is sorted and
-// LastUpdate := now, and the result is true. Otherwise nothing changes.
+// lastUpdate := now, and the result is true. Otherwise nothing changes.
 bool mergeBatch(AppState& state, const FeedBatch& batch, LocalTime now);
 
 } // namespace pellory

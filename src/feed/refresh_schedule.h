@@ -17,7 +17,7 @@
 
 namespace pellory {
 
-// Whole seconds |now - LastUpdate| strictly greater than refreshIntervalSeconds(state).
+// Whole seconds |now - lastUpdate| strictly greater than refreshIntervalSeconds(state).
 bool refreshDue(const AppState& state, LocalTime now);
 
 // A Retry-After hold never lasts longer than this, whatever the server asks for.

@@ -73,7 +73,7 @@ inline std::int32_t refreshIntervalSeconds(const AppState& s) {
     return refreshIntervalSeconds(s.updateInterval);
 }
 
-// Texts of the interval drop-down, index = UpdateInterval.
+// Texts of the interval drop-down, index = updateInterval.
 inline constexpr const char* kIntervalTexts[] = {"5 min", "10 min",  "15 min", "30 min",
                                                  "Hour",  "2 Hours", "3 Hours"};
 

@@ -309,8 +309,8 @@ std::optional<std::string> loadSettings(AppState& state, const LocaleFormats& fo
     return std::nullopt;
 }
 
-std::string backupFileOf(const std::string& iniFileName) {
-    return resolveSymlinks(iniFileName) + ".bak";
+std::string backupFileOf(const std::string& settingsPath) {
+    return resolveSymlinks(settingsPath) + ".bak";
 }
 
 std::string unreadLinesText(const AppState& state) {

@@ -53,7 +53,7 @@ AppState fullState() {
     return s;
 }
 
-void BM_loadconfig(benchmark::State& st) {
+void BM_loadSettings(benchmark::State& st) {
     for (auto _ : st) {
         auto s = std::make_unique<AppState>();
         applyPathRule(*s, gDir);
@@ -68,7 +68,7 @@ void BM_loadconfig(benchmark::State& st) {
     }
 }
 
-void BM_saveconfig(benchmark::State& st) {
+void BM_saveSettings(benchmark::State& st) {
     AppState s;
     applyPathRule(s, gDir);
     loadSettings(s, kFormats);
@@ -94,9 +94,9 @@ void BM_autosaveOnWindowThread(benchmark::State& st) {
     }
 }
 
-BENCHMARK(BM_loadconfig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_loadSettings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_autosaveOnWindowThread)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_saveconfig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_saveSettings)->Unit(benchmark::kMillisecond);
 
 struct Figures {
     double wallMs = 0; // mean per run
@@ -287,8 +287,8 @@ int main(int argc, char** argv) {
     double pairedReferenceMs = 0;
     const bool paired = pairedSaves(pairedSaveMs, pairedReferenceMs);
     std::filesystem::remove_all(gDir);
-    const auto load = reporter.figures.find("BM_loadconfig");
-    const auto save = reporter.figures.find("BM_saveconfig");
+    const auto load = reporter.figures.find("BM_loadSettings");
+    const auto save = reporter.figures.find("BM_saveSettings");
     if (!python || !paired || load == reporter.figures.end() || save == reporter.figures.end()) {
         std::printf("missing figures (python3 configparser: %s, paired saves: %s)\n",
                     python ? "ok" : "failed", paired ? "ok" : "failed");

@@ -42,15 +42,11 @@ std::string eventUid(const NewsEvent& n) {
     return uid;
 }
 
-// 0001-01-01 00:00:00 and 9999-12-31 23:59:59 UTC.
-constexpr std::int64_t kFirstSecond = -62135596800;
-constexpr std::int64_t kLastSecond = 253402300799;
-
 // "YYYYMMDDTHHMMSSZ" from the broken-down UTC time, for every year the format can write (1 to
 // 9999). libical's own conversions give a zero date after the year 3000, so the property is
 // read from its text instead.
 std::optional<std::string> utcStamp(std::int64_t unixSeconds) {
-    if (unixSeconds < kFirstSecond || unixSeconds > kLastSecond)
+    if (!isCalendarSecond(unixSeconds))
         return std::nullopt;
     const DateTimeParts p = decodeDateTime(sameReadingLocal(fromUnixSeconds(unixSeconds)));
     char text[24];
@@ -166,8 +162,8 @@ int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleF
     // The time of the last accepted fetch is when these events were last revised.
     const LocalTime revised = state.lastUpdate != kTimeZero ? state.lastUpdate : clock.now();
     // A stamp beyond the format's years (a hand-made LastUpdate) is clamped into them.
-    const std::int64_t revisedSeconds =
-        std::clamp<std::int64_t>(localToUnixSeconds(revised, state), kFirstSecond, kLastSecond);
+    const std::int64_t revisedSeconds = std::clamp<std::int64_t>(
+        localToUnixSeconds(revised, state), kFirstCalendarSecond, kLastCalendarSecond);
     const std::string stamp = *utcStamp(revisedSeconds);
 
     std::unique_ptr<icalcomponent, ComponentFree> calendar(icalcomponent_new_vcalendar());

@@ -61,8 +61,7 @@ std::optional<FetchedFeed> fetchedFromJson(std::string_view text, std::string& w
             for (const json& e : in.at("events")) {
                 const auto seconds = e.at("timestamp").get<std::int64_t>();
                 const auto impact = e.at("impact").get<int>();
-                if (impact < 0 || impact > 255 || seconds < -62135596800 ||
-                    seconds > 253402300799) {
+                if (impact < 0 || impact > 255 || !isCalendarSecond(seconds)) {
                     why = "the fetch's output holds an event out of range";
                     return std::nullopt;
                 }

@@ -105,19 +105,15 @@ Instant fromUnixSeconds(std::int64_t seconds) {
 }
 
 int isoWeekNumber(Day d) {
-    const std::int64_t day = d.time_since_epoch().count();
-    // 1970-01-01 was a Thursday; Monday = 0.
-    const std::int64_t weekday = floorDiv(day + 3, 7) * -7 + day + 3;
-    const std::int64_t thursday = day - weekday + 3;
+    const std::int64_t thursday = isoWeekMonday(d).time_since_epoch().count() + 3;
     const Civil c = civilFromDays(thursday);
     const std::int64_t jan1 = daysFromCivil(c.year, 1, 1);
     return static_cast<int>((thursday - jan1) / 7 + 1);
 }
 
 Day isoWeekMonday(Day d) {
-    const std::int64_t day = d.time_since_epoch().count();
-    const std::int64_t weekday = day + 3 - floorDiv(day + 3, 7) * 7;
-    return Day{std::chrono::days{day - weekday}};
+    // iso_encoding: Monday 1 .. Sunday 7.
+    return d - std::chrono::days{std::chrono::weekday{d}.iso_encoding() - 1};
 }
 
 } // namespace pellory

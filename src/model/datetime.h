@@ -45,6 +45,13 @@ DateTimeParts decodeDateTime(LocalTime t);
 
 // Whole seconds since 1970-01-01 00:00 UTC, a half going to the even neighbour.
 std::int64_t toUnixSeconds(Instant t);
+// 0001-01-01 00:00:00 and 9999-12-31 23:59:59 UTC: the seconds a calendar date can hold, and so
+// the only ones read from outside (in milliseconds, far larger counts would overflow).
+inline constexpr std::int64_t kFirstCalendarSecond = -62135596800;
+inline constexpr std::int64_t kLastCalendarSecond = 253402300799;
+inline constexpr bool isCalendarSecond(std::int64_t seconds) {
+    return seconds >= kFirstCalendarSecond && seconds <= kLastCalendarSecond;
+}
 // For seconds a calendar can hold (years 1..9999 and a little beyond).
 Instant fromUnixSeconds(std::int64_t seconds);
 inline Instant fromUnixMs(std::int64_t ms) {

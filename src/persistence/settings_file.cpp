@@ -25,10 +25,6 @@ constexpr std::string_view kNotes = "Notes";
 constexpr std::string_view kNews = "News";
 constexpr std::string_view kDetails = "Details";
 
-// Event times the calendar can show at all: 0001-01-01 to 9999-12-31 23:59:59.
-constexpr std::int64_t kFirstSecond = -62135596800;
-constexpr std::int64_t kLastSecond = 253402300799;
-
 std::string numberedKey(std::size_t i, bool dayKey = false) {
     return 'n' + std::to_string(i) + (dayKey ? "d" : "");
 }
@@ -129,7 +125,7 @@ template <std::size_t N>
 std::optional<NewsEvent> eventOf(const std::array<std::string_view, N>& f) {
     const auto seconds = parseIniInteger64(f[2]);
     const auto impact = parseIniInteger(f[3]);
-    if (!seconds || !impact || *seconds < kFirstSecond || *seconds > kLastSecond)
+    if (!seconds || !impact || !isCalendarSecond(*seconds))
         return std::nullopt;
     return NewsEvent{utf8Text(std::string(f[0])), utf8Text(std::string(f[1])),
                      fromUnixSeconds(*seconds),

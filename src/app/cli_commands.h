@@ -6,9 +6,16 @@
 #include "model/clock.h"
 #include "model/locale_formats.h"
 
+#include <array>
 #include <iosfwd>
 #include <optional>
+#include <streambuf>
 #include <string>
+#include <vector>
+
+namespace pellory {
+class FeedTransport;
+}
 
 namespace pellory::cli {
 
@@ -24,9 +31,10 @@ int runDay(const DayOptions& options, const Clock& clock, const LocaleFormats& f
 // The ISO week (Monday to Sunday) of options.day, with a heading for each day that shows events.
 int runWeek(const DayOptions& options, const Clock& clock, const LocaleFormats& formats,
             std::ostream& out, std::ostream& err);
-// The feed's address, the last accepted fetch, the events cached and the notes kept.
-int runStatus(const std::string& iniFile, const LocaleFormats& formats, std::ostream& out,
-              std::ostream& err);
+// The feed's address, the last accepted fetch, the events cached and the notes kept, and the
+// lines that could not be read; with `json` one object that adds when the next fetch is due.
+int runStatus(const std::string& iniFile, const Clock& clock, const LocaleFormats& formats,
+              std::ostream& out, std::ostream& err, bool json = false);
 
 // The window's fetch: `url` fetched and read in this process, under the bounds of
 // feed/child_fetch.h, printed as one JSON object (feed/fetch_json.h). Exit 0 whenever that object
@@ -34,8 +42,11 @@ int runStatus(const std::string& iniFile, const LocaleFormats& formats, std::ost
 int runFetch(const std::string& url, const Clock& clock, const LocaleFormats& formats,
              std::ostream& out);
 
+// The feed at `source` (a file or an address) read as the window reads it; `transport`, when
+// given, brings the document instead (standard input for "-").
 int runParseFeed(const std::string& source, const Clock& clock, const LocaleFormats& formats,
-                 std::ostream& out, std::ostream& err, bool json = false);
+                 std::ostream& out, std::ostream& err, bool json = false,
+                 FeedTransport* transport = nullptr);
 
 struct ExportOptions {
     std::string iniFile;     // as for DayOptions
@@ -60,6 +71,36 @@ struct FeedUrlOptions {
 // holds it.
 int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std::ostream& out,
                std::ostream& err);
+
+// The whole companion but for the process: parses `args` (without the program's name), runs the
+// command and returns the exit status (2 for a usage error). Options take their value as the
+// next argument or after "=", may stand anywhere among the arguments, and "--" ends them.
+int runCommandLine(const std::vector<std::string>& args, const LocaleFormats& formats,
+                   std::istream& in, std::ostream& out, std::ostream& err);
+// What --help prints.
+const char* usageText();
+
+// A stream buffer on a descriptor that keeps the first failed write, so that output lost to a
+// full disk or a closed pipe ends the run with status 1 instead of passing for success.
+class CheckedOutput final : public std::streambuf {
+public:
+    explicit CheckedOutput(int fd);
+    ~CheckedOutput() override;
+    CheckedOutput(const CheckedOutput&) = delete;
+    CheckedOutput& operator=(const CheckedOutput&) = delete;
+    // Why a write failed (strerror); empty while none has.
+    std::string errorText() const;
+
+protected:
+    int_type overflow(int_type c) override;
+    int sync() override;
+
+private:
+    bool drain();
+    int fd_;
+    int error_ = 0;
+    std::array<char, 8192> buffer_{};
+};
 
 // "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS"; nullopt for anything else.
 std::optional<Day> parseIsoDay(const std::string& text);

@@ -22,6 +22,11 @@ bool readDigits(const std::string& text, std::size_t pos, std::size_t count, int
     return true;
 }
 
+// The companion sees no try of the window's, only whether the file ever took a fetch.
+FetchRecord fetchRecord(const AppState& state) {
+    return state.lastUpdate == kTimeZero ? FetchRecord::neverAccepted : FetchRecord::unremarkable;
+}
+
 } // namespace
 
 std::optional<Day> parseIsoDay(const std::string& text) {
@@ -60,7 +65,7 @@ int runDay(const DayOptions& options, const Clock& clock, const LocaleFormats& f
         return 0;
     }
     if (events.empty()) {
-        out << dayStatusText(now, calendarDate) << '\n';
+        out << dayStatusText(state, now, calendarDate, fetchRecord(state)) << '\n';
         return 0;
     }
     for (const ShownEvent& event : events)
@@ -101,7 +106,7 @@ int runWeek(const DayOptions& options, const Clock& clock, const LocaleFormats& 
     if (options.json)
         printJson(out, week);
     else if (!any)
-        out << dayStatusText(now, monday) << '\n';
+        out << dayStatusText(state, now, monday, fetchRecord(state)) << '\n';
     return 0;
 }
 

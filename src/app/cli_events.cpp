@@ -19,13 +19,13 @@ bool loadSettings(const std::string& iniFile, const LocaleFormats& formats, AppS
     } else {
         // A file named on the command line must be there: a typo is no empty cache.
         if (const auto refused = settingsFileRefusal(iniFile, true)) {
-            err << "pellory-cli: " << *refused << '\n';
+            err << "pellory-cli: " << textField(*refused) << '\n';
             return false;
         }
         state.settingsPath = iniFile;
     }
     if (const auto error = loadSettings(state, formats)) {
-        err << "pellory-cli: " << *error << '\n';
+        err << "pellory-cli: " << textField(*error) << '\n';
         return false;
     }
     return true;

@@ -86,13 +86,16 @@ void writeAll(int fd, std::string_view bytes, std::error_code& ec) {
 int writeOutput(const std::string& path, const std::string& bytes, std::size_t count,
                 std::ostream& out, std::ostream& err) {
     const auto failed = [&](const std::string& why) {
-        err << "pellory-cli: cannot write " << path << ": " << why << '\n';
+        err << "pellory-cli: cannot write " << textField(path) << ": " << why << '\n';
         return 1;
     };
     std::error_code ec;
     if (path == "-" || path == "/dev/stdout" || path == "/dev/fd/1") {
-        if (!(out << bytes << std::flush))
-            return failed("the output stream failed");
+        if (!(out << bytes << std::flush)) {
+            const auto* checked = dynamic_cast<const CheckedOutput*>(out.rdbuf());
+            return failed(checked && !checked->errorText().empty() ? checked->errorText()
+                                                                   : "the output stream failed");
+        }
     } else if (path.starts_with("/dev/fd/")) {
         int fd = -1;
         const std::string digits = path.substr(8);
@@ -124,7 +127,7 @@ int writeOutput(const std::string& path, const std::string& bytes, std::size_t c
     }
     if (ec)
         return failed(ec.message());
-    err << count << " events written to " << path << '\n';
+    err << count << " events written to " << textField(path) << '\n';
     return 0;
 }
 

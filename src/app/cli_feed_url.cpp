@@ -54,7 +54,7 @@ int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std:
     const std::string& path = state.settingsPath;
     // A missing file is created; anything the window would refuse to read is left alone.
     if (const auto refused = settingsFileRefusal(path, false)) {
-        err << "pellory-cli: " << *refused << '\n';
+        err << "pellory-cli: " << textField(*refused) << '\n';
         return 1;
     }
     // Held until the file is replaced, so that no window starts on the old text meanwhile.
@@ -71,7 +71,7 @@ int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std:
         std::ifstream in(path, std::ios::binary);
         before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (in.bad()) {
-            err << "pellory-cli: cannot read " << path << '\n';
+            err << "pellory-cli: cannot read " << textField(path) << '\n';
             return 1;
         }
     }
@@ -79,7 +79,8 @@ int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std:
     const std::string after = withFeedUrl(before, url);
     if (after != before || (!exists && !url.empty())) {
         if (const std::error_code written = replaceFileAtomically(path, after)) {
-            err << "pellory-cli: cannot write " << path << ": " << written.message() << '\n';
+            err << "pellory-cli: cannot write " << textField(path) << ": " << written.message()
+                << '\n';
             return 1;
         }
     }

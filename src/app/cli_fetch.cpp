@@ -38,8 +38,9 @@ int runFetch(const std::string& url, const Clock& clock, const LocaleFormats& fo
     AddressTransport transport(AddressTransport::Others::network);
     const std::atomic<bool> never{false};
     out << fetchedToJson(fetchFeed(transport, url, formats, clock.now(), never));
+    // Output lost on the way (a full disk) is the caller's to report: it owns the stream.
     out.flush();
-    return out ? 0 : 1;
+    return 0;
 }
 
 } // namespace pellory::cli

@@ -33,16 +33,18 @@ void printBatchJson(std::ostream& out, const FeedBatch& batch, LocalTime now) {
 } // namespace
 
 int runParseFeed(const std::string& source, const Clock& clock, const LocaleFormats& formats,
-                 std::ostream& out, std::ostream& err, bool json) {
-    AddressTransport transport(AddressTransport::Others::file);
+                 std::ostream& out, std::ostream& err, bool json, FeedTransport* transport) {
+    AddressTransport byAddress(AddressTransport::Others::file);
     const std::atomic<bool> never{false};
-    const FetchedFeed fetched = fetchFeed(transport, source, formats, clock.now(), never);
+    const FetchedFeed fetched =
+        fetchFeed(transport ? *transport : byAddress, source, formats, clock.now(), never);
+    const std::string name = transport ? std::string("standard input") : textField(source);
     if (!fetched.loaded) {
-        err << "pellory-cli: cannot load " << source << ": " << fetched.error << '\n';
+        err << "pellory-cli: cannot load " << name << ": " << textField(fetched.error) << '\n';
         return 1;
     }
     if (!fetched.batch) {
-        err << "pellory-cli: cannot read " << source << ": " << fetched.error << '\n';
+        err << "pellory-cli: cannot read " << name << ": " << textField(fetched.error) << '\n';
         return 1;
     }
     const FeedBatch& batch = *fetched.batch;

@@ -2,22 +2,70 @@
 #include "app/cli_events.h"
 
 #include "model/feed_state.h"
+#include "model/local_time.h"
 #include "persistence/settings_file.h"
+
+#include <nlohmann/json.hpp>
 
 #include <ostream>
 
 namespace pellory::cli {
 
-int runStatus(const std::string& iniFile, const LocaleFormats& formats, std::ostream& out,
-              std::ostream& err) {
+namespace {
+
+// When the window would fetch next: once more whole seconds than the interval have passed since
+// the last accepted fetch; at once when there was none or it lies ahead of now.
+LocalTime nextFetchDue(const AppState& state, LocalTime now) {
+    if (state.lastUpdate == kTimeZero || state.lastUpdate > now)
+        return now;
+    const LocalTime due =
+        state.lastUpdate + std::chrono::seconds{std::int64_t{refreshIntervalSeconds(state)} + 1};
+    return due < now ? now : due;
+}
+
+std::int64_t unixSecondsOf(LocalTime local) {
+    return toUnixSeconds(localToUtc(local));
+}
+
+void printStatusJson(std::ostream& out, const AppState& state, LocalTime now,
+                     const LocaleFormats& formats) {
+    using Json = nlohmann::ordered_json;
+    const bool fetched = state.lastUpdate != kTimeZero;
+    const std::size_t unread = state.unreadNoteLines + state.unreadEventLines;
+    const LocalTime due = nextFetchDue(state, now);
+    const Json object = {
+        {"feed", state.feedAddress()},
+        {"feedIsDefault", state.feedUrl.empty()},
+        {"newsFetched", fetched},
+        {"lastFetch", fetched ? Json(formats.formatDateTime(state.lastUpdate)) : Json()},
+        {"lastFetchTimestamp", fetched ? Json(unixSecondsOf(state.lastUpdate)) : Json()},
+        {"eventsCached", state.newsList.size()},
+        {"notesKept", state.notesList.size()},
+        {"unreadLines", unread},
+        {"unreadCopy", unread != 0 ? Json(backupFileOf(state.settingsPath)) : Json()},
+        {"unreadCopyWritten", unread != 0 && state.backupWritten},
+        {"nextFetchDue", formats.formatDateTime(due)},
+        {"nextFetchDueTimestamp", unixSecondsOf(due)},
+    };
+    out << object.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+} // namespace
+
+int runStatus(const std::string& iniFile, const Clock& clock, const LocaleFormats& formats,
+              std::ostream& out, std::ostream& err, bool json) {
     AppState state;
     if (!loadSettings(iniFile, formats, state, err))
         return 1;
+    if (json) {
+        printStatusJson(out, state, clock.now(), formats);
+        return 0;
+    }
     out << feedSourceLines(textField(state.feedAddress()), state.lastUpdate, formats) << '\n'
         << "Events cached: " << state.newsList.size() << '\n'
         << "Notes kept: " << state.notesList.size() << '\n';
     if (const std::string unread = unreadLinesText(state); !unread.empty())
-        out << unread << '\n';
+        out << textField(unread) << '\n';
     return 0;
 }
 

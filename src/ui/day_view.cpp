@@ -203,7 +203,8 @@ void DayView::fillNewsGrid(bool keepTop) {
     newsGrid_->setColWidth(3, newsGrid_->width() - 110);
 
     const Day calDate = calendarDate();
-    newsGrid_->setCell(3, 0, QString::fromUtf8(dayStatusText(clock_.now(), calDate)));
+    newsGrid_->setCell(
+        3, 0, QString::fromUtf8(dayStatusText(state_, clock_.now(), calDate, fetchRecord())));
     if (state_.newsList.empty())
         return;
 
@@ -325,6 +326,14 @@ void DayView::drawNewsCell(QPainter& canvas, int col, int row, const QRect& rect
     }
     if (row != 0 && col != 0)
         canvas.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), qcolor(kLightGrey));
+}
+
+FetchRecord DayView::fetchRecord() const {
+    if (!workerState)
+        return FetchRecord::unremarkable;
+    FeedState feed;
+    workerState(feed);
+    return feed.lastError.empty() ? FetchRecord::unremarkable : FetchRecord::lastTryFailed;
 }
 
 QString DayView::rowToolTip(int row) const {

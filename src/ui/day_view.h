@@ -7,6 +7,7 @@
 #include "model/clock.h"
 #include "model/feed_state.h"
 #include "model/locale_formats.h"
+#include "model/status_text.h"
 
 #include <QObject>
 #include <QString>
@@ -94,6 +95,8 @@ private:
     void centreLabels();
     void updateInfoCursor();
     void infoLabelClicked();
+    // Whether the worker's last try failed, which the status row must not pass off as a quiet day.
+    FetchRecord fetchRecord() const;
 
     QWidget& window_;
     AppState& state_;

@@ -102,7 +102,8 @@ void DesktopNotifier::notify(const QString& title, const QString& body,
         QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("pellory"));
+    // The desktop file's id, by which desktops group notifications and keep their settings.
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral(PELLORY_APP_ID));
     hints.insert(QStringLiteral("image-data"), QVariant::fromValue(iconData()));
     call << QStringLiteral("Pellory") << 0u << QStringLiteral("pellory") << title << body
          << QStringList() << hints << -1;

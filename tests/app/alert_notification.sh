@@ -4,8 +4,8 @@
 # Cases: an event whose 5-minute window opens a few seconds after the start; one 30 s ahead
 # with a 5-minute lead (inside its window at the start: one alert within 8 s); one 25 s ahead
 # with a lead of 0 (one alert at its moment). Without the service the bus answers the call with
-# an error (seen by dbus-monitor), and the window goes on (the fallback) and still closes and
-# saves on SIGTERM.
+# an error (seen by dbus-monitor, which also shows the call's desktop-entry hint), and the window
+# goes on (the fallback) and still closes and saves on SIGTERM.
 # Usage: alert_notification.sh <path to pellory> <path to fake_notifications>
 set -euo pipefail
 pellory=$(realpath "$1")
@@ -102,6 +102,13 @@ INNER
     else
         if ! grep -q 'EUR CPI m/m' "$dir/monitor.txt" || ! grep -q 'ServiceUnknown' "$dir/monitor.txt"; then
             echo "$name: no Notify call answered by an error on the bus:"; cat "$dir/monitor.txt"
+            return 1
+        fi
+        # The desktop entry's id names the application, so desktops can group its notifications.
+        if ! grep -A1 'string "desktop-entry"' "$dir/monitor.txt" |
+            grep -q 'variant *string "io.github.pellory.Pellory"'; then
+            echo "$name: the Notify call does not carry desktop-entry io.github.pellory.Pellory:"
+            grep -A1 'desktop-entry' "$dir/monitor.txt" || true
             return 1
         fi
         echo "$name: Notify answered ServiceUnknown; the window went on and saved on SIGTERM"

@@ -92,21 +92,31 @@ TEST(CliDay, ListsTodaysEventsAndMarksTheNextOne) {
 
 TEST(CliDay, StatusTextsForDaysWithoutShownEvents) {
     TempDir dir;
-    writeFile(dir.folder() / "Pellory.ini", sampleIni());
+    const fs::path never = dir.folder() / "never.ini";
+    writeFile(never, sampleIni());
+    const fs::path fetched = dir.folder() / "Pellory.ini";
+    std::string withFetch = sampleIni();
+    withFetch.insert(withFetch.find("\r\n") + 2, "LastUpdate=12/14/2026 8:00:00 AM\r\n");
+    writeFile(fetched, withFetch);
     const LocalTime now = at(2026, 12, 14, 12, 0);
     const struct {
+        const fs::path& ini;
         Day shown;
         const char* text;
     } cases[] = {
-        {dayAt(2026, 12, 16), "No News\n"},                 // same week, nothing that day
-        {dayAt(2026, 12, 7), "News is not available\n"},    // an earlier week
-        {dayAt(2027, 1, 5), "News is not published yet\n"}, // a later week
-        {dayAt(2025, 12, 17), "No News\n"},                 // week 51 of another year
+        {fetched, dayAt(2026, 12, 16), "No News\n"},                 // same week, nothing that day
+        {fetched, dayAt(2026, 12, 7), "News is not available\n"},    // an earlier week
+        {fetched, dayAt(2027, 1, 5), "News is not published yet\n"}, // a later week
+        {fetched, dayAt(2025, 12, 17), "No News\n"},                 // week 51 of another year
+        // Never a fetch: a week without any event is not known to be quiet.
+        {never, dayAt(2025, 12, 17), "No news fetched yet\n"},
+        {never, dayAt(2026, 12, 16), "No News\n"}, // the week holds events: it was looked at
+        {never, dayAt(2026, 12, 7), "News is not available\n"},
     };
     for (const auto& c : cases) {
-        const Output r = day(dir.folder() / "Pellory.ini", now, c.shown);
+        const Output r = day(c.ini, now, c.shown);
         EXPECT_EQ(r.code, 0);
-        EXPECT_EQ(r.out, c.text);
+        EXPECT_EQ(r.out, c.text) << c.ini << " " << c.shown.time_since_epoch().count();
     }
     // A later day with events lists them unmarked: the mark is for today only.
     EXPECT_EQ(day(dir.folder() / "Pellory.ini", now, dayAt(2026, 12, 21)).out,
@@ -125,7 +135,7 @@ TEST(CliDay, MissingFileGivesDefaultsAndUnreadableFileFails) {
         << missing.err;
     const Output fresh = runBinary("--now '2026-12-14 09:00:00' day", dir.folder());
     EXPECT_EQ(fresh.code, 0) << fresh.err;
-    EXPECT_EQ(fresh.out, "No News\n");
+    EXPECT_EQ(fresh.out, "No news fetched yet\n");
     EXPECT_FALSE(fs::exists(dir.folder() / "Pellory.ini")) << "the companion never writes";
 
     fs::create_directory(dir.folder() / "Pellory.ini");
@@ -151,7 +161,8 @@ TEST(CliStatus, PrintsTheFactsOfTheSettingsFile) {
     const fs::path ini = dir.folder() / "Pellory.ini";
     const auto status = [&ini] {
         std::ostringstream out, err;
-        const int code = cli::runStatus(ini.string(), LocaleFormats::usLike(), out, err);
+        const FixedClock clock(utcAt(2026, 12, 14, 9, 45));
+        const int code = cli::runStatus(ini.string(), clock, LocaleFormats::usLike(), out, err);
         return Output{code, out.str(), err.str()};
     };
 
@@ -387,6 +398,10 @@ TEST(CliWeek, ListsTheIsoWeekUnderDayHeadings) {
               "Monday 2026-12-21\n-\t00:00\tUSD\tHigh\tNext Week\n");
     EXPECT_EQ(week(dir.folder() / "Pellory.ini", now, dayAt(2026, 11, 30), false).out,
               "News is not available\n");
+    // Week 51 of another year counts as this week; the file took no fetch and holds nothing
+    // of it.
+    EXPECT_EQ(week(dir.folder() / "Pellory.ini", now, dayAt(2025, 12, 17), false).out,
+              "No news fetched yet\n");
 
     // The binary: the week of today by --now, and usage errors.
     const std::string ini = "--ini " + (dir.folder() / "Pellory.ini").string();

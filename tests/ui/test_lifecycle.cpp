@@ -83,14 +83,38 @@ TEST(Lifecycle, EmptyCacheShowsDownloadingUntilTheFirstFetchFillsTheGrid) {
     EXPECT_EQ(w.dayView().rowColors().size(), 7u);
 }
 
-TEST(Lifecycle, FailedFirstFetchReplacesTheDownloadNoticeWithTheDaysStatus) {
+TEST(Lifecycle, FailedFirstFetchSaysSoUntilAFetchSucceeds) {
     WindowHarness h(kNow);
     h.transport.setBody("<not a feed");
     auto& w = h.start();
-    EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Downloading news...");
-    ASSERT_TRUE(waitFor([&] { return controls(w).newsGrid->cell(3, 0) == "No News"; }, 3000));
+    ui::NewsGrid* grid = controls(w).newsGrid;
+    EXPECT_EQ(grid->cell(3, 0), "Downloading news...");
+    // A feed that could not be read is no quiet day: the row says so, its tooltip says why.
+    ASSERT_TRUE(waitFor([&] { return grid->cell(3, 0) == "News could not be fetched"; }, 3000));
     EXPECT_EQ(h.state.lastUpdate, kTimeZero);
     EXPECT_TRUE(h.prompter.boxes.empty());
+    EXPECT_TRUE(w.dayView().rowToolTip(0).contains("next try")) << w.dayView().rowToolTip(0);
+    // Another day of the week says the same; other weeks keep their own texts.
+    showDay(w, dayAt(2016, 3, 11));
+    EXPECT_EQ(grid->cell(3, 0), "News could not be fetched");
+    showDay(w, dayAt(2016, 3, 16));
+    EXPECT_EQ(grid->cell(3, 0), "News is not published yet");
+
+    // The next try, after the wait that follows a failure, brings the week.
+    h.transport.setBody(feedXml(feedDay("03-10-2016", 7)));
+    h.clock.advanceSeconds(kFirstRetrySeconds + 1);
+    showDay(w, dayAt(2016, 3, 9));
+    ASSERT_TRUE(waitFor([&] { return grid->cell(3, 0) == "No News"; }, 5000)) << grid->cell(3, 0);
+    showDay(w, dayAt(2016, 3, 10));
+    EXPECT_EQ(grid->rowCount(), 7);
+    EXPECT_EQ(grid->cell(3, 0), "Event 0");
+
+    // A later failure with the week cached leaves a quiet day quiet.
+    h.transport.setBody("<not a feed");
+    h.clock.advanceSeconds(16 * 60);
+    showDay(w, dayAt(2016, 3, 9));
+    ASSERT_TRUE(waitFor([&] { return !w.worker()->lastError().empty(); }, 5000));
+    EXPECT_EQ(grid->cell(3, 0), "No News");
 }
 
 TEST(Lifecycle, CachedEventsShowAtOnceWithoutTheDownloadNotice) {

@@ -32,14 +32,20 @@ def plain(roff_line):
 
 
 def entries(page, section):
-    """The first line of each .TP entry of a section, as plain text."""
+    """The first line of each .TP entry of a section (not of the lists indented inside one), as
+    plain text."""
     found = []
     inside = False
     lines = page.splitlines()
+    nested = 0
     for i, line in enumerate(lines):
         if line.startswith(".SH "):
             inside = line[4:].strip().strip('"') == section
-        elif inside and line.startswith(".TP") and i + 1 < len(lines):
+        elif line.startswith(".RS"):
+            nested += 1
+        elif line.startswith(".RE"):
+            nested -= 1
+        elif inside and not nested and line.startswith(".TP") and i + 1 < len(lines):
             found.append(plain(lines[i + 1]))
     return found
 

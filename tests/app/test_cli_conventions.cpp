@@ -128,13 +128,14 @@ TEST(CliConventions, OptionFormsPlacesAndTheEndOfOptions) {
             name += a + " ";
         const Output r = runLine(c.args);
         EXPECT_EQ(r.code, c.code) << name << r.err;
-        if (c.code == 0 && !c.out.empty())
+        if (c.code == 0 && !c.out.empty()) {
             EXPECT_EQ(r.out, c.out) << name;
-        if (c.code == 0 && c.out.empty())
+        } else if (c.code == 0) {
             EXPECT_NE(r.out.find("SUMMARY:USD PMI"), std::string::npos) << name << r.out;
-        EXPECT_NE(r.err.find(c.errContains), std::string::npos) << name << r.err;
-        if (c.code == 2)
+        } else {
             EXPECT_EQ(r.out, "") << name;
+        }
+        EXPECT_NE(r.err.find(c.errContains), std::string::npos) << name << r.err;
     }
 }
 

@@ -93,7 +93,8 @@ TEST(Lifecycle, FailedFirstFetchSaysSoUntilAFetchSucceeds) {
     ASSERT_TRUE(waitFor([&] { return grid->cell(3, 0) == "News could not be fetched"; }, 3000));
     EXPECT_EQ(h.state.lastUpdate, kTimeZero);
     EXPECT_TRUE(h.prompter.boxes.empty());
-    EXPECT_TRUE(w.dayView().rowToolTip(0).contains("next try")) << w.dayView().rowToolTip(0);
+    EXPECT_TRUE(w.dayView().rowToolTip(0).contains("next try"))
+        << w.dayView().rowToolTip(0).toStdString();
     // Another day of the week says the same; other weeks keep their own texts.
     showDay(w, dayAt(2016, 3, 11));
     EXPECT_EQ(grid->cell(3, 0), "News could not be fetched");
@@ -104,7 +105,8 @@ TEST(Lifecycle, FailedFirstFetchSaysSoUntilAFetchSucceeds) {
     h.transport.setBody(feedXml(feedDay("03-10-2016", 7)));
     h.clock.advanceSeconds(kFirstRetrySeconds + 1);
     showDay(w, dayAt(2016, 3, 9));
-    ASSERT_TRUE(waitFor([&] { return grid->cell(3, 0) == "No News"; }, 5000)) << grid->cell(3, 0);
+    ASSERT_TRUE(waitFor([&] { return grid->cell(3, 0) == "No News"; }, 5000))
+        << grid->cell(3, 0).toStdString();
     showDay(w, dayAt(2016, 3, 10));
     EXPECT_EQ(grid->rowCount(), 7);
     EXPECT_EQ(grid->cell(3, 0), "Event 0");

@@ -274,10 +274,6 @@ int runParsed(const Parsed& parsed, const LocaleFormats& formats, std::istream& 
 
 } // namespace
 
-const char* usageText() {
-    return kUsage;
-}
-
 int runCommandLine(const std::vector<std::string>& args, const LocaleFormats& formats,
                    std::istream& in, std::ostream& out, std::ostream& err) {
     try {

@@ -77,11 +77,9 @@ int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std:
 // next argument or after "=", may stand anywhere among the arguments, and "--" ends them.
 int runCommandLine(const std::vector<std::string>& args, const LocaleFormats& formats,
                    std::istream& in, std::ostream& out, std::ostream& err);
-// What --help prints.
-const char* usageText();
 
 // A stream buffer on a descriptor that keeps the first failed write, so that output lost to a
-// full disk or a closed pipe ends the run with status 1 instead of passing for success.
+// full disk or a closed descriptor ends the run with status 1 instead of passing for success.
 class CheckedOutput final : public std::streambuf {
 public:
     explicit CheckedOutput(int fd);

@@ -5,11 +5,10 @@
 #include "app/cli_commands.h"
 
 #include "app/cli_events.h"
+#include "feed/transport.h"
 #include "model/local_time.h"
 #include "model/version.h"
 #include "persistence/feed_url_edit.h"
-
-#include "feed/transport.h"
 
 #include <algorithm>
 #include <atomic>

@@ -37,15 +37,15 @@ constexpr const char* kUsage =
 
 enum class Takes { flag, value };
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;
     Takes takes;
     // The commands it belongs to; empty: every command (and before the command).
     std::vector<std::string> commands;
 };
 
-const std::vector<OptionSpec>& optionSpecs() {
-    static const std::vector<OptionSpec> specs = {
+const std::vector<OptionRule>& optionRules() {
+    static const std::vector<OptionRule> rules = {
         {"--ini", Takes::value, {}},
         {"--now", Takes::value, {}},
         {"--help", Takes::flag, {}},
@@ -57,13 +57,13 @@ const std::vector<OptionSpec>& optionSpecs() {
         {"--to", Takes::value, {"export"}},
         {"--output", Takes::value, {"export"}},
     };
-    return specs;
+    return rules;
 }
 
-const OptionSpec* findOption(const std::string& name) {
-    for (const OptionSpec& spec : optionSpecs())
-        if (name == spec.name)
-            return &spec;
+const OptionRule* findOption(const std::string& name) {
+    for (const OptionRule& rule : optionRules())
+        if (name == rule.name)
+            return &rule;
     return nullptr;
 }
 
@@ -77,7 +77,7 @@ std::string quoted(const std::string& argument) {
 }
 
 struct Option {
-    const OptionSpec* spec;
+    const OptionRule* rule;
     std::string value;
 };
 
@@ -107,11 +107,11 @@ Parsed parseArguments(const std::vector<std::string>& args) {
         }
         const std::size_t equals = a.find('=');
         const std::string name = a.substr(0, equals);
-        const OptionSpec* spec = findOption(name);
-        if (!spec)
+        const OptionRule* rule = findOption(name);
+        if (!rule)
             throw UsageError{"unknown option " + quoted(name)};
-        Option option{spec, {}};
-        if (spec->takes == Takes::flag) {
+        Option option{rule, {}};
+        if (rule->takes == Takes::flag) {
             if (equals != std::string::npos)
                 throw UsageError{name + " takes no value"};
         } else if (equals != std::string::npos) {
@@ -177,8 +177,8 @@ int runParsed(const Parsed& parsed, const LocaleFormats& formats, std::istream& 
     bool ics = false;
     bool toDefault = false;
     for (const Option& option : parsed.options) {
-        const std::string name = option.spec->name;
-        const auto& commands = option.spec->commands;
+        const std::string name = option.rule->name;
+        const auto& commands = option.rule->commands;
         if (!commands.empty() &&
             std::find(commands.begin(), commands.end(), command) == commands.end())
             throw UsageError{"unknown option " + quoted(name) + " for " + command};

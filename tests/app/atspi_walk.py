@@ -93,7 +93,6 @@ def has_state(acc, state):
 
 def keys(*combo):
     subprocess.run(["xdotool", "windowfocus", "--sync", WID], check=False)
-    subprocess.run(["xdotool", "key", "--window", WID] + list(combo), check=True)
     subprocess.run(["xdotool", "key"] + list(combo), check=True)
 
 
@@ -146,8 +145,10 @@ if check(note is not None and label is not None, "the note editor is named Notes
 # The buttons: named by what they do, focusable, the pin with its state.
 buttons = {}
 for name in ("Minimise", "Keep on top", "Menu"):
+    # The pin keeps a state: Qt gives a button that toggles the role of a check box.
     acc = find(frame, pyatspi.ROLE_PUSH_BUTTON, name=name) or \
-        find(frame, pyatspi.ROLE_TOGGLE_BUTTON, name=name)
+        find(frame, pyatspi.ROLE_TOGGLE_BUTTON, name=name) or \
+        find(frame, pyatspi.ROLE_CHECK_BOX, name=name)
     if check(acc is not None, "a button named %s" % name):
         check(has_state(acc, pyatspi.STATE_FOCUSABLE), "%s can take the focus" % name)
         buttons[name] = acc
@@ -185,11 +186,20 @@ dialog = wait(lambda: app_window("Pellory Options"))
 if check(dialog is not None, "the options dialog is on the bus"):
     check(find(dialog, pyatspi.ROLE_LIST, name="Currencies") is not None,
           "the currency list is named Currencies")
-    check(find(dialog, pyatspi.ROLE_COMBO_BOX, name="Update News every") is not None,
-          "the interval box is named Update News every")
+    # A drop-down's name is its choice; a reader names it by the label it is labelled by.
+    combo = find(dialog, pyatspi.ROLE_COMBO_BOX)
+    labels = [r.getTarget(0).name for r in combo.getRelationSet()
+              if r.getRelationType() == pyatspi.RELATION_LABELLED_BY] if combo else []
+    check(labels == ["Update News every"],
+          "the interval box is labelled by Update News every: %r" % labels)
     keys("Escape")
 
 if failures:
+    import os
+    if os.environ.get("PELLORY_WALK_DUMP"):
+        for top in (frame, dialog):
+            for acc in descendants(top) if top else ():
+                print("  %s %r %r" % (acc.getRoleName(), acc.name, acc.description))
     print("%d checks failed" % len(failures))
     sys.exit(1)
 print("the accessibility tree reads as a screen reader needs")

@@ -16,7 +16,12 @@ pellory=$(realpath "$1")
 . "$here/process_support.sh"
 need_tools Xvfb xdotool python3 dbus-send
 [ -x "$launcher" ] || { echo "skipped: at-spi2-core missing"; exit 77; }
-python3 -c 'import pyatspi' 2>/dev/null || { echo "skipped: python3-pyatspi missing"; exit 77; }
+# Debian's python3-pyatspi lives beside the system's Python, which another python3 may shadow.
+walker=""
+for py in /usr/bin/python3 python3; do
+    if "$py" -c 'import pyatspi' 2>/dev/null; then walker=$py; break; fi
+done
+[ -n "$walker" ] || { echo "skipped: python3-pyatspi missing"; exit 77; }
 work=$(mktemp -d /tmp/pellory-atspi.XXXXXX)
 clean_up_on_exit
 title=$(window_title "$pellory")
@@ -66,7 +71,7 @@ wait_for 20 ready || fail "pellory did not start"
 wait_for 20 visible || fail "no window"
 wid=$(visible | head -n1)
 
-python3 "$here/atspi_walk.py" "$title" "$wid" || fail "the accessibility tree is not what a reader needs"
+"$walker" "$here/atspi_walk.py" "$title" "$wid" || fail "the accessibility tree is not what a reader needs"
 
 kill -TERM "$app"
 wait_for 10 bash -c "! kill -0 $app" || fail "SIGTERM did not end the program"

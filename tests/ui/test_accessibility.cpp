@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
@@ -160,8 +161,12 @@ TEST(AccessibleWindow, OptionsListAndIntervalAreNamed) {
     auto& w = h.start();
     ui::OptionsDialog& dialog = w.chrome().optionsDialog();
     EXPECT_EQ(accessible(controls(dialog).currencyList)->text(QAccessible::Name), "Currencies");
-    EXPECT_EQ(accessible(controls(dialog).intervalBox)->text(QAccessible::Name),
-              "Update News every");
+    // A drop-down's name is its choice; the label beside it names it through its relation.
+    bool labelled = false;
+    for (const auto& [label, relation] :
+         accessible(controls(dialog).intervalBox)->relations(QAccessible::Label))
+        labelled = labelled || label->text(QAccessible::Name) == "Update News every";
+    EXPECT_TRUE(labelled);
     EXPECT_EQ(accessible(controls(dialog).lowBox)->text(QAccessible::Name), "Low");
 }
 

@@ -121,8 +121,8 @@ TEST(AccessibleWindow, FrameCalendarNoteAndButtonsAreNamed) {
             selected << cell->text(QAccessible::Name);
     }
     EXPECT_EQ(selected, QStringList({"Monday, 14 December 2026"}));
-    // The first cell is the Sunday before the first of the month (a day of November).
-    EXPECT_EQ(cal->child(4)->text(QAccessible::Name), "Sunday, 29 November 2026");
+    // The first cell is the Monday before the first of the month (a day of November).
+    EXPECT_EQ(cal->child(4)->text(QAccessible::Name), "Monday, 30 November 2026");
     controls(w).calendar->setFocus(Qt::TabFocusReason);
     ASSERT_NE(cal->focusChild(), nullptr);
     EXPECT_EQ(cal->focusChild()->text(QAccessible::Name), "Monday, 14 December 2026");

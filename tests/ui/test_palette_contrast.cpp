@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QPalette>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ TEST_P(PaletteContrast, GridTextReadsOnItsCellsWhateverThePalette) {
     ui::NewsGrid* grid = controls(w).newsGrid;
     const QImage image = grabOf(grid->viewport());
     // A row before the next event on white, the next event's row on its grey.
-    for (const auto& [row, cell] : {std::pair{0, kWhite}, std::pair{1, kLightGrey}}) {
+    for (const auto& [row, cell] : {std::pair{0, ui::kWhite}, std::pair{1, ui::kLightGrey}}) {
         for (int col = 1; col < 4; ++col) {
             SCOPED_TRACE(scheme() + " row " + std::to_string(row) + " col " + std::to_string(col));
             const QRect area = devicePixels(grid->cellRect(col, row).adjusted(0, 1, 0, 0), image);
@@ -144,7 +145,7 @@ TEST_P(PaletteContrast, GridTextReadsOnItsCellsWhateverThePalette) {
     w.dayView().stepDay(1);
     const QImage status = grabOf(grid->viewport());
     const QRect area = devicePixels(grid->cellRect(3, 0), status);
-    EXPECT_GE(inkContrast(status, area, ui::qcolor(kWhite)), 4.5) << scheme();
+    EXPECT_GE(inkContrast(status, area, ui::qcolor(ui::kWhite)), 4.5) << scheme();
 }
 
 TEST_P(PaletteContrast, ImpactBoxesKeepTheLayoutsBlackOnTheirColours) {
@@ -183,15 +184,18 @@ TEST_P(PaletteContrast, TheCalendarFollowsThePaletteAndFocusMarksStandOut) {
     EXPECT_EQ(commonColour(image, area), face) << scheme();
     EXPECT_GE(inkContrast(image, area, face), 4.5) << scheme();
 
-    // The calendar's mark around the selected day, against the days around it.
+    // The calendar's mark around the selected day, against the days around it: Tab brings the
+    // focus from the note.
+    controls(w).noteEdit->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return controls(w).noteEdit->hasFocus(); }));
     cal->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitFor([&] { return cal->hasFocus(); }));
     ASSERT_TRUE(cal->focusMarkShown());
     image = grabOf(cal);
     const QRect selected = devicePixels(cal->dayRect(QDate(2026, 12, 14)), image);
-    const QColor mark(image.pixel(selected.left(), selected.center().y()));
+    const QColor mark(image.pixel(selected.right(), selected.center().y()));
     EXPECT_GE(contrast(mark, face), 3.0) << scheme();
-    EXPECT_EQ(QColor(image.pixel(selected.left() - 1, selected.center().y())), face);
+    EXPECT_EQ(commonColour(image, devicePixels(cal->dayRect(QDate(2026, 12, 15)), image)), face);
 
     // The grid's mark, over its white cells and beside every impact colour.
     controls(w).newsGrid->setFocus(Qt::TabFocusReason);
@@ -202,15 +206,15 @@ TEST_P(PaletteContrast, TheCalendarFollowsThePaletteAndFocusMarksStandOut) {
     const qreal dpr = image.devicePixelRatio();
     const QColor inner(image.pixel(image.width() - qRound(10 * dpr), image.height() / 2));
     for (const QColor against :
-         {ui::qcolor(kWhite), ui::qcolor(kLightGrey), ui::impactColor(impactHigh),
+         {ui::qcolor(ui::kWhite), ui::qcolor(ui::kLightGrey), ui::impactColor(impactHigh),
           ui::impactColor(impactMedium), ui::impactColor(impactLow)})
         EXPECT_GE(contrast(gridMark, against), 3.0) << against.name().toStdString();
-    EXPECT_EQ(inner, ui::qcolor(kWhite));
+    EXPECT_EQ(inner, ui::qcolor(ui::kWhite));
     // Away from the keyboard, the mark goes.
     controls(w).noteEdit->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(waitFor([&] { return controls(w).noteEdit->hasFocus(); }));
     image = grabOf(controls(w).newsGrid->viewport());
-    EXPECT_EQ(QColor(image.pixel(image.width() / 2, 0)), ui::qcolor(kWhite));
+    EXPECT_EQ(QColor(image.pixel(image.width() / 2, 0)), ui::qcolor(ui::kWhite));
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, PaletteContrast, ::testing::Values(false, true),

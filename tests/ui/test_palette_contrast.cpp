@@ -153,6 +153,10 @@ TEST_P(PaletteContrast, ImpactBoxesKeepTheLayoutsBlackOnTheirColours) {
     auto& w = h.start();
     ui::OptionsDialog& dialog = w.chrome().optionsDialog();
     dialog.fillFromSettings();
+    // Shown, so that the currency list has laid out its items.
+    dialog.show();
+    ASSERT_TRUE(waitFor([&] { return dialog.isVisible(); }));
+    ui::testing::processEvents();
     const auto c = controls(dialog);
     const std::pair<QCheckBox*, std::uint8_t> boxes[] = {{c.highBox, impactHigh},
                                                          {c.mediumBox, impactMedium},
@@ -169,6 +173,7 @@ TEST_P(PaletteContrast, ImpactBoxesKeepTheLayoutsBlackOnTheirColours) {
     if (const char* dir = std::getenv("PELLORY_SCREENSHOT_DIR"))
         grabOf(&dialog).save(QDir(QString::fromLocal8Bit(dir))
                                  .filePath(QString::fromStdString("options-" + scheme() + ".png")));
+    dialog.hide();
 }
 
 TEST_P(PaletteContrast, TheCalendarFollowsThePaletteAndFocusMarksStandOut) {

@@ -13,7 +13,6 @@
 #include <QPixmap>
 #include <QSpinBox>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -48,10 +47,10 @@ QIcon monthArrowIcon(bool left) {
     return QIcon(QPixmap::fromImage(image));
 }
 
-DayCalendar::DayCalendar(const QColor& face, QDate date, QWidget* parent)
-    : QWidget(parent), face_(face), previousIcon_(monthArrowIcon(true)),
-      nextIcon_(monthArrowIcon(false)), selected_(date.isValid() ? date : toQDate(kDayZero)),
-      year_(selected_.year()), month_(selected_.month()) {
+DayCalendar::DayCalendar(QDate date, QWidget* parent)
+    : QWidget(parent), previousIcon_(monthArrowIcon(true)), nextIcon_(monthArrowIcon(false)),
+      selected_(date.isValid() ? date : toQDate(kDayZero)), year_(selected_.year()),
+      month_(selected_.month()) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Calendar"));
@@ -59,8 +58,13 @@ DayCalendar::DayCalendar(const QColor& face, QDate date, QWidget* parent)
 }
 
 void DayCalendar::describeDate() {
-    // What a screen reader says of the calendar: the date it holds.
-    setAccessibleDescription(locale().toString(selected_, QLocale::LongFormat));
+    // What a screen reader says of the calendar: the month it shows and the date it holds.
+    const QString text = locale().standaloneMonthName(month_, QLocale::LongFormat) +
+                         QLatin1Char(' ') + QString::number(year_) + QStringLiteral(", ") +
+                         locale().toString(selected_, QLocale::LongFormat) +
+                         QStringLiteral(" selected");
+    if (text != accessibleDescription())
+        setAccessibleDescription(text);
 }
 
 DayCalendar::~DayCalendar() = default;
@@ -84,6 +88,7 @@ void DayCalendar::setCurrentPage(int year, int month) {
         return;
     year_ = year;
     month_ = month;
+    describeDate();
     update();
 }
 
@@ -165,7 +170,10 @@ QSize DayCalendar::sizeHint() const {
 
 void DayCalendar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), face_);
+    // The month stands on the window's background in the window's text colour: both from the
+    // palette in use, so that a dark one reads as well as a light one.
+    const QColor face = palette().color(QPalette::Window);
+    p.fillRect(rect(), face);
 
     // The title bar in the workspace grey with silver text.
     p.fillRect(0, 0, width(), kTitleHeight, palette().color(QPalette::Dark));
@@ -191,7 +199,7 @@ void DayCalendar::paintEvent(QPaintEvent*) {
 
     // Single-letter day names, in the locale's order.
     p.setFont(font());
-    const QColor text = palette().color(QPalette::Text);
+    const QColor text = palette().color(QPalette::WindowText);
     p.setPen(text);
     const int firstDay = locale().firstDayOfWeek();
     for (int column = 0; column < kDays; ++column) {
@@ -219,14 +227,16 @@ void DayCalendar::paintEvent(QPaintEvent*) {
             p.drawText(cell, Qt::AlignCenter, QString::number(day.day()));
         }
     }
-    if (hasFocus()) {
+    if (focusMarkShown()) {
+        // A frame in the text colour around the selected day: it stands against the month's
+        // background as the day numbers do.
         const QRect cell = dayRect(selected_);
         if (!cell.isEmpty()) {
-            QStyleOptionFocusRect focus;
-            focus.initFrom(this);
-            focus.rect = cell;
-            focus.backgroundColor = highlight;
-            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+            const int w = kFocusMarkWidth;
+            p.fillRect(cell.left(), cell.top(), cell.width(), w, text);
+            p.fillRect(cell.left(), cell.bottom() - w + 1, cell.width(), w, text);
+            p.fillRect(cell.left(), cell.top(), w, cell.height(), text);
+            p.fillRect(cell.right() - w + 1, cell.top(), w, cell.height(), text);
         }
     }
 }
@@ -370,6 +380,10 @@ bool DayCalendar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DayCalendar::keyPressEvent(QKeyEvent* event) {
+    if (!keyboardFocus_) {
+        keyboardFocus_ = true;
+        update();
+    }
     // Control combinations belong to the window's shortcuts.
     if (event->modifiers() & ~Qt::KeypadModifier) {
         QWidget::keyPressEvent(event);
@@ -425,6 +439,12 @@ void DayCalendar::wheelEvent(QWheelEvent* event) {
 }
 
 void DayCalendar::focusInEvent(QFocusEvent* event) {
+    // As the grid: a click shows the day it chose, Tab or a key shows where the focus is.
+    if (event->reason() == Qt::MouseFocusReason)
+        keyboardFocus_ = false;
+    else if (event->reason() != Qt::ActiveWindowFocusReason &&
+             event->reason() != Qt::PopupFocusReason)
+        keyboardFocus_ = true;
     update();
     QWidget::focusInEvent(event);
 }

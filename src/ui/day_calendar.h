@@ -40,9 +40,9 @@ public:
     static constexpr int kWeeks = 6;
     static constexpr int kDays = 7;
 
-    // `face` is the window's background, on which the month is drawn; `date` the first date
-    // (day zero when invalid).
-    DayCalendar(const QColor& face, QDate date, QWidget* parent = nullptr);
+    // `date` is the first date (day zero when invalid). The month is drawn on the palette's
+    // window colour.
+    explicit DayCalendar(QDate date, QWidget* parent = nullptr);
     ~DayCalendar() override;
 
     // The calendar's date as a whole day.
@@ -65,6 +65,9 @@ public:
     QDate dateInCell(int week, int column) const;
     QRect dayRect(QDate date) const;
     QRect zoneRect(Zone zone) const;
+
+    // Whether the focus mark shows: the calendar has the focus and it came by the keyboard.
+    bool focusMarkShown() const { return hasFocus() && keyboardFocus_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -104,7 +107,6 @@ private:
     void openYearEditor();
     void selectFromPointer(QPoint at);
 
-    QColor face_;
     QIcon previousIcon_;
     QIcon nextIcon_;
     QDate selected_;
@@ -120,6 +122,7 @@ private:
     int wheelDelta_ = 0;
     QMenu* monthList_ = nullptr;
     QSpinBox* yearEditor_ = nullptr;
+    bool keyboardFocus_ = false;
 };
 
 } // namespace pellory::ui

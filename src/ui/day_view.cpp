@@ -6,6 +6,7 @@
 #include "model/datetime.h"
 #include "model/day_filter.h"
 #include "model/event_tooltip.h"
+#include "model/impact.h"
 #include "model/local_time.h"
 #include "model/status_text.h"
 #include "model/text.h"
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
@@ -68,9 +70,7 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     calendarPanel_->setObjectName(QStringLiteral("calendarPanel"));
     calendarPanel_->setFrameStyle(QFrame::NoFrame);
     calendarPanel_->setGeometry(8, 26, 193, 165);
-    // The window's background, on which the month is drawn.
-    const QColor face = window_.palette().color(QPalette::Window);
-    calendar_ = new DayCalendar(face, toQDate(dayOf(clock_.now())), calendarPanel_);
+    calendar_ = new DayCalendar(toQDate(dayOf(clock_.now())), calendarPanel_);
     calendar_->setObjectName(QStringLiteral("calendar"));
     calendar_->setGeometry(0, 0, calendarPanel_->width(), calendar_->sizeHint().height());
     connect(calendar_, &DayCalendar::calendarClicked, this, [this] { showDay(); });
@@ -88,6 +88,7 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     newsGrid_->setDrawCell(
         [this](QPainter& p, int col, int row, const QRect& r) { drawNewsCell(p, col, row, r); });
     newsGrid_->setRowToolTip([this](int row) { return rowToolTip(row); });
+    newsGrid_->setRowReading([this](int row) { return rowReading(row); });
     newsGrid_->installEventFilter(this);
 
     infoLabel_ = makeLabel("infoLabel", 11, false);
@@ -116,6 +117,10 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     noteEditor_ = std::make_unique<NoteEditorAdapter>(*noteEdit_);
     connect(noteEdit_, &QPlainTextEdit::textChanged, this, &DayView::noteChanged);
 
+    // A screen reader names the grid and the note by the labels above them.
+    newsLabel_->setBuddy(newsGrid_);
+    notesLabel_->setBuddy(noteEdit_);
+
     QWidget::setTabOrder(newsGrid_, noteEdit_);
     QWidget::setTabOrder(noteEdit_, calendar_);
 }
@@ -135,6 +140,15 @@ void DayView::attachFrame(WindowFrame& frame) {
         frame.addPlainChild(plain);
     // The link's click is seen before the frame's handling of the label.
     infoLabel_->installEventFilter(this);
+}
+
+void DayView::insertInTabOrder(std::initializer_list<QWidget*> controls) {
+    QWidget* previous = noteEdit_;
+    for (QWidget* control : controls) {
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+    QWidget::setTabOrder(previous, calendar_);
 }
 
 Day DayView::calendarDate() const {
@@ -205,8 +219,10 @@ void DayView::fillNewsGrid(bool keepTop) {
     const Day calDate = calendarDate();
     newsGrid_->setCell(
         3, 0, QString::fromUtf8(dayStatusText(state_, clock_.now(), calDate, fetchRecord())));
-    if (state_.newsList.empty())
+    if (state_.newsList.empty()) {
+        newsGrid_->announceRows();
         return;
+    }
 
     std::vector<std::size_t> shown = DayFilter(state_, calDate).shownIndices();
     newsGrid_->setRowCount(static_cast<int>(shown.size()));
@@ -225,6 +241,7 @@ void DayView::fillNewsGrid(bool keepTop) {
     if (keepTop)
         newsGrid_->setTopRow(oldTop);
     newsGrid_->viewport()->update();
+    newsGrid_->announceRows();
 }
 
 void DayView::refreshView() {
@@ -239,6 +256,10 @@ void DayView::refreshView() {
         calDate == today ? QStringLiteral("Today") : qs(formats_.formatDate(state_.currentDay));
     setLabelText(newsLabel_, QStringLiteral("News for ") + dayText);
     setLabelText(notesLabel_, QStringLiteral("Notes for ") + dayText);
+    if (newsGrid_->accessibleName() != newsLabel_->text())
+        newsGrid_->setAccessibleName(newsLabel_->text());
+    if (noteEdit_->accessibleName() != notesLabel_->text())
+        noteEdit_->setAccessibleName(notesLabel_->text());
 
     const std::int32_t previous = nextRow_;
     nextRow_ = nextEventRule(state_, calDate, now);
@@ -321,7 +342,9 @@ void DayView::drawNewsCell(QPainter& canvas, int col, int row, const QRect& rect
             (col == 1 || col == 2)
                 ? (rect.left() + rect.left() + rect.width() - fm.horizontalAdvance(text)) / 2
                 : rect.left() + 2;
-        canvas.setPen(newsGrid_->palette().color(QPalette::WindowText));
+        // The cells' colours are fixed, so is the text's: a dark palette's light text would
+        // vanish on them.
+        canvas.setPen(qcolor(kFixedText));
         canvas.drawText(x, rect.top() + 2 + fm.ascent(), text);
     }
     if (row != 0 && col != 0)
@@ -334,6 +357,27 @@ FetchRecord DayView::fetchRecord() const {
     FeedState feed;
     workerState(feed);
     return feed.lastError.empty() ? FetchRecord::unremarkable : FetchRecord::lastTryFailed;
+}
+
+QString DayView::rowReading(int row) const {
+    if (row < 0 || row >= newsGrid_->rowCount())
+        return {};
+    // The status row reads as its text alone.
+    const auto k = static_cast<std::size_t>(row);
+    if (rowColors_.empty() || k >= rowEvents_.size() || rowEvents_[k] >= state_.newsList.size())
+        return newsGrid_->cell(3, row);
+    // Every column in words: the colour of column 0 is told by its impact's name.
+    const NewsEvent& n = state_.newsList[rowEvents_[k]];
+    QStringList parts{newsGrid_->cell(1, row), newsGrid_->cell(2, row), qs(impactPhrase(n.impact)),
+                      newsGrid_->cell(3, row)};
+    if (!n.details.forecast.empty())
+        parts << QStringLiteral("forecast ") + qs(n.details.forecast);
+    if (!n.details.previous.empty())
+        parts << QStringLiteral("previous ") + qs(n.details.previous);
+    if (row == nextRow_)
+        parts << QStringLiteral("next event");
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
 }
 
 QString DayView::rowToolTip(int row) const {
@@ -386,11 +430,11 @@ bool DayView::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     case QEvent::Enter:
-        // Hovering gives the keyboard focus, so the wheel acts on the control under the pointer.
-        if (watched == newsGrid_ || watched == noteEdit_) {
-            window_.activateWindow();
+        // Inside the active window the pointer resting on the grid or the note gives it the
+        // keyboard. Never from another program's window: what the user types there must not
+        // land in a note (the wheel scrolls what is under the pointer anyway).
+        if ((watched == newsGrid_ || watched == noteEdit_) && window_.isActiveWindow())
             static_cast<QWidget*>(watched)->setFocus(Qt::MouseFocusReason);
-        }
         break;
     default:
         break;

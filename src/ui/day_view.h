@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,8 @@ public:
     // Keeps the designed distances to the right and bottom edges when the window is `dx` wider
     // and `dy` higher than designed.
     void layout(int dx, int dy);
+    // Puts `controls` into the Tab order after the note and before the calendar.
+    void insertInTabOrder(std::initializer_list<QWidget*> controls);
     // Tells the frame which labels drag the window and which controls have no resize zones.
     void attachFrame(WindowFrame& frame);
 
@@ -79,6 +82,9 @@ public:
     // The tooltip of a grid row: the event's title, impact and time to go; on the status row
     // the feed's state. Empty where the grid has no row.
     QString rowToolTip(int row) const;
+    // What a screen reader reads for a grid row: "10:15, EUR, Medium impact, CPI m/m, forecast
+    // 0.2%, previous 0.4%, next event"; the status row reads as its text.
+    QString rowReading(int row) const;
 
 signals:
     // The note's text changed (typed, or another day's note shown).

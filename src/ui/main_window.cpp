@@ -3,6 +3,7 @@
 #include "feed/refresh_schedule.h"
 #include "model/local_time.h"
 #include "persistence/settings_file.h"
+#include "ui/accessibility.h"
 #include "ui/day_view.h"
 #include "ui/desktop_notifier.h"
 #include "ui/prompter.h"
@@ -58,6 +59,7 @@ MainWindow::MainWindow(AppState& state, const Clock& clock, const LocaleFormats&
                        QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), clock_(clock),
       formats_(formats), prompter_(prompter), fetch_(std::move(fetch)) {
+    installAccessibleInterfaces();
     setFont(tahoma(13, false));
     resize(kDesignWidth, kDesignHeight);
     setMinimumSize(kDesignWidth, kDesignHeight);

@@ -3,8 +3,11 @@
 #include "ui/crisp.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -164,6 +167,50 @@ void NewsGrid::paintEvent(QPaintEvent* event) {
             p.restore();
         }
     }
+    if (focusMarkShown()) {
+        // Inside the border, over the cells: the viewport is all the grid has to draw on.
+        const int w = kFocusMarkWidth;
+        const QRect inner = viewport()->rect();
+        const QColor mark = qcolor(kFocusMark);
+        p.fillRect(inner.left(), inner.top(), inner.width(), w, mark);
+        p.fillRect(inner.left(), inner.bottom() - w + 1, inner.width(), w, mark);
+        p.fillRect(inner.left(), inner.top(), w, inner.height(), mark);
+        p.fillRect(inner.right() - w + 1, inner.top(), w, inner.height(), mark);
+    }
+}
+
+void NewsGrid::focusInEvent(QFocusEvent* event) {
+    // The pointer resting on the grid gives it the focus too; only a keyboard user needs to see
+    // where the focus went. A window coming back keeps what the focus looked like.
+    if (event->reason() == Qt::MouseFocusReason)
+        keyboardFocus_ = false;
+    else if (event->reason() != Qt::ActiveWindowFocusReason &&
+             event->reason() != Qt::PopupFocusReason)
+        keyboardFocus_ = true;
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void NewsGrid::focusOutEvent(QFocusEvent* event) {
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+void NewsGrid::keyPressEvent(QKeyEvent* event) {
+    if (!keyboardFocus_) {
+        keyboardFocus_ = true;
+        viewport()->update();
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void NewsGrid::announceRows() {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+    QAccessibleEvent shown(this, QAccessible::VisibleDataChanged);
+    QAccessible::updateAccessibility(&shown);
 }
 
 void NewsGrid::resizeEvent(QResizeEvent* event) {

@@ -29,6 +29,14 @@ public:
     // The tooltip of a row, asked when the pointer rests on it; an empty text shows none.
     using RowToolTip = std::function<QString(int)>;
     void setRowToolTip(RowToolTip tip) { rowToolTip_ = std::move(tip); }
+    // What a screen reader reads for a row: every column in words, impact included.
+    using RowReading = std::function<QString(int)>;
+    void setRowReading(RowReading reading) { rowReading_ = std::move(reading); }
+    QString rowReading(int row) const { return rowReading_ ? rowReading_(row) : QString(); }
+    // Tells assistive technology, when one listens, that the rows were filled anew.
+    void announceRows();
+    // Whether the focus mark shows: the grid has the focus and it came by the keyboard.
+    bool focusMarkShown() const { return hasFocus() && keyboardFocus_; }
     // The row under a viewport y coordinate; -1 below the last row.
     int rowAt(int y) const;
 
@@ -65,6 +73,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updateScrollBar();
@@ -78,6 +89,9 @@ private:
     bool syncingScrollBar_ = false;
     DrawCell drawCell_;
     RowToolTip rowToolTip_;
+    RowReading rowReading_;
+    // The focus came from the keyboard (Tab, a shortcut), not from the pointer resting here.
+    bool keyboardFocus_ = false;
 };
 
 } // namespace pellory::ui

@@ -188,9 +188,11 @@ void OptionsDialog::build() {
     const auto impactBox = [this](const QString& text, int top, QColor colour) {
         auto* box = new QCheckBox(text, newsGroup_);
         box->setGeometry(21, top, 76, 16);
-        // The style paints check boxes without their palette's background; a style sheet fills it.
-        box->setStyleSheet(
-            QStringLiteral("QCheckBox { background-color: %1; }").arg(colour.name()));
+        // The style paints check boxes without their palette's background; a style sheet fills
+        // it. The background is fixed, so the text is too: a dark palette's light text would
+        // vanish on yellow and grey.
+        box->setStyleSheet(QStringLiteral("QCheckBox { background-color: %1; color: %2; }")
+                               .arg(colour.name(), qcolor(kFixedText).name()));
         connect(box, &QCheckBox::toggled, this, [this] { keepOneImpactLevelChecked(); });
         return box;
     };
@@ -270,6 +272,12 @@ void OptionsDialog::build() {
     };
     for (const auto& [control, name] : named)
         control->setObjectName(QString::fromLatin1(name));
+
+    // A screen reader names the list and the drop-down by the labels beside them.
+    currenciesLabel_->setBuddy(currencyList_);
+    currencyList_->setAccessibleName(currenciesLabel_->text());
+    intervalLabel_->setBuddy(intervalBox_);
+    intervalBox_->setAccessibleName(intervalLabel_->text());
 
     setTabOrder(highBox_, mediumBox_);
     setTabOrder(mediumBox_, lowBox_);

@@ -24,6 +24,14 @@ inline constexpr std::uint32_t kMidGrey = 0xA0A0A0; // 160,160,160
 // The next event's row and the grid's row lines: the grey of plain events.
 inline constexpr std::uint32_t kLightGrey = kPlainRgb;
 
+// Text drawn on a background the layout fixes (the grid's cells, the options' impact boxes): the
+// layout's own black, whatever the desktop's palette says text looks like.
+inline constexpr std::uint32_t kFixedText = 0x000000;
+// The grid's focus mark, on its white and grey cells and beside its impact colours.
+inline constexpr std::uint32_t kFocusMark = 0x000000;
+// How wide focus marks are, in pixels.
+inline constexpr int kFocusMarkWidth = 2;
+
 inline QColor qcolor(std::uint32_t rgb) {
     return QColor::fromRgb(static_cast<QRgb>(rgb));
 }

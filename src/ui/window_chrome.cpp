@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPen>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QSystemTrayIcon>
@@ -51,7 +52,7 @@ public:
         auto* key = static_cast<QKeyEvent*>(event);
         if (event->type() == QEvent::ShortcutOverride) {
             // Claim our keys, so that no shortcut elsewhere takes them before the key press.
-            if (isOurs(key->key(), key->modifiers())) {
+            if (WindowChrome::commandFor(key->key(), key->modifiers())) {
                 key->accept();
                 return true;
             }
@@ -61,14 +62,6 @@ public:
     }
 
 private:
-    static bool isOurs(int key, Qt::KeyboardModifiers modifiers) {
-        const bool dayKey =
-            (modifiers & Qt::ControlModifier) && (key == Qt::Key_Left || key == Qt::Key_Right);
-        const bool menuKey = (modifiers & Qt::AltModifier) &&
-                             (key == Qt::Key_A || key == Qt::Key_P || key == Qt::Key_X);
-        return dayKey || menuKey;
-    }
-
     QWidget& window_;
     WindowChrome& chrome_;
 };
@@ -80,6 +73,16 @@ public:
     using QToolButton::QToolButton;
 
 protected:
+    // Space clicks a button already; Enter does too, as on the desktop's push buttons.
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            !(event->modifiers() & ~Qt::KeypadModifier)) {
+            click();
+            return;
+        }
+        QToolButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QStylePainter p(this);
         QStyleOptionToolButton option;
@@ -95,6 +98,13 @@ protected:
         paintPixelArt(
             p, QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, option.iconSize, rect()),
             art);
+        if (hasFocus()) {
+            // A frame in the text colour on the window's background, which the flat button
+            // shows through.
+            p.setPen(QPen(palette().color(QPalette::WindowText), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
     }
 };
 
@@ -113,11 +123,14 @@ protected:
 };
 
 QToolButton* speedButton(QToolButton* button, const char* name, const QString& tip,
-                         const QIcon& glyph, QSize size) {
+                         const QString& spoken, const QIcon& glyph, QSize size) {
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab after the note; a click leaves the focus where the user was typing.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setToolTip(tip);
+    // What the button does, for a screen reader; the tooltip keeps its designed text.
+    button->setAccessibleName(spoken);
     // Tooltips stay a minute, program-wide; Qt's default hides them after about ten seconds.
     button->setToolTipDuration(60000);
     button->setIcon(glyph);
@@ -126,11 +139,41 @@ QToolButton* speedButton(QToolButton* button, const char* name, const QString& t
     return button;
 }
 
-QAction* menuItem(QMenu* menu, const char* name, const QString& text) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
+// The popup menu, top to bottom: one line per item. The entry without a command is the place of
+// the alerts submenu.
+struct MenuEntry {
+    const char* name;
+    const char* text;
+    void (WindowChrome::*run)();
+};
+constexpr MenuEntry kMenuEntries[] = {
+    {"optionsAction", "O&ptions", &WindowChrome::showOptions},
+    {"alertsMenu", nullptr, nullptr},
+    {"aboutAction", "&About", &WindowChrome::showAbout},
+    {"exitAction", "E&xit", &WindowChrome::exitProgram},
+};
+
+constexpr Qt::KeyboardModifiers kNoModifier = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
+constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
+
+// Every key of the window, in the order they are tried. The designed keys (the day, the menu's
+// items) ask only for their modifier and take any other with it; the added ones ask for their
+// modifiers exactly, so that Ctrl+Alt+T and the like stay the desktop's.
+constexpr WindowChrome::KeyCommand kKeyCommands[] = {
+    {Qt::Key_Left, kCtrl, false, WindowChrome::Command::PreviousDay, "previous day"},
+    {Qt::Key_Right, kCtrl, false, WindowChrome::Command::NextDay, "next day"},
+    {Qt::Key_A, kAlt, false, WindowChrome::Command::About, "About"},
+    {Qt::Key_P, kAlt, false, WindowChrome::Command::Options, "Options"},
+    {Qt::Key_X, kAlt, false, WindowChrome::Command::Exit, "Exit"},
+    {Qt::Key_T, kCtrl, true, WindowChrome::Command::Today, "today"},
+    {Qt::Key_M, kCtrl, true, WindowChrome::Command::Minimise, "minimise"},
+    {Qt::Key_T, kCtrl | kShift, true, WindowChrome::Command::KeepOnTop, "keep on top"},
+    {Qt::Key_Menu, kNoModifier, true, WindowChrome::Command::Menu, "menu"},
+    {Qt::Key_F10, kShift, true, WindowChrome::Command::Menu, "menu"},
+    {Qt::Key_F10, kNoModifier, true, WindowChrome::Command::Menu, "menu"},
+};
 
 // Changes only the stay-on-top hint. QWidget::setWindowFlag would hide the window and show it
 // anew; telling the widget and its native window separately keeps its place, size and activation.
@@ -152,27 +195,37 @@ WindowChrome::WindowChrome(QWidget& window, AppState& state, Prompter& prompter,
     trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     staysOnTopAvailable = [] { return !onNativeWayland(); };
 
-    minimizeButton_ = speedButton(new GlyphButton(&window_), "minimizeButton",
-                                  QStringLiteral("Minimize"), minimizeIcon(), QSize(9, 16));
-    onTopButton_ = speedButton(new PinButton(&window_), "onTopButton",
-                               QStringLiteral("Always on top"), onTopIcon(), QSize(9, 9));
+    minimizeButton_ =
+        speedButton(new GlyphButton(&window_), "minimizeButton", QStringLiteral("Minimize"),
+                    QStringLiteral("Minimise"), minimizeIcon(), QSize(9, 16));
+    onTopButton_ =
+        speedButton(new PinButton(&window_), "onTopButton", QStringLiteral("Always on top"),
+                    QStringLiteral("Keep on top"), onTopIcon(), QSize(9, 9));
     onTopButton_->setCheckable(true);
     menuButton_ = speedButton(new GlyphButton(&window_), "menuButton", QStringLiteral("Menu"),
-                              menuIcon(), QSize(11, 6));
+                              QStringLiteral("Menu"), menuIcon(), QSize(11, 6));
     connect(minimizeButton_, &QToolButton::clicked, this, [this] { minimizeWindow(); });
     connect(onTopButton_, &QToolButton::clicked, this, [this] { toggleStayOnTop(); });
     connect(menuButton_, &QToolButton::clicked, this, [this] { openPopupMenu(); });
 
     popupMenu_ = new QMenu(&window_);
     popupMenu_->setObjectName(QStringLiteral("popupMenu"));
-    optionsAction_ = menuItem(popupMenu_, "optionsAction", QStringLiteral("O&ptions"));
-    alertsMenu_ = new AlertsMenu(*popupMenu_, state_);
-    connect(alertsMenu_, &AlertsMenu::turnedOn, this, &WindowChrome::alertsTurnedOn);
-    aboutAction_ = menuItem(popupMenu_, "aboutAction", QStringLiteral("&About"));
-    exitAction_ = menuItem(popupMenu_, "exitAction", QStringLiteral("E&xit"));
-    connect(optionsAction_, &QAction::triggered, this, [this] { showOptions(); });
-    connect(aboutAction_, &QAction::triggered, this, [this] { showAbout(); });
-    connect(exitAction_, &QAction::triggered, this, [this] { exitProgram(); });
+    popupMenu_->setAccessibleName(QStringLiteral("Menu"));
+    for (const MenuEntry& entry : kMenuEntries) {
+        if (!entry.run) {
+            auto* alerts = new AlertsMenu(*popupMenu_, state_);
+            connect(alerts, &AlertsMenu::turnedOn, this, &WindowChrome::alertsTurnedOn);
+            continue;
+        }
+        QAction* action = popupMenu_->addAction(QString::fromUtf8(entry.text));
+        action->setObjectName(QString::fromLatin1(entry.name));
+        connect(action, &QAction::triggered, this, [this, run = entry.run] { (this->*run)(); });
+    }
+
+    // After the note, before the calendar: the buttons in the order they stand.
+    QWidget::setTabOrder(minimizeButton_, onTopButton_);
+    QWidget::setTabOrder(onTopButton_, menuButton_);
+    dayView_.insertInTabOrder({minimizeButton_, onTopButton_, menuButton_});
 
     frame_ = std::make_unique<WindowFrame>(&window_, true);
     for (QWidget* button : {minimizeButton_, onTopButton_, menuButton_})
@@ -298,6 +351,65 @@ void WindowChrome::openPopupMenu() {
     popupMenu_->popup(menuPosition());
 }
 
+void WindowChrome::openPopupMenuFromKeyboard() {
+    // Where the menu button opens it, with its first item chosen, so that the arrows, Enter and
+    // the access keys work at once.
+    popupMenu_->popup(menuPosition());
+    if (!popupMenu_->actions().isEmpty())
+        popupMenu_->setActiveAction(popupMenu_->actions().first());
+}
+
+std::span<const WindowChrome::KeyCommand> WindowChrome::keyCommands() {
+    return kKeyCommands;
+}
+
+const WindowChrome::KeyCommand* WindowChrome::commandFor(int key, Qt::KeyboardModifiers modifiers) {
+    // The keypad's flag says where a key is, not what it means.
+    modifiers &= ~Qt::KeypadModifier;
+    for (const KeyCommand& command : kKeyCommands) {
+        if (command.key != key)
+            continue;
+        if (command.exact ? modifiers == command.modifiers
+                          : (modifiers & command.modifiers) == command.modifiers)
+            return &command;
+    }
+    return nullptr;
+}
+
+void WindowChrome::run(Command command) {
+    switch (command) {
+    case Command::PreviousDay:
+        dayView_.stepDay(-1);
+        break;
+    case Command::NextDay:
+        dayView_.stepDay(1);
+        break;
+    case Command::About:
+        showAbout();
+        break;
+    case Command::Options:
+        showOptions();
+        break;
+    case Command::Exit:
+        exitProgram();
+        break;
+    case Command::Today:
+        dayView_.todayLabelClicked();
+        break;
+    case Command::Minimise:
+        minimizeWindow();
+        break;
+    case Command::KeepOnTop:
+        // As a click: the button toggles first and shows the state; a disabled one does nothing.
+        if (onTopButton_->isEnabled())
+            onTopButton_->click();
+        break;
+    case Command::Menu:
+        openPopupMenuFromKeyboard();
+        break;
+    }
+}
+
 OptionsDialog& WindowChrome::optionsDialog() {
     if (!optionsDialog_) {
         optionsDialog_ = new OptionsDialog(
@@ -331,30 +443,11 @@ void WindowChrome::exitProgram() {
 }
 
 bool WindowChrome::handleShortcut(int key, Qt::KeyboardModifiers modifiers) {
-    bool handled = false;
-    if ((modifiers & Qt::ControlModifier) && (key == Qt::Key_Left || key == Qt::Key_Right)) {
-        dayView_.stepDay(key == Qt::Key_Left ? -1 : 1);
-        handled = true;
-    }
-    if (modifiers & Qt::AltModifier) {
-        switch (key) {
-        case Qt::Key_A:
-            showAbout();
-            handled = true;
-            break;
-        case Qt::Key_P:
-            showOptions();
-            handled = true;
-            break;
-        case Qt::Key_X:
-            exitProgram();
-            handled = true;
-            break;
-        default:
-            break;
-        }
-    }
-    return handled;
+    const KeyCommand* command = commandFor(key, modifiers);
+    if (!command)
+        return false;
+    run(command->command);
+    return true;
 }
 
 } // namespace pellory::ui

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 class QAction;
 class QMenu;
@@ -42,7 +43,36 @@ public:
     void showOptions();
     void showAbout();
     void exitProgram();
-    // Ctrl+Left/Right, Alt+A/P/X; returns true when the key was handled.
+    // The menu opened by a key: at the menu button, its first item chosen.
+    void openPopupMenuFromKeyboard();
+
+    // What the window's keys do.
+    enum class Command {
+        PreviousDay,
+        NextDay,
+        About,
+        Options,
+        Exit,
+        Today,
+        Minimise,
+        KeepOnTop,
+        Menu
+    };
+    // One key of the window: the key, its modifiers (exactly those, or at least those), what it
+    // does and, for people, in a few words.
+    struct KeyCommand {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool exact;
+        Command command;
+        const char* what;
+    };
+    // Every key of the window, in the order they are tried.
+    static std::span<const KeyCommand> keyCommands();
+    // The command a key press runs; nullptr for keys that go on to the focused control.
+    static const KeyCommand* commandFor(int key, Qt::KeyboardModifiers modifiers);
+    void run(Command command);
+    // Runs the key's command; returns true when the key was one of the window's.
     bool handleShortcut(int key, Qt::KeyboardModifiers modifiers);
     // Where the popup menu opens for the menu button (global coordinates).
     QPoint menuPosition() const;
@@ -91,10 +121,6 @@ private:
     QToolButton* onTopButton_ = nullptr;
     QToolButton* menuButton_ = nullptr;
     QMenu* popupMenu_ = nullptr;
-    QAction* optionsAction_ = nullptr;
-    AlertsMenu* alertsMenu_ = nullptr;
-    QAction* aboutAction_ = nullptr;
-    QAction* exitAction_ = nullptr;
     QSystemTrayIcon* trayIcon_ = nullptr;
     OptionsDialog* optionsDialog_ = nullptr;
     std::unique_ptr<WindowFrame> frame_;

@@ -30,7 +30,11 @@ const QLocale kSundayFirst(QLocale::English, QLocale::UnitedStates);
 
 // A calendar the size the window gives it, on `date`.
 struct Fixture {
-    explicit Fixture(QDate date, const QLocale& locale = kMondayFirst) : calendar(kFace, date) {
+    explicit Fixture(QDate date, const QLocale& locale = kMondayFirst) : calendar(date) {
+        // The window's background, on which the month is drawn.
+        QPalette palette = calendar.palette();
+        palette.setColor(QPalette::Window, kFace);
+        calendar.setPalette(palette);
         calendar.setLocale(locale);
         // The font the calendar has from the window.
         calendar.setFont(ui::tahoma(13));
@@ -103,9 +107,9 @@ TEST(DayCalendarLook, TitleGreyWithSilverTextOtherMonthsGreyAndTheDateHighlighte
         EXPECT_EQ(darkest, ui::qcolor(ui::kMidGrey));
         EXPECT_EQ(brightest, kFace);
     }
-    // The 12th in the month's own text colour, the 13th on the highlight.
+    // The 12th in the window's text colour, the 13th on the highlight.
     EXPECT_EQ(extremes(image, f.calendar.dayRect(QDate(2026, 12, 12))).first.rgb(),
-              f.calendar.palette().color(QPalette::Text).rgb());
+              f.calendar.palette().color(QPalette::WindowText).rgb());
     const QRect selected = f.calendar.dayRect(QDate(2026, 12, 13));
     const QRgb highlight = f.calendar.palette().color(QPalette::Highlight).rgb();
     EXPECT_EQ(image.pixel(selected.topLeft()), highlight);
@@ -136,9 +140,12 @@ TEST(DayCalendarKeys, MoveTheDateAndThePageFollowsWithoutAClick) {
         EXPECT_EQ(f.calendar.selectedDate(), c.to);
         EXPECT_EQ(f.calendar.monthShown(), c.to.month());
         EXPECT_EQ(f.calendar.yearShown(), c.to.year());
-        // A screen reader hears the date held.
+        // A screen reader hears the month shown and the date held.
         EXPECT_EQ(f.calendar.accessibleDescription(),
-                  kMondayFirst.toString(c.to, QLocale::LongFormat));
+                  kMondayFirst.standaloneMonthName(c.to.month()) + QLatin1Char(' ') +
+                      QString::number(c.to.year()) + QStringLiteral(", ") +
+                      kMondayFirst.toString(c.to, QLocale::LongFormat) +
+                      QStringLiteral(" selected"));
         processEvents();
         EXPECT_EQ(f.clicks, 0);
     }

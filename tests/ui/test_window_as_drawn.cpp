@@ -203,7 +203,7 @@ TEST(CalendarClicks, ADayCellAndTheMonthArrowRunTheDayChange) {
 
 // ---- Keyboard ----
 
-TEST(KeyboardOrder, TabGoesFromGridToNoteToCalendarAndRound) {
+TEST(KeyboardOrder, TabGoesFromGridToNoteToTheButtonsToCalendarAndRound) {
     WindowHarness h(kToday);
     auto& w = h.start();
     w.activateWindow();
@@ -228,10 +228,16 @@ TEST(KeyboardOrder, TabGoesFromGridToNoteToCalendarAndRound) {
 
     EXPECT_EQ(tab(), controls(w).noteEdit);
     typeText(controls(w).noteEdit, QStringLiteral("ab"));
+    EXPECT_EQ(tab(), controls(w).minimizeButton);
+    EXPECT_EQ(tab(), controls(w).onTopButton);
+    EXPECT_EQ(tab(), controls(w).menuButton);
     EXPECT_TRUE(inCalendar(tab()));
     EXPECT_EQ(tab(), controls(w).newsGrid);
     // And backwards.
     EXPECT_TRUE(inCalendar(tab(Qt::Key_Backtab)));
+    EXPECT_EQ(tab(Qt::Key_Backtab), controls(w).menuButton);
+    EXPECT_EQ(tab(Qt::Key_Backtab), controls(w).onTopButton);
+    EXPECT_EQ(tab(Qt::Key_Backtab), controls(w).minimizeButton);
     EXPECT_EQ(tab(Qt::Key_Backtab), controls(w).noteEdit);
     EXPECT_EQ(controls(w).noteEdit->toPlainText(), "ab");
     EXPECT_FALSE(controls(w).noteEdit->toPlainText().contains(QLatin1Char('\t')));

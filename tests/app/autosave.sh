@@ -19,9 +19,7 @@ start_xvfb
 
 # Starts the window (its pid in `app`) and types `$1` into the note.
 start_and_type() {
-    (cd "$work" && exec "$pellory") >"$work/pellory.log" 2>&1 &
-    app=$!
-    pids+=($app)
+    start_window "$work" "$work/pellory.log"
     wait_for 20 xdotool search --onlyvisible --name "$title" || fail "no window"
     local wid
     wid=$(xdotool search --onlyvisible --name "$title" | head -n1)

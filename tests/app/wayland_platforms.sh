@@ -34,10 +34,7 @@ printf '[Config]\r\nFeedURL=http://127.0.0.1:1/ffcal_week_this.xml\r\n' >"$work/
 
 # Starts pellory in the start directory with the environment given; `app` is its pid.
 start() {
-    (cd "$work/dir" && exec env "$@" "$pellory") >"$work/pellory.log" 2>&1 &
-    app=$!
-    pids+=($app)
-    wait_for 20 catches_term "$app" || fail "pellory did not start ($*)"
+    start_window "$work/dir" "$work/pellory.log" "$@"
 }
 # Ends pellory with SIGTERM; it must exit 0.
 stop() {

@@ -29,9 +29,7 @@ printf '[Config]\r\nFeedURL=%s\r\n' "$(head -n1 "$work/feed.url")" >"$work/Pello
 
 start_xvfb
 
-(cd "$work" && exec "$pellory") >"$work/pellory.log" 2>&1 &
-app=$!
-pids+=($app)
+start_window "$work" "$work/pellory.log"
 wait_for 20 xdotool search --onlyvisible --name "$title" || fail "no window"
 wid=$(xdotool search --onlyvisible --name "$title" | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$wid")"

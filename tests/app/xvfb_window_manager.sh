@@ -77,9 +77,7 @@ pids+=($tray)
 wait_for 10 grep -q '^ready' "$work/tray.log" || fail "the notification area did not start"
 
 # Toolkit options on the command line are not read: the window appears on this X display.
-(cd "$work" && exec "$pellory" -platform offscreen -reverse) >"$work/pellory.log" 2>&1 &
-app=$!
-pids+=($app)
+start_window --arg -platform --arg offscreen --arg -reverse "$work" "$work/pellory.log"
 wait_for 20 visible || fail "no window (was -platform offscreen read?)"
 wid=$(visible | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$wid")"

@@ -39,7 +39,8 @@ for kind in crash memory hang garbage; do
     hang) body='exec sleep 299.5' ;;
     garbage) body='head -c 100000 /dev/urandom' ;;
     esac
-    printf '#!/bin/sh\ntouch "%s/ran-%s"\n%s\n' "$work" "$kind" "$body" >"$work/bin/pellory-cli"
+    printf '#!/bin/sh\necho $$ >"%s/child-%s"\ntouch "%s/ran-%s"\n%s\n' \
+        "$work" "$kind" "$work" "$kind" "$body" >"$work/bin/pellory-cli"
     chmod +x "$work/bin/pellory-cli"
     dir="$work/$kind"
     mkdir "$dir"
@@ -63,6 +64,8 @@ for kind in crash memory hang garbage; do
     [ "$ms" -lt 5000 ] || fail "$kind: SIGTERM took $ms ms"
     grep -q "^$note" "$dir/Pellory.ini" || fail "$kind: the note is gone"
     ! grep -q '^News=' "$dir/Pellory.ini" || fail "$kind: events were merged from a failed fetch"
-    ! pgrep -f 'sleep 299.5' >/dev/null || fail "$kind: the child outlived the window"
+    # This run's own child, by its PID: another run's on this machine is none of its business.
+    child=$(cat "$work/child-$kind")
+    ! [[ /proc/$child/exe -ef $(command -v sleep) ]] || fail "$kind: the child outlived the window"
     echo "$kind: the window ran on, and SIGTERM saved and ended it in $ms ms"
 done

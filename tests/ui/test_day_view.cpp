@@ -95,21 +95,35 @@ TEST(DayViewLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors) {
     // with each control's anchors. Written here, not read from the window's code: a wrong
     // number there must fail this table. Self-sizing labels: only their fixed edge is given.
     const Geometry table[] = {
-        {"newsLabel", [](auto& m) { return controls(m).newsLabel; }, {208, 8, 0, 0},
+        {"newsLabel",
+         [](auto& m) { return controls(m).newsLabel; },
+         {208, 8, 0, 0},
          Anchors::topRight},
-        {"notesLabel", [](auto& m) { return controls(m).notesLabel; }, {9, 194, 0, 0},
+        {"notesLabel",
+         [](auto& m) { return controls(m).notesLabel; },
+         {9, 194, 0, 0},
          Anchors::leftTop},
-        {"calendarPanel", [](auto& m) { return controls(m).calendarPanel; }, {8, 26, 193, 165},
+        {"calendarPanel",
+         [](auto& m) { return controls(m).calendarPanel; },
+         {8, 26, 193, 165},
          Anchors::leftTopRight},
         // The calendar fills its panel's width at its top, at its own height.
-        {"calendar", [](auto& m) { return controls(m).calendar; }, {0, 0, 193, calHeight},
+        {"calendar",
+         [](auto& m) { return controls(m).calendar; },
+         {0, 0, 193, calHeight},
          Anchors::leftTopRight},
-        {"newsGrid", [](auto& m) { return controls(m).newsGrid; }, {207, 30, 400, 156},
+        {"newsGrid",
+         [](auto& m) { return controls(m).newsGrid; },
+         {207, 30, 400, 156},
          Anchors::topRight},
-        {"notePanel", [](auto& m) { return controls(m).notePanel; }, {8, 215, 599, 183},
+        {"notePanel",
+         [](auto& m) { return controls(m).notePanel; },
+         {8, 215, 599, 183},
          Anchors::allSides},
         // The note fills its panel inside the panel's 1-pixel border.
-        {"noteEdit", [](auto& m) { return controls(m).noteEdit; }, {1, 1, 597, 181},
+        {"noteEdit",
+         [](auto& m) { return controls(m).noteEdit; },
+         {1, 1, 597, 181},
          Anchors::allSides},
     };
     auto check = [&](bool wide) {

@@ -57,8 +57,7 @@ std::vector<FeedEvent> feedDay(const std::string& date, int count) {
     static const char* const impacts[] = {"High", "Medium", "Low", "Holiday"};
     std::vector<FeedEvent> events;
     for (int i = 0; i < count; ++i)
-        events.push_back({date,
-                          std::to_string(1 + i % 11) + ":" + (i < 11 ? "00" : "30") + "pm",
+        events.push_back({date, std::to_string(1 + i % 11) + ":" + (i < 11 ? "00" : "30") + "pm",
                           "Event " + std::to_string(i), "USD", impacts[i % 4]});
     return events;
 }

@@ -169,7 +169,7 @@ need_tools() {
 start_xvfb() {
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     pids+=($!)
-    wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+    wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$work/display")"
 }
 

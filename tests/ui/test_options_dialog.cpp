@@ -324,35 +324,36 @@ TEST_F(OptionsDialogTest, ControlsSitWhereTheLayoutPutsThem) {
     open();
     EXPECT_EQ(dialog.size(), QSize(288, 300));
     const auto c = controls(dialog);
-    // Labels and the tray box grow to their text in a wider stand-in face: for them the width
-    // given is the least.
+    // In a wider stand-in face the tray box grows to its text (the width given is the least);
+    // the currencies label takes its text's size at its place.
+    enum class Size { exact, atLeast, text };
     const struct {
         QWidget* control;
         QRect designed; // inside the group box for the four impact boxes
-        bool grows;
+        Size size;
     } table[] = {
-        {c.headerLabel, {75, 8, 163, 16}, false},
-        {c.newsGroup, {21, 40, 119, 121}, false},
-        {c.highBox, {21, 24, 76, 16}, false},
-        {c.mediumBox, {21, 46, 76, 16}, false},
-        {c.lowBox, {21, 70, 76, 16}, false},
-        {c.holidaysBox, {21, 92, 76, 16}, false},
-        {c.currenciesLabel, {167, 40, 61, 16}, true},
-        {c.currencyList, {167, 62, 94, 99}, false},
-        {c.intervalBox, kIntervalPlace, false},
-        {c.trayBox, {42, 211, 166, 17}, true},
-        {c.okButton, kOkPlace, false},
-        {c.cancelButton, kCancelPlace, false},
+        {c.headerLabel, {75, 8, 163, 16}, Size::exact},
+        {c.newsGroup, {21, 40, 119, 121}, Size::exact},
+        {c.highBox, {21, 24, 76, 16}, Size::exact},
+        {c.mediumBox, {21, 46, 76, 16}, Size::exact},
+        {c.lowBox, {21, 70, 76, 16}, Size::exact},
+        {c.holidaysBox, {21, 92, 76, 16}, Size::exact},
+        {c.currenciesLabel, {167, 40, 61, 16}, Size::text},
+        {c.currencyList, {167, 62, 94, 99}, Size::exact},
+        {c.intervalBox, kIntervalPlace, Size::exact},
+        {c.trayBox, {42, 211, 166, 17}, Size::atLeast},
+        {c.okButton, kOkPlace, Size::exact},
+        {c.cancelButton, kCancelPlace, Size::exact},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.control->objectName().toStdString());
         const QRect got = row.control->geometry();
         EXPECT_EQ(got.topLeft(), row.designed.topLeft());
-        EXPECT_EQ(got.height(), row.designed.height());
-        if (row.grows) {
+        if (row.size == Size::exact) {
+            EXPECT_EQ(got.size(), row.designed.size());
+        } else if (row.size == Size::atLeast) {
+            EXPECT_EQ(got.height(), row.designed.height());
             EXPECT_GE(got.width(), row.designed.width());
-        } else {
-            EXPECT_EQ(got.width(), row.designed.width());
         }
     }
     // The interval label starts where designed and stops short of the drop-down's frame.

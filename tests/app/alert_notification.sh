@@ -45,7 +45,7 @@ run_case() {
         bash -s "$pellory" "$fake" "$dir" "$with_service" "$watch_until" "$support" <<'INNER'
 set -euo pipefail
 pellory=$1 fake=$2 dir=$3 with_service=$4 watch_until=$5
-. "$6"
+PELLORY_PRIVATE_BUS=1 . "$6"
 pids=()
 fail() { echo "$*"; exit 1; }
 fake_pid=""

@@ -5,6 +5,15 @@
 # `cmd &` returns is a copy of this shell, which carries the shell's own handlers (a shell with an
 # EXIT trap catches SIGTERM and runs that trap there, cleaning up under the test's feet).
 
+# The desktop's session bus is no part of a test: a tray icon, a notification or the
+# accessibility bridge would reach the services running or installed there. A test that talks
+# D-Bus starts a bus of its own (../support/session-bus.conf) and says so with
+# PELLORY_PRIVATE_BUS=1 before it sources this file; every other one reaches no bus at all.
+if [ -z "${PELLORY_PRIVATE_BUS:-}" ]; then
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/pellory-test-no-session-bus
+    unset AT_SPI_BUS_ADDRESS
+fi
+
 # True while PID runs the program at PATH (its /proc exe is that file), not a shell before exec.
 # Usage: runs_program PID PATH
 runs_program() {

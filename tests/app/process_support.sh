@@ -53,6 +53,11 @@ window_ready() {
     program_started "$1" "$2" && listens_on_unix_socket "$1"
 }
 
+# True once the window is ready or its process has ended (a start that fails fails at once).
+ready_or_ended() {
+    window_ready "$1" "$2" || [[ ! -e /proc/$1/exe ]]
+}
+
 # What a start check saw of PID, for a failure's message.
 describe_process() {
     local exe mask
@@ -111,7 +116,8 @@ start_window() {
     env -C "$dir" "${settings[@]}" "${command[@]}" "$program" "${args[@]}" >"$log" 2>&1 &
     app=$!
     pids+=("$app")
-    if ! wait_for 60 window_ready "$app" "$program"; then
+    wait_for 60 ready_or_ended "$app" "$program" || true
+    if ! window_ready "$app" "$program"; then
         local why
         why="the window did not become ready in $dir: $(describe_process "$app"); its output: $(cat "$log" 2>/dev/null)"
         if declare -F fail >/dev/null; then

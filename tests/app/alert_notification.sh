@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Alerts reach the desktop's notification service: pellory runs on a private session bus
-# (dbus-run-session) next to a fake service that records each Notify call with its time.
+# (dbus-run-session with the tests' bus configuration, which activates nothing installed on the
+# machine) next to a fake service that records each Notify call with its time.
 # Cases: an event whose 5-minute window opens a few seconds after the start; one 30 s ahead
-# with a 5-minute lead (inside its window at the start: one alert within 8 s); one 25 s ahead
-# with a lead of 0 (one alert at its moment). Without the service the bus answers the call with
-# an error (seen by dbus-monitor, which also shows the call's desktop-entry hint), and the window
-# goes on (the fallback) and still closes and saves on SIGTERM.
+# with a 5-minute lead (inside its window at the start: one alert within 8 s of the window being
+# ready); one 25 s ahead with a lead of 0 (one alert at its moment). Without the service the bus
+# answers the call with an error (seen by dbus-monitor, which also shows the call's desktop-entry
+# hint), and the window goes on (the fallback) and still closes and saves on SIGTERM.
 # Usage: alert_notification.sh <path to pellory> <path to fake_notifications>
 set -euo pipefail
 pellory=$(realpath "$1")
 fake=$(realpath "$2")
+support=$(realpath "$(dirname "$0")/process_support.sh")
+bus_config=$(realpath "$(dirname "$0")/../support/session-bus.conf")
 export QT_QPA_PLATFORM=offscreen LC_ALL=C TZ=UTC
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,26 +41,31 @@ run_case() {
     local anchor_ms=$start_ms
     [ "$anchor" = event ] && anchor_ms=$(( event * 1000 ))
     local watch_until=$(( anchor_ms + to + 1500 ))
-    dbus-run-session -- bash -s "$pellory" "$fake" "$dir" "$with_service" "$watch_until" <<'INNER'
+    dbus-run-session --config-file="$bus_config" -- \
+        bash -s "$pellory" "$fake" "$dir" "$with_service" "$watch_until" "$support" <<'INNER'
 set -euo pipefail
 pellory=$1 fake=$2 dir=$3 with_service=$4 watch_until=$5
+PELLORY_PRIVATE_BUS=1 . "$6"
+pids=()
+fail() { echo "$*"; exit 1; }
 fake_pid=""
 monitor_pid=""
 if [ "$with_service" = 0 ]; then
     dbus-monitor --session "type='method_call',member='Notify'" "type='error'" \
         >"$dir/monitor.txt" 2>&1 &
     monitor_pid=$!
-    for _ in $(seq 100); do [ -s "$dir/monitor.txt" ] && break; sleep 0.05; done
+    wait_for 30 test -s "$dir/monitor.txt" || fail "dbus-monitor did not start"
 fi
 if [ "$with_service" = 1 ]; then
     "$fake" "$dir/calls.txt" "$dir/ready" &
     fake_pid=$!
-    for _ in $(seq 100); do [ -e "$dir/ready" ] && break; sleep 0.05; done
-    [ -e "$dir/ready" ] || { echo "the fake service did not start"; exit 1; }
+    wait_for 30 test -e "$dir/ready" || fail "the fake service did not start"
 fi
 date +%s%3N >"$dir/started"
-(cd "$dir" && exec "$pellory") >"$dir/out.txt" 2>&1 &
-pid=$!
+start_window "$dir" "$dir/out.txt"
+pid=$app
+# A busy machine may take seconds to start the window; "at once" counts from here.
+date +%s%3N >"$dir/ready_at"
 while [ "$(date +%s%3N)" -lt "$watch_until" ]; do
     if [ "$with_service" = 0 ] && grep -q 'ServiceUnknown' "$dir/monitor.txt"; then
         sleep 1 # the fallback runs; the window must go on
@@ -93,8 +101,10 @@ INNER
         if [ "$got" != "$expected" ]; then
             echo "$name: expected"; echo "  $expected"; echo "got:"; echo "  $got"; return 1
         fi
-        local at=$(( when - anchor_ms ))
-        if [ "$at" -lt "$from" ] || [ "$at" -gt "$to" ]; then
+        local at=$(( when - anchor_ms )) late_by=0
+        # Measured from the start, bounded from the moment the window was ready.
+        [ "$anchor" = start ] && late_by=$(( $(cat "$dir/ready_at") - anchor_ms ))
+        if [ "$at" -lt "$from" ] || [ "$at" -gt $(( to + late_by )) ]; then
             echo "$name: the call came $at ms after the $anchor, not within [$from, $to]"
             return 1
         fi

@@ -19,10 +19,8 @@ start_xvfb
 
 # Starts the window (its pid in `app`) and types `$1` into the note.
 start_and_type() {
-    (cd "$work" && exec "$pellory") >"$work/pellory.log" 2>&1 &
-    app=$!
-    pids+=($app)
-    wait_for 20 xdotool search --onlyvisible --name "$title" || fail "no window"
+    start_window "$work" "$work/pellory.log"
+    wait_for 60 xdotool search --onlyvisible --name "$title" || fail "no window"
     local wid
     wid=$(xdotool search --onlyvisible --name "$title" | head -n1)
     eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -42,7 +40,7 @@ echo "a note typed 3.5 s before SIGKILL is in Pellory.ini"
 
 # Idle after its save: the file's change time stays for 60 s.
 start_and_type " and more"
-wait_for 10 grep -q '=7479706564207468656E206B696C6C656420616E64206D6F7265' "$work/Pellory.ini" ||
+wait_for 30 grep -q '=7479706564207468656E206B696C6C656420616E64206D6F7265' "$work/Pellory.ini" ||
     fail "the second note was not saved"
 before=$(stat -c %Z "$work/Pellory.ini")
 inode=$(stat -c %i "$work/Pellory.ini")

@@ -27,21 +27,12 @@ as_user() { # UID COMMAND...
     setpriv --reuid="$uid" --regid="$uid" --clear-groups "$@"
 }
 
-# run DIR LOCALE [UID]: one run of the window, ended by SIGTERM once its handler is in place;
-# fails unless it exits 0.
+# run DIR LOCALE: one run of the window, ended by SIGTERM once it is ready; fails unless it
+# exits 0.
 run() {
-    local dir=$1 loc=$2 uid=${3:-} pid status=0
-    if [ -n "$uid" ]; then
-        (cd "$dir" && LC_ALL=$loc exec setpriv --reuid="$uid" --regid="$uid" --clear-groups "$pellory") \
-            >"$work/run.out" 2>"$work/run.err" &
-    else
-        (cd "$dir" && LC_ALL=$loc exec "$pellory") >"$work/run.out" 2>"$work/run.err" &
-    fi
-    pid=$!
-    pids+=("$pid")
-    wait_for 20 catches_term "$pid" || fail "pellory did not start in $dir under $loc"
-    kill -TERM "$pid"
-    wait "$pid" || status=$?
+    local dir=$1 loc=$2
+    start_window "$dir" "$work/run.err" LC_ALL="$loc"
+    stop_window
     [ "$status" = 0 ] || fail "run in $dir under $loc exited $status"
 }
 
@@ -133,11 +124,9 @@ printf '[Config]\r\nFeedURL=file:///nonexistent/feed.xml\r\n\r\n[Notes]\r\nNotes
 chmod 644 "$dir/Pellory.ini"
 sum=$(md5sum <"$dir/Pellory.ini")
 mkdir -m 700 "$work/state" && chown 65534:65534 "$work/state"
-(cd "$dir" && LC_ALL=en_US.UTF-8 XDG_STATE_HOME="$work/state" exec setpriv --reuid=65534 --regid=65534 --clear-groups "$pellory") \
-    >"$work/nobody.out" 2>"$work/nobody.err" &
-pid=$!
-pids+=("$pid")
-wait_for 20 catches_term "$pid" || fail "pellory did not start as uid 65534"
+start_window "$dir" "$work/nobody.err" LC_ALL=en_US.UTF-8 XDG_STATE_HOME="$work/state" -- \
+    setpriv --reuid=65534 --regid=65534 --clear-groups
+pid=$app
 start=$(date +%s%N)
 kill -TERM "$pid"
 wait_for 2 bash -c "! kill -0 $pid" || fail "SIGTERM did not end the process within 2 s"
@@ -157,10 +146,7 @@ dir="$work/shared"
 mkdir -m 777 "$dir"
 printf '[Config]\r\nFeedURL=file:///nonexistent/feed.xml\r\n' >"$dir/Pellory.ini"
 chmod 666 "$dir/Pellory.ini"
-(cd "$dir" && exec setpriv --reuid=65534 --regid=65534 --clear-groups "$pellory") >"$work/first.out" 2>"$work/first.err" &
-first=$!
-pids+=("$first")
-wait_for 20 catches_term "$first" || fail "the first user's window did not start"
+start_window "$dir" "$work/first.err" -- setpriv --reuid=65534 --regid=65534 --clear-groups
 status=0
 (cd "$dir" && exec timeout 20 setpriv --reuid=65533 --regid=65533 --clear-groups "$pellory") >"$work/second.out" 2>"$work/second.err" || status=$?
 [ "$status" = 1 ] || fail "the second user's start exited $status, not 1"
@@ -173,10 +159,7 @@ echo "a second user's start in the same directory exits 1: $(cat "$work/second.e
 dir="$work/private"
 mkdir -m 755 "$dir"
 printf '[Config]\r\nFeedURL=file:///nonexistent/feed.xml\r\n' >"$dir/Pellory.ini"
-(cd "$dir" && exec setpriv --reuid=65534 --regid=65534 --clear-groups "$pellory") >"$work/squat.out" 2>"$work/squat.err" &
-squat=$!
-pids+=("$squat")
-wait_for 20 catches_term "$squat" || fail "uid 65534's window did not start"
+start_window "$dir" "$work/squat.err" -- setpriv --reuid=65534 --regid=65534 --clear-groups
 run "$dir" C.UTF-8
 grep -q "who cannot write it; the lock is ignored" "$work/run.err" || fail "the ignored lock was not said: $(cat "$work/run.err")"
 echo "a lock of a user who cannot write the file is not honoured"

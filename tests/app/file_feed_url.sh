@@ -17,13 +17,9 @@ printf '[Config]\r\nFeedURL=file://%s/feed.xml\r\n' "$work" >"$work/Pellory.ini"
 
 start_xvfb
 
-(cd "$work" && exec "$pellory") >"$work/out.txt" 2>&1 &
-pid=$!
-pids+=($pid)
+start_window "$work" "$work/out.txt"
 wait_for 60 colours_painted || fail "the file feed's events were not painted"
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
+stop_window
 [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
 count=$(grep -a '^News=' "$work/Pellory.ini" | tr -dc 0-9)
 [ "${count:-0}" -ge 6 ] || fail "expected the file feed's events in Pellory.ini, found News=${count:-none}"

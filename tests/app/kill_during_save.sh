@@ -21,11 +21,12 @@ trap cleanup EXIT
 
 . "$(dirname "$0")/process_support.sh"
 
+# Starts the window and waits until it is ready: a signal must reach the program, never the
+# shell that starts it (which would run the cleanup above).
 start() {
-    (cd "$work" && exec "$pellory") >>"$work/out.txt" 2>&1 &
-    pid=$!
-    for _ in $(seq 200); do catches_term "$pid" && return 0; sleep 0.02; done
-    echo "pellory did not install its SIGTERM handler"; cat "$work/out.txt"; exit 1
+    pids=()
+    start_window "$work" "$work/out.txt"
+    pid=$app
 }
 
 # A closed port: fetches fail at once and change nothing. 100 notes and an event every quarter

@@ -13,12 +13,12 @@ fail() { echo "FAIL: $*"; cat "$work/out.txt" 2>/dev/null || true; exit 1; }
 
 python3 "$2" --port 0 >"$work/url" 2>"$work/server.log" &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/url" ] && break; sleep 0.05; done
+wait_for 30 test -s "$work/url" || fail "the feed server did not start"
 url=$(head -1 "$work/url")
-[ -n "$url" ] || fail "the feed server did not start"
 printf '[Config]\r\nFeedURL=%s\r\n' "$url" >"$work/Pellory.ini"
 
 served() { grep -c 'sent [0-9]* bytes' "$work/server.log" || true; }
+served_more_than() { [ "$(served)" -gt "$1" ]; }
 last_update() { grep -a '^LastUpdate=' "$work/Pellory.ini" | tr -d '\r' || true; }
 news_count() {
     local n
@@ -29,7 +29,7 @@ news_count() {
 # One run: start, wait until the feed was served to it, SIGTERM (which saves). A SIGTERM that
 # overtakes the merge of the answer leaves LastUpdate where it was; that run is repeated.
 run() {
-    local attempt before previous set_back pid
+    local attempt before previous set_back
     for attempt in 1 2 3; do
         # Two hours back: past any refresh interval but the longest, which is not in use.
         set_back="LastUpdate=$(date -d '-2 hours' '+%m/%d/%Y %H:%M:%S')"
@@ -38,12 +38,10 @@ run() {
         fi
         previous=$(last_update)
         before=$(served)
-        (cd "$work" && exec "$pellory") >"$work/out.txt" 2>&1 &
-        pid=$!
-        for _ in $(seq 300); do [ "$(served)" -gt "$before" ] && break; sleep 0.05; done
-        [ "$(served)" -gt "$before" ] || fail "run $1: pellory did not fetch the feed"
-        kill -TERM "$pid"
-        wait "$pid" || fail "run $1: pellory did not exit 0"
+        start_window "$work" "$work/out.txt"
+        wait_for 60 served_more_than "$before" || fail "run $1: pellory did not fetch the feed"
+        stop_window
+        [ "$status" = 0 ] || fail "run $1: pellory exited $status"
         if [ "$(last_update)" != "$previous" ] && [ "$(news_count)" -ge 6 ]; then
             return 0
         fi

@@ -7,23 +7,14 @@ set -euo pipefail
 pellory=$(realpath "$1")
 export QT_QPA_PLATFORM=offscreen LC_ALL=C
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/process_support.sh"
+clean_up_on_exit
 fail() { echo "FAIL: $*"; cat "$work"/out*.txt 2>/dev/null || true; exit 1; }
 
-. "$(dirname "$0")/process_support.sh"
-
-# Starts pellory in the background and waits until it runs its event loop's signal handling.
+# Starts pellory in the background and waits until it is ready, listening for a second start.
 start() {
-    (cd "$work/dir" && exec "$pellory") >"$work/out$1.txt" 2>&1 &
-    last=$!
-    pids+=("$last")
-    for _ in $(seq 250); do catches_term "$last" && return 0; sleep 0.02; done
-    fail "pellory $1 did not start"
+    start_window "$work/dir" "$work/out$1.txt"
+    last=$app
 }
 
 # Starts pellory in the foreground, expecting it to find a running window and exit 0.
@@ -65,8 +56,7 @@ while True:
 ' "$name" "$work/squatter" &
     squatter=$!
     pids+=("$squatter")
-    for _ in $(seq 100); do [ -s "$work/squatter" ] && break; sleep 0.05; done
-    [ -s "$work/squatter" ] || fail "the other user's listener did not start"
+    wait_for 30 test -s "$work/squatter" || fail "the other user's listener did not start"
     echo "another user holds the name $name"
 fi
 

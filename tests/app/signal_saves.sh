@@ -6,12 +6,8 @@ set -euo pipefail
 pellory=$(realpath "$1")
 export QT_QPA_PLATFORM=offscreen LC_ALL=C
 work=$(mktemp -d)
-server_pid=""
-cleanup() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/process_support.sh"
+clean_up_on_exit
 
 # A server that reads the feed request, notes its first line, and never answers.
 touch "$work/requests"
@@ -29,11 +25,9 @@ while True:
         line = "(no request)"
     with open(sys.argv[2], "a") as f: f.write(line + "\n")
 PY
-server_pid=$!
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+pids+=($!)
+wait_for 30 test -s "$work/port" || { echo "the silent server did not start"; exit 1; }
 port=$(cat "$work/port")
-
-. "$(dirname "$0")/process_support.sh"
 
 fail=0
 requests=0
@@ -42,9 +36,8 @@ for sig in TERM INT HUP; do
     mkdir -p "$dir"
     printf '[Config]\r\nFeedURL=http://127.0.0.1:%s/ffcal_week_this.xml\r\n[Notes]\r\nNotes=1\r\nn1d=03/09/2016\r\nn1=6B656570206D65\r\n' \
         "$port" >"$dir/Pellory.ini"
-    (cd "$dir" && exec "$pellory") >"$dir/out.txt" 2>&1 &
-    pid=$!
-    for _ in $(seq 100); do catches_term "$pid" && break; sleep 0.05; done
+    start_window "$dir" "$dir/out.txt"
+    pid=$app
     # The first tick's fetch reaches the silent server and waits there for an answer.
     seen=0
     for _ in $(seq 300); do

@@ -38,8 +38,7 @@ while True:
         f.write("query\n")
 PY
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/ready" ] && break; sleep 0.05; done
-[ -s "$work/ready" ] || fail "the silent name server did not start"
+wait_for 30 test -s "$work/ready" || fail "the silent name server did not start"
 
 # Long waits per try, so a lookup hangs for minutes unless it is left behind.
 printf 'nameserver %s\noptions timeout:30 attempts:5\n' "$ns" >"$work/resolv.conf"
@@ -63,12 +62,8 @@ echo "parse-feed: ended $((elapsed - 15000)) ms after its 15 s time-out"
 mkdir "$work/app"
 printf '[Config]\r\nFeedURL=%s\r\n' "$url" >"$work/app/Pellory.ini"
 : >"$work/queries"
-(cd "$work/app" && exec "$pellory") >"$work/app.out" 2>&1 &
-app=$!
-pids+=($app)
-for _ in $(seq 200); do catches_term "$app" && break; sleep 0.05; done
-for _ in $(seq 200); do [ -s "$work/queries" ] && break; sleep 0.05; done
-[ -s "$work/queries" ] || fail "the window's fetch sent no query to the silent name server"
+start_window "$work/app" "$work/app.out"
+wait_for 60 test -s "$work/queries" || fail "the window's fetch sent no query to the silent name server"
 sleep 0.5 # the resolver thread is now deep in its first wait
 start=$(now_ms)
 kill -TERM "$app"

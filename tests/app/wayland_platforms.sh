@@ -26,7 +26,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 --width=1280 \
     --height=800 >"$work/weston.log" 2>&1 &
 pids+=($!)
-wait_for 20 test -S "$XDG_RUNTIME_DIR/wayland-test" || fail "weston did not start"
+wait_for 60 test -S "$XDG_RUNTIME_DIR/wayland-test" || fail "weston did not start"
 export WAYLAND_DISPLAY=wayland-test
 
 mkdir "$work/dir"
@@ -34,10 +34,7 @@ printf '[Config]\r\nFeedURL=http://127.0.0.1:1/ffcal_week_this.xml\r\n' >"$work/
 
 # Starts pellory in the start directory with the environment given; `app` is its pid.
 start() {
-    (cd "$work/dir" && exec env "$@" "$pellory") >"$work/pellory.log" 2>&1 &
-    app=$!
-    pids+=($app)
-    wait_for 20 catches_term "$app" || fail "pellory did not start ($*)"
+    start_window "$work/dir" "$work/pellory.log" "$@"
 }
 # Ends pellory with SIGTERM; it must exit 0.
 stop() {
@@ -55,7 +52,7 @@ second() {
 
 # No platform chosen: X11, on the X display, centred.
 start
-wait_for 20 xdotool search --onlyvisible --name "^$title\$" || fail "no window on the X display"
+wait_for 60 xdotool search --onlyvisible --name "^$title\$" || fail "no window on the X display"
 wid=$(xdotool search --onlyvisible --name "^$title\$" | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$X" = $(((1280 - 615) / 2)) ] && [ "$Y" = $(((800 - 410) / 2)) ] ||

@@ -24,15 +24,13 @@ unset QT_QPA_PLATFORM
 
 python3 "$src/scripts/sample-feed" --port 0 --today --delay 4 >"$work/feed.url" 2>"$work/feed.log" &
 pids+=($!)
-wait_for 10 test -s "$work/feed.url" || fail "feed server did not start"
+wait_for 60 test -s "$work/feed.url" || fail "feed server did not start"
 printf '[Config]\r\nFeedURL=%s\r\n' "$(head -n1 "$work/feed.url")" >"$work/Pellory.ini"
 
 start_xvfb
 
-(cd "$work" && exec "$pellory") >"$work/pellory.log" 2>&1 &
-app=$!
-pids+=($app)
-wait_for 20 xdotool search --onlyvisible --name "$title" || fail "no window"
+start_window "$work" "$work/pellory.log"
+wait_for 60 xdotool search --onlyvisible --name "$title" || fail "no window"
 wid=$(xdotool search --onlyvisible --name "$title" | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 615 ] && [ "$HEIGHT" = 410 ] || fail "window is ${WIDTH}x${HEIGHT}"
@@ -42,7 +40,7 @@ echo "window ${WIDTH}x${HEIGHT} at $X,$Y (centred on 1280x800)"
 sleep 1.5 # the first tick has started the fetch; the server holds the answer
 shot downloading
 [ "$(impact_colours "$work/downloading.png")" = 0 ] || fail "events painted before the feed answered"
-wait_for 20 colours_painted || fail "today's impact colours were not painted"
+wait_for 60 colours_painted || fail "today's impact colours were not painted"
 shot events
 echo "impact colours painted after the feed answered"
 

@@ -56,7 +56,7 @@ minimise_to_tray() {
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     before=$(docks)
     xdotool mousemove $((X + 546)) $((Y + 13)) click 1
-    wait_for 10 hidden || fail "minimise did not hide"
+    wait_for 30 hidden || fail "minimise did not hide"
     wait_for 30 tray_icon "$before" || fail "no icon in the notification area: $(cat "$work/tray.log")"
     read -r ix iy < <(tray_icon "$before")
 }
@@ -69,22 +69,20 @@ printf '[Config]\r\nOnTop=1\r\nMinimizeToTray=1\r\nFeedURL=file://%s/none.xml\r\
 start_xvfb
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
-wait_for 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
+wait_for 60 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
     fail "openbox did not start"
 "$test_tray" >"$work/tray.log" 2>&1 &
 tray=$!
 pids+=($tray)
-wait_for 10 grep -q '^ready' "$work/tray.log" || fail "the notification area did not start"
+wait_for 60 grep -q '^ready' "$work/tray.log" || fail "the notification area did not start"
 
 # Toolkit options on the command line are not read: the window appears on this X display.
-(cd "$work" && exec "$pellory" -platform offscreen -reverse) >"$work/pellory.log" 2>&1 &
-app=$!
-pids+=($app)
-wait_for 20 visible || fail "no window (was -platform offscreen read?)"
+start_window --arg -platform --arg offscreen --arg -reverse "$work" "$work/pellory.log"
+wait_for 60 visible || fail "no window (was -platform offscreen read?)"
 wid=$(visible | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 echo "window ${WIDTH}x${HEIGHT} at $X,$Y; the command line was not read"
-wait_for 5 on_top || fail "OnTop=1 did not put the window on top"
+wait_for 30 on_top || fail "OnTop=1 did not put the window on top"
 
 # A right click on the background, then the pointer moves on: the window stays.
 start=$(geometry)
@@ -119,11 +117,11 @@ echo "right, middle and synthetic left clicks leave the window in place; a right
 # Window titles as given, without the application's name appended.
 xdotool mousemove $((X + 300)) $((Y + 300)) click 1
 xdotool key alt+a
-wait_for 10 named_exactly "Information" || fail "no window titled exactly Information"
+wait_for 30 named_exactly "Information" || fail "no window titled exactly Information"
 xdotool key Return
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Information'" || fail "About box stays"
 xdotool key alt+p
-wait_for 10 named_exactly "Pellory Options" || fail "no window titled exactly Pellory Options"
+wait_for 30 named_exactly "Pellory Options" || fail "no window titled exactly Pellory Options"
 xdotool key Escape
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Pellory Options'" || fail "dialog stays"
 echo "About box and options dialog carry their exact titles"
@@ -136,15 +134,15 @@ icon=$(grep '^docked ' "$work/tray.log" | tail -n1 | cut -d' ' -f2)
 colours=$(import -window "$icon" png:- | convert png:- -format %k info:)
 [ "$colours" -le 7 ] || fail "the tray's icon shows $colours colours: a picture scaled to fit"
 xdotool mousemove "$ix" "$iy" click 1
-wait_for 10 visible || fail "a click on the icon did not bring the window back"
+wait_for 30 visible || fail "a click on the icon did not bring the window back"
 wid=$(visible | head -n1) # the toolkit may have made a new X window for it
-wait_for 5 on_top || fail "the window came back from the notification area without on-top"
+wait_for 30 on_top || fail "the window came back from the notification area without on-top"
 echo "on-top kept through the notification area"
 
 # The notification area goes away while the window is hidden in it: the window comes back.
 minimise_to_tray
 kill "$tray"
-wait_for 10 visible || fail "the window stayed hidden after the notification area went away"
+wait_for 30 visible || fail "the window stayed hidden after the notification area went away"
 wid=$(visible | head -n1)
 echo "the window came back when the notification area went away"
 

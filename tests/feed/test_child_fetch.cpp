@@ -87,8 +87,11 @@ TEST(ChildFetch, AChildThatMisbehavesIsAFailedFetch) {
         {"prints without end", "exec yes", "more than 1 MiB"},
         {"hangs", "exec sleep 30", "took longer than 5 s"},
         // Without the limit (sanitizer builds) the child fails later, by time or by output.
+        // The system's interpreter: a python3 found first on the PATH may be a wrapper script
+        // that takes seconds to start on a busy machine, past the deadline.
         {"allocates without end",
-         "exec python3 -c 'x = bytearray(1 << 30); print(len(x))' 2>/dev/null",
+         "py=/usr/bin/python3; [ -x \"$py\" ] || py=python3\n"
+         "exec \"$py\" -c 'x = bytearray(1 << 30); print(len(x))' 2>/dev/null",
          kFetchMemoryLimited ? "exited with status 1" : ""},
     };
     ChildFetchLimits limits;

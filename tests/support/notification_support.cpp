@@ -23,9 +23,10 @@ QStringList FakeNotificationService::GetCapabilities() {
 }
 
 PrivateBus::PrivateBus() {
+    // The tests' own configuration: nothing installed on the machine is activated on this bus.
     daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address=1")});
+                  {QString::fromUtf8("--config-file=" PELLORY_TEST_BUS_CONFIG),
+                   QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!daemon_.waitForStarted(5000))
         return;
     // The address is the first line the daemon prints once it listens.

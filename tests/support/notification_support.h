@@ -40,7 +40,8 @@ public slots:
     QStringList GetCapabilities();
 };
 
-// A dbus-daemon of the test's own; stopped with the object.
+// A dbus-daemon of the test's own on the tests' bus configuration (session-bus.conf), where
+// nothing installed on the machine is activated; stopped with the object.
 class PrivateBus {
 public:
     PrivateBus();

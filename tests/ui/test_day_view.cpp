@@ -49,12 +49,30 @@ void addHourly(WindowHarness& h, int count) {
         h.addEvent(at(2016, 3, 9, 8 + i), "USD", "Event " + std::to_string(i), impactHigh);
 }
 
+// The sides a control keeps its distance to when the window grows.
+enum class Anchors { leftTop, topRight, leftTopRight, allSides };
+
 struct Geometry {
     const char* name;
     std::function<QWidget*(ui::MainWindow&)> widget;
-    QRect at615;
-    QRect at900;
+    QRect designed; // at the smallest size, 615 by 410; a width of 0: sized to its text
+    Anchors anchors;
 };
+
+// Where an anchored control lies once the window is dx wider and dy taller.
+QRect anchored(const QRect& designed, Anchors anchors, int dx, int dy) {
+    switch (anchors) {
+    case Anchors::leftTop:
+        return designed;
+    case Anchors::topRight:
+        return designed.translated(dx, 0);
+    case Anchors::leftTopRight:
+        return designed.adjusted(0, 0, dx, 0);
+    case Anchors::allSides:
+        return designed.adjusted(0, 0, dx, dy);
+    }
+    return designed;
+}
 
 TEST(DayViewLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors) {
     WindowHarness h(kWednesday);
@@ -73,41 +91,46 @@ TEST(DayViewLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors) {
 
     const int calHeight = controls(w).calendar->height();
     EXPECT_LE(calHeight, 165);
-    // Self-sizing labels: only their fixed edge is given; the width follows the text.
+    // The layout as designed, in the window's client coordinates (children in their panel's),
+    // with each control's anchors. Written here, not read from the window's code: a wrong
+    // number there must fail this table. Self-sizing labels: only their fixed edge is given.
     const Geometry table[] = {
         {"newsLabel",
          [](auto& m) { return controls(m).newsLabel; },
          {208, 8, 0, 0},
-         {493, 8, 0, 0}},
+         Anchors::topRight},
         {"notesLabel",
          [](auto& m) { return controls(m).notesLabel; },
          {9, 194, 0, 0},
-         {9, 194, 0, 0}},
+         Anchors::leftTop},
         {"calendarPanel",
          [](auto& m) { return controls(m).calendarPanel; },
          {8, 26, 193, 165},
-         {8, 26, 478, 165}},
+         Anchors::leftTopRight},
+        // The calendar fills its panel's width at its top, at its own height.
         {"calendar",
          [](auto& m) { return controls(m).calendar; },
          {0, 0, 193, calHeight},
-         {0, 0, 478, calHeight}},
+         Anchors::leftTopRight},
         {"newsGrid",
          [](auto& m) { return controls(m).newsGrid; },
          {207, 30, 400, 156},
-         {492, 30, 400, 156}},
+         Anchors::topRight},
         {"notePanel",
          [](auto& m) { return controls(m).notePanel; },
          {8, 215, 599, 183},
-         {8, 215, 884, 373}},
+         Anchors::allSides},
+        // The note fills its panel inside the panel's 1-pixel border.
         {"noteEdit",
          [](auto& m) { return controls(m).noteEdit; },
          {1, 1, 597, 181},
-         {1, 1, 882, 371}},
+         Anchors::allSides},
     };
     auto check = [&](bool wide) {
         for (const auto& row : table) {
             SCOPED_TRACE(std::string(row.name) + (wide ? " at 900x600" : " at 615x410"));
-            const QRect want = wide ? row.at900 : row.at615;
+            const QRect want =
+                wide ? anchored(row.designed, row.anchors, 900 - 615, 600 - 410) : row.designed;
             const QRect got = row.widget(w)->geometry();
             EXPECT_EQ(got.topLeft(), want.topLeft());
             if (want.width() > 0) {

@@ -81,6 +81,17 @@ TEST(Lifecycle, EmptyCacheShowsDownloadingUntilTheFirstFetchFillsTheGrid) {
     EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Event 0");
     EXPECT_EQ(h.state.lastUpdate, kNow);
     EXPECT_EQ(w.dayView().rowColors().size(), 7u);
+    // The fed events keep their afternoon times: each row at its hour, and at noon the first
+    // one is the next to come, highlighted.
+    const char* const times[] = {"1:00 pm", "2:00 pm", "3:00 pm", "4:00 pm",
+                                 "5:00 pm", "6:00 pm", "7:00 pm"};
+    for (int row = 0; row < 7; ++row) {
+        EXPECT_EQ(controls(w).newsGrid->cell(1, row), times[row]) << "row " << row;
+        EXPECT_EQ(controls(w).newsGrid->cell(3, row), QString("Event %1").arg(row));
+    }
+    EXPECT_EQ(h.state.newsList[0].datetime, utcAt(2016, 3, 9, 13, 0));
+    // The next tick's highlight.
+    EXPECT_TRUE(waitFor([&] { return w.dayView().nextRow() == 0; }, 3000));
 }
 
 TEST(Lifecycle, FailedFirstFetchSaysSoUntilAFetchSucceeds) {

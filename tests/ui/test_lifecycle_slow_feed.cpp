@@ -61,6 +61,8 @@ TEST(LifecycleSlowFeed, WindowKeepsTickingAndPaintingWhileTheFeedIsSlow) {
     server.release();
     ASSERT_TRUE(waitFor([&] { return controls(w).newsGrid->rowCount() == 7; }, 10000));
     EXPECT_EQ(controls(w).newsGrid->cell(3, 0), "Event 0");
+    EXPECT_EQ(controls(w).newsGrid->cell(1, 0), "1:00 pm"); // the feed's time, read as served
+    EXPECT_EQ(controls(w).newsGrid->cell(1, 6), "7:00 pm");
     EXPECT_EQ(h.state.lastUpdate, at(2016, 3, 9, 12, 0));
     EXPECT_EQ(server.requestCount(), 1u);
     controls(w).todayLabel->removeEventFilter(&counter);

@@ -22,6 +22,12 @@ namespace {
 using namespace testing;
 using test::controls;
 
+// The dialog's layout as designed, written here and not read from the dialog's constants, so
+// that a wrong number in the code fails a test.
+constexpr QRect kOkPlace{60, 258, 80, 22};
+constexpr QRect kCancelPlace{167, 258, 80, 22};
+constexpr QRect kIntervalPlace{166, 180, 72, 22};
+
 class OptionsDialogTest : public ::testing::Test {
 protected:
     OptionsDialogTest()
@@ -306,14 +312,53 @@ TEST_F(OptionsDialogTest, ImpactBoxesShowTheirTextsAndColoursAndTheShapesFrameTh
     }
     // The grey outlines behind the flat buttons, and the frame around the drop-down's inner part.
     const QColor grey(119, 119, 119);
-    EXPECT_EQ(image.pixelColor(OptionsDialog::kOkRect.left(), OptionsDialog::kOkRect.center().y()),
-              grey);
-    EXPECT_EQ(image.pixelColor(OptionsDialog::kCancelRect.right(),
-                               OptionsDialog::kCancelRect.center().y()),
-              grey);
-    EXPECT_EQ(image.pixelColor(OptionsDialog::kIntervalRect.left(),
-                               OptionsDialog::kIntervalRect.center().y()),
+    EXPECT_EQ(image.pixelColor(kOkPlace.left(), kOkPlace.center().y()), grey);
+    EXPECT_EQ(image.pixelColor(kOkPlace.right(), kOkPlace.center().y()), grey);
+    EXPECT_EQ(image.pixelColor(kCancelPlace.left(), kCancelPlace.center().y()), grey);
+    EXPECT_EQ(image.pixelColor(kCancelPlace.right(), kCancelPlace.center().y()), grey);
+    EXPECT_EQ(image.pixelColor(kIntervalPlace.left(), kIntervalPlace.center().y()),
               dialog.palette().color(QPalette::WindowText));
+}
+
+TEST_F(OptionsDialogTest, ControlsSitWhereTheLayoutPutsThem) {
+    open();
+    EXPECT_EQ(dialog.size(), QSize(288, 300));
+    const auto c = controls(dialog);
+    // In a wider stand-in face the tray box grows to its text (the width given is the least);
+    // the currencies label takes its text's size at its place.
+    enum class Size { exact, atLeast, text };
+    const struct {
+        QWidget* control;
+        QRect designed; // inside the group box for the four impact boxes
+        Size size;
+    } table[] = {
+        {c.headerLabel, {75, 8, 163, 16}, Size::exact},
+        {c.newsGroup, {21, 40, 119, 121}, Size::exact},
+        {c.highBox, {21, 24, 76, 16}, Size::exact},
+        {c.mediumBox, {21, 46, 76, 16}, Size::exact},
+        {c.lowBox, {21, 70, 76, 16}, Size::exact},
+        {c.holidaysBox, {21, 92, 76, 16}, Size::exact},
+        {c.currenciesLabel, {167, 40, 61, 16}, Size::text},
+        {c.currencyList, {167, 62, 94, 99}, Size::exact},
+        {c.intervalBox, kIntervalPlace, Size::exact},
+        {c.trayBox, {42, 211, 166, 17}, Size::atLeast},
+        {c.okButton, kOkPlace, Size::exact},
+        {c.cancelButton, kCancelPlace, Size::exact},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.control->objectName().toStdString());
+        const QRect got = row.control->geometry();
+        EXPECT_EQ(got.topLeft(), row.designed.topLeft());
+        if (row.size == Size::exact) {
+            EXPECT_EQ(got.size(), row.designed.size());
+        } else if (row.size == Size::atLeast) {
+            EXPECT_EQ(got.height(), row.designed.height());
+            EXPECT_GE(got.width(), row.designed.width());
+        }
+    }
+    // The interval label starts where designed and stops short of the drop-down's frame.
+    EXPECT_EQ(c.intervalLabel->geometry().topLeft(), QPoint(42, 182));
+    EXPECT_LT(c.intervalLabel->geometry().right(), kIntervalPlace.left() - 1);
 }
 
 } // namespace

@@ -57,8 +57,7 @@ std::vector<FeedEvent> feedDay(const std::string& date, int count) {
     static const char* const impacts[] = {"High", "Medium", "Low", "Holiday"};
     std::vector<FeedEvent> events;
     for (int i = 0; i < count; ++i)
-        events.push_back({date,
-                          std::to_string(1 + i % 11) + ":" + (i < 11 ? "00" : "30") + "popupMenu",
+        events.push_back({date, std::to_string(1 + i % 11) + ":" + (i < 11 ? "00" : "30") + "pm",
                           "Event " + std::to_string(i), "USD", impacts[i % 4]});
     return events;
 }
@@ -170,6 +169,10 @@ ui::MainWindow& WindowHarness::create() {
     window_ =
         std::make_unique<ui::MainWindow>(state, clock, formats, fetchThrough(t), prompter,
                                          ui::MainWindow::startSettingsLoad(state, formats, dir()));
+    // A window that fetches for real reads only the address its test gave it: whatever listens
+    // at the built-in one on this machine is no part of any test.
+    if (realTransport && state.feedUrl.empty())
+        ADD_FAILURE() << "a window with a real transport needs a FeedURL of its test's own";
     // Rescue copies stay inside the test's folder.
     window_->rescuePlaces = {dir() + "/state", "", ""};
     if (!zoneRules)

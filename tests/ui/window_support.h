@@ -68,7 +68,9 @@ struct FeedEvent {
     std::string impact;
 };
 std::string feedXml(const std::vector<FeedEvent>& events);
-// Six or more distinct events on `date` (MM-DD-YYYY), so that the fetch is accepted.
+// `count` distinct events on `date` (MM-DD-YYYY), six or more for a fetch that is accepted:
+// "Event 0" at 1:00pm, "Event 1" at 2:00pm, ... "Event 10" at 11:00pm, then 1:30pm, 2:30pm, ...
+// In the afternoon on purpose: with the harness's clock at noon they are all still to come.
 std::vector<FeedEvent> feedDay(const std::string& date, int count);
 
 // "Pellory <version> by Velkor": the window's title and the About box's first line.

@@ -409,6 +409,7 @@ void MainWindow::saveAtExit() {
                                          " could not be read at start and was left untouched")
             : saveAtClose();
     if (!error) {
+        markSaved(state_);
         printToStderr(what + "; notes and settings were saved to " + state_.settingsPath);
         return;
     }

@@ -189,6 +189,7 @@ lost_display() { # KIND RUNS
         sleep 0.3 # the moment after the typing that the case is about
         if [ "$kind" = xkill ]; then
             kill -KILL "$xvfb"
+            wait "$xvfb" 2>/dev/null || true
         else
             DISPLAY=":$(head -n1 "$dir/display")" xdotool windowkill "$wid"
         fi

@@ -369,8 +369,7 @@ std::string unreadLinesText(const AppState& state) {
                     " replaced by a later note for the same day" +
                     (lines > 0 ? std::string() : " in " + file);
         if (!state.fileTextKept)
-            what += "; before a save drops them, the file as read is copied beside it (" +
-                    nextCopyPath(file) + ")";
+            what += "; before a save drops them, the file is copied to " + nextCopyPath(file);
         else if (state.copiesMade.empty())
             what += "; the file keeps them until a save drops them, and a copy first";
         add(what + ".");

@@ -58,7 +58,7 @@ type_note() {
 # The note $2 is in the settings file of folder $1.
 note_saved() { grep -aq "=$(hex "$2")"$'\r'"\$" "$1/Pellory.ini"; }
 # The note $2 is in a rescue copy.
-note_rescued() { grep -aqs "=$(hex "$2")"$'\r'"\$" "$XDG_STATE_HOME"/pellory/Pellory.ini.* ; }
+note_rescued() { grep -aqs "=$(hex "$1")"$'\r'"\$" "$XDG_STATE_HOME"/pellory/Pellory.ini.* ; }
 
 start_xvfb
 

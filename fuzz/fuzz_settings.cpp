@@ -1,10 +1,12 @@
 // Arbitrary bytes as the settings file: the store and loadSettings must take anything, and what
-// was loaded must survive a save: saving it and loading again gives the same state. Every
+// was loaded must survive a save: saving it and loading again gives the same state, and every
+// byte of the file that the save does not give back is in a copy of it. Every
 // numbered "News" line is either loaded or counted as skipped, so that a failure the loader
 // swallows shows as lines missing from both.
 
 #include "model/app_state.h"
 #include "model/text.h"
+#include "persistence/file_copies.h"
 #include "persistence/ini_store.h"
 #include "persistence/settings_check.h"
 #include "persistence/settings_file.h"
@@ -198,6 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const LocaleFormats formats = size % 2 ? LocaleFormats::germanLike() : LocaleFormats::usLike();
     const std::string& dir = scratchDir();
+    for (const FileCopy& c : existingCopies(dir + "/" + kIniName))
+        ::unlink(c.path.c_str());
     writeWhole(dir + "/" + kIniName, data, size);
 
     AppState first;
@@ -212,6 +216,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!loadSettings(first, formats), "a readable file failed to load");
     checkLoaded(first);
     check(!saveSettings(first, formats), "save failed");
+    // Every byte the save dropped is in a copy: unless the save gave the file back as it was,
+    // a copy holds the file as read, whole.
+    const std::string afterSave = readWhole(dir + "/" + kIniName);
+    if (afterSave != text && !text.empty()) {
+        const auto copies = existingCopies(dir + "/" + kIniName);
+        check(std::any_of(copies.begin(), copies.end(),
+                          [&](const FileCopy& c) { return readWhole(c.path) == text; }),
+              "a save replaced bytes that no copy holds");
+    }
 
     AppState second;
     applyPathRule(second, dir);

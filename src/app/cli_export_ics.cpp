@@ -79,6 +79,20 @@ void writeAll(int fd, std::string_view bytes, std::error_code& ec) {
     }
 }
 
+// Whether `output` names the settings file, by any name: the same file (a link or another path
+// to it, an open descriptor of it) or, while it does not exist, the same path.
+bool namesSettingsFile(const std::string& output, const std::string& settingsPath) {
+    struct stat settings {};
+    const bool settingsExist = ::stat(settingsPath.c_str(), &settings) == 0;
+    struct stat target {};
+    // /dev/fd/N names the file its descriptor has open.
+    const bool exists =
+        output == "-" ? ::fstat(STDOUT_FILENO, &target) == 0 : ::stat(output.c_str(), &target) == 0;
+    if (exists && settingsExist)
+        return target.st_dev == settings.st_dev && target.st_ino == settings.st_ino;
+    return absolutePath(resolveSymlinks(output)) == absolutePath(resolveSymlinks(settingsPath));
+}
+
 // Where --output goes. Only a regular file (or a new one) is replaced, atomically; a FIFO or a
 // character device is written in place, and "-", /dev/stdout and /dev/fd/N are the descriptor
 // already open. Anything else is refused: a replacement would take the place of a device, a
@@ -161,6 +175,11 @@ int runExportIcs(const ExportOptions& options, const Clock& clock, const LocaleF
     AppState state;
     if (!loadSettings(options.iniFile, formats, state, err))
         return 1;
+    if (!options.output.empty() && namesSettingsFile(options.output, state.settingsPath)) {
+        err << "pellory-cli: --output " << options.output << " is the settings file "
+            << state.settingsPath << "; choose another file\n";
+        return 1;
+    }
 
     // The time of the last accepted fetch is when these events were last revised.
     const LocalTime revised = state.lastUpdate != kTimeZero ? state.lastUpdate : clock.now();

@@ -3,9 +3,11 @@
 
 #include "persistence/atomic_file.h"
 #include "persistence/feed_url_edit.h"
+#include "persistence/ini_store.h"
 #include "persistence/settings_check.h"
 #include "persistence/settings_file.h"
 #include "persistence/settings_lock.h"
+#include "persistence/settings_table.h"
 
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,12 @@ int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std:
     }
     const std::string url = options.action == FeedUrlOptions::Action::set ? options.url : "";
     const std::string after = withFeedUrl(before, url);
+    // Read back by the loader's own reader: the address said here is the one the window uses.
+    if (IniStore::fromText(after).find(kConfigSection, kFeedUrlKey).value_or("") != url) {
+        err << "pellory-cli: cannot set the address in " << path
+            << ": the window would not read it there; the file was left as it was\n";
+        return 1;
+    }
     if (after != before || (!exists && !url.empty())) {
         if (const std::error_code written = replaceFileAtomically(path, after)) {
             err << "pellory-cli: cannot write " << textField(path) << ": " << written.message()

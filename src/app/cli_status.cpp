@@ -3,8 +3,10 @@
 
 #include "model/feed_state.h"
 #include "model/local_time.h"
+#include "persistence/file_copies.h"
 #include "persistence/settings_file.h"
 
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include <ostream>
@@ -66,6 +68,15 @@ int runStatus(const std::string& iniFile, const Clock& clock, const LocaleFormat
         << "Notes kept: " << state.notesList.size() << '\n';
     if (const std::string unread = unreadLinesText(state); !unread.empty())
         out << textField(unread) << '\n';
+    // Each copy is the whole file as it was when it was last changed before a save replaced it.
+    for (const FileCopy& copy : existingCopies(state.settingsPath)) {
+        char when[32] = "";
+        struct tm local {};
+        if (::localtime_r(&copy.changed, &local))
+            std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+        out << "Copy " << textField(copy.path) << ": the file as it was at " << when
+            << ", before a save replaced bytes it held\n";
+    }
     return 0;
 }
 

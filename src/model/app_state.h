@@ -57,10 +57,22 @@ struct AppState {
     // notes) and event lines (a save that writes events rewrites them).
     std::size_t unreadNoteLines = 0;
     std::size_t unreadEventLines = 0;
-    // The file as that load read it, while a save would still drop those lines: the first such
-    // save writes it beside the file (backupFileOf) before anything else.
-    std::shared_ptr<const std::string> unsavedOriginal;
-    bool backupWritten = false;
+    // Notes of the file that a later note for the same day replaced.
+    std::size_t replacedNotes = 0;
+    // The settings file's bytes as this process last read or wrote them (empty for no file),
+    // and whether they are safe should a save replace them: a save wrote them, a save of what
+    // was read gives them back byte for byte, or a copy holds them.
+    std::shared_ptr<const std::string> fileText;
+    bool fileTextKept = true;
+    // The copies of the file this process made, each with what it holds.
+    struct KeptCopy {
+        std::string path;
+        std::string holds;
+    };
+    std::vector<KeptCopy> copiesMade;
+    // How often a save found the file changed from outside since this process last read or
+    // wrote it.
+    std::size_t outsideChanges = 0;
     // This process holds the settings file's lock: no other writer is at work on it.
     bool settingsLocked = false;
 

@@ -3,7 +3,6 @@
 #include "model/text.h"
 #include "persistence/settings_table.h"
 
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -35,11 +34,11 @@ bool acceptableFeedUrl(std::string_view url) {
 }
 
 std::string withFeedUrl(std::string_view text, std::string_view url) {
-    // The load skips an editor's byte-order mark and reads nothing after a NUL byte.
+    // The lines as the load finds them: an editor's byte-order mark skipped, a NUL byte read as
+    // a blank (which the trimming removes at a line's ends, and which keeps a name inside a line
+    // from matching).
     const std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    const void* nul = std::memchr(text.data(), 0, text.size());
-    const std::size_t limit =
-        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()) : text.size();
+    const std::size_t limit = text.size();
 
     // The last "Config" section: its header line, its last entry line, its FeedURL lines.
     std::optional<Line> header;

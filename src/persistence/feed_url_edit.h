@@ -15,7 +15,8 @@ bool acceptableFeedUrl(std::string_view url);
 // one the load reads) set to `url`, or removed when `url` is empty. A set replaces the key's
 // last line where it stands, or adds one after the section's last entry; a missing section is
 // added at the top. A removal takes out every FeedURL line of that section. Everything else,
-// line ends included, is kept byte for byte.
+// line ends included, is kept byte for byte. The lines are found by the loader's rules
+// (ini_store.h), so the load reads back exactly the address set here.
 std::string withFeedUrl(std::string_view text, std::string_view url);
 
 } // namespace pellory

@@ -54,13 +54,17 @@ std::string encodeHexBytes(std::string_view bytes) {
     return out;
 }
 
-std::string decodeHexBytes(std::string_view hex) {
+std::string decodeHexBytes(std::string_view hex, bool* whole) {
     std::string out(hex.size() / 2, '\0');
+    if (whole)
+        *whole = hex.size() % 2 == 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
         const int high = hexDigit(hex[2 * i]);
         const int low = hexDigit(hex[2 * i + 1]);
         if (high < 0 || low < 0) {
             out.resize(i);
+            if (whole)
+                *whole = false;
             break;
         }
         out[i] = static_cast<char>(high << 4 | low);

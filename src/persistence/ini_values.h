@@ -17,7 +17,8 @@ std::optional<std::int64_t> parseIniInteger64(std::string_view text);
 // Two upper-case hexadecimal digits per byte.
 std::string encodeHexBytes(std::string_view bytes);
 // Pairs of hexadecimal digits in either case; an odd last digit is ignored. Decoding stops at
-// the first pair that is not two hexadecimal digits, keeping the bytes before it.
-std::string decodeHexBytes(std::string_view hex);
+// the first pair that is not two hexadecimal digits, keeping the bytes before it. `whole`, when
+// given, says whether every digit was read.
+std::string decodeHexBytes(std::string_view hex, bool* whole = nullptr);
 
 } // namespace pellory

@@ -1,5 +1,6 @@
 #include "persistence/rescue_file.h"
 
+#include "persistence/atomic_file.h"
 #include "persistence/settings_file.h"
 
 #include <cerrno>
@@ -36,25 +37,12 @@ std::string baseName(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-// The state as a settings file at `path`, which is made empty and private first, so that the
-// save gives the new file those permissions.
-bool writeAt(const std::string& path, AppState copy, const LocaleFormats& formats,
-             std::string& error) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    ::close(fd);
-    copy.settingsPath = path;
-    copy.settingsUnreadable = false;
-    copy.settingsLocked = false;
-    copy.unsavedOriginal.reset();
-    if (const auto failed = saveSettings(copy, formats)) {
-        error = *failed;
+// The bytes the failed save would have written, from the file as this process last knew it
+// (never read again: it may hang on a dead share), into a temporary file renamed over `path`.
+// A failure leaves no file behind and the previous rescue copy as it was.
+bool writeAt(const std::string& path, const std::string& bytes, std::string& error) {
+    if (const std::error_code ec = replaceFileAtomically(path, bytes, 0600)) {
+        error = "cannot write " + path + ": " + ec.message();
         return false;
     }
     return true;
@@ -69,7 +57,14 @@ RescuePlaces RescuePlaces::fromEnvironment() {
 std::optional<std::string> writeRescueFile(const AppState& state, const LocaleFormats& formats,
                                            const RescuePlaces& places, std::time_t when,
                                            const std::string& previous, std::string& error) {
-    if (!previous.empty() && writeAt(previous, state, formats, error))
+    std::string bytes;
+    try {
+        bytes = settingsText(state, formats, state.fileText ? *state.fileText : std::string());
+    } catch (const std::exception&) {
+        error = std::make_error_code(std::errc::not_enough_memory).message();
+        return std::nullopt;
+    }
+    if (!previous.empty() && writeAt(previous, bytes, error))
         return previous;
 
     char stamp[32];
@@ -89,7 +84,7 @@ std::optional<std::string> writeRescueFile(const AppState& state, const LocaleFo
     std::string reasons;
     for (const std::string& dir : dirs) {
         std::string why;
-        if (makeDirectories(dir, why) && writeAt(dir + "/" + name, state, formats, why))
+        if (makeDirectories(dir, why) && writeAt(dir + "/" + name, bytes, why))
             return dir + "/" + name;
         reasons += (reasons.empty() ? "" : "; ") + why;
     }

@@ -22,9 +22,12 @@ struct RescuePlaces {
 
 // Writes `state` as a settings file named after the settings file and `when`
 // ("Pellory.ini.20261214-094500") into $XDG_STATE_HOME/pellory (by default
-// ~/.local/state/pellory), or when that fails into $XDG_RUNTIME_DIR, with mode 0600. `previous`,
-// when given, is rewritten in place instead (a refresh of the same rescue). Returns the path, or
-// nullopt with `error` saying why every place failed.
+// ~/.local/state/pellory), or when that fails into $XDG_RUNTIME_DIR, with mode 0600: the bytes
+// a save of `state` over the file as last read or written would give, keys and sections the
+// program does not write included. The settings file itself is not touched. `previous`, when
+// given, is replaced instead (a refresh of the same rescue), atomically: a kill or a full disk
+// leaves the old rescue copy or the new one, and a failed write leaves no file. Returns the path,
+// or nullopt with `error` saying why every place failed.
 std::optional<std::string> writeRescueFile(const AppState& state, const LocaleFormats& formats,
                                            const RescuePlaces& places, std::time_t when,
                                            const std::string& previous, std::string& error);

@@ -64,3 +64,61 @@ std::optional<std::string> settingsFileRefusal(const std::string& path, bool mus
 }
 
 } // namespace pellory
+
+namespace pellory {
+
+std::optional<std::string> readSettingsFile(const std::string& path, SettingsFileBytes& read) {
+    read = {};
+    const std::string target = resolveSymlinks(path);
+    const int fd =
+        ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        return refusal(path, errno == ELOOP ? "It is a link that changed while it was read."
+                                            : std::strerror(errno));
+    }
+    struct stat st {};
+    std::optional<std::string> refused;
+    if (::fstat(fd, &st) != 0)
+        refused = refusal(path, std::strerror(errno));
+    else if (!S_ISREG(st.st_mode))
+        refused = refusal(path, S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
+                                                    : "It is not a regular file.");
+    else if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsFileBytes)
+        refused = refusal(path, "It is larger than 256 MiB.");
+    std::string bytes;
+    if (!refused) {
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        char block[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(fd, block, sizeof block);
+            if (n == 0)
+                break;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                refused = refusal(path, std::strerror(errno));
+                break;
+            }
+            bytes.append(block, static_cast<std::size_t>(n));
+            // A file that grows while it is read is no settings file of sane size.
+            if (bytes.size() > kMaxSettingsFileBytes) {
+                refused = refusal(path, "It is larger than 256 MiB.");
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (refused)
+        return refused;
+    if (const char* mark = wideMark(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                    static_cast<ssize_t>(bytes.size())))
+        return refusal(path, std::string("It is ") + mark +
+                                 " text (a byte-order mark); save it as UTF-8.");
+    read.bytes = std::move(bytes);
+    read.changed = st.st_mtime;
+    return std::nullopt;
+}
+
+} // namespace pellory

@@ -4,6 +4,7 @@
 #include "model/text.h"
 #include "persistence/atomic_file.h"
 #include "persistence/date_patterns.h"
+#include "persistence/file_copies.h"
 #include "persistence/ini_store.h"
 #include "persistence/settings_check.h"
 #include "persistence/settings_table.h"
@@ -134,8 +135,13 @@ std::optional<NewsEvent> eventOf(const std::array<std::string_view, N>& f) {
 
 // Every copy of "Notes", each with its own numbering, merged by day: a later note for a day
 // replaces the earlier one where it stands, as storeNote does. Returns the lines not read.
-std::size_t readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& formats) {
+struct NotesRead {
     std::size_t unread = 0;
+    std::size_t replaced = 0;
+};
+NotesRead readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats& formats) {
+    std::size_t unread = 0;
+    std::size_t replaced = 0;
     std::unordered_map<std::int64_t, std::size_t> byDay; // by days since 1970
     for (std::size_t k = 0; k < notes.size(); ++k)
         byDay.emplace(notes[k].date.time_since_epoch().count(), k);
@@ -148,19 +154,27 @@ std::size_t readNotes(const IniStore& ini, NotesList& notes, const LocaleFormats
                 continue;
             const bool hasDay = item.day && !item.day->empty();
             const Day day = hasDay ? formats.parseDate(*item.day).value_or(kDayZero) : kDayZero;
-            std::string text = utf8Text(decodeHexBytes(*item.value));
+            bool whole = true;
+            std::string text = utf8Text(decodeHexBytes(*item.value, &whole));
             if (day == kDayZero || text.empty()) {
                 unread += hasDay ? 2 : 1; // its text, or its day and text
                 continue;
             }
+            // A text cut at a digit that is none (or at an odd last digit) is kept as far as it
+            // goes, and counted, so that the copy of the file keeps the rest.
+            if (!whole)
+                ++unread;
             const auto [it, added] = byDay.emplace(day.time_since_epoch().count(), notes.size());
-            if (added)
+            if (added) {
                 notes.push_back(Note{day, std::move(text)});
-            else
+            } else {
+                // The later text in the first one's place; the earlier text is gone.
                 notes[it->second] = Note{day, std::move(text)};
+                ++replaced;
+            }
         }
     }
-    return unread;
+    return {unread, replaced};
 }
 
 // The last copy of "News" or "Details", which alone is read, each line that holds an event given
@@ -267,8 +281,7 @@ std::optional<std::string> loadSettings(AppState& state, const LocaleFormats& fo
         return e.what();
     }
 
-    state.unreadNoteLines = state.unreadEventLines = 0;
-    state.unsavedOriginal.reset();
+    state.unreadNoteLines = state.unreadEventLines = state.replacedNotes = 0;
     // One guarded block: a failure keeps what was read before it and skips the rest.
     try {
         // The file's dates in the formats they were written in, whatever the locale is now.
@@ -276,7 +289,9 @@ std::optional<std::string> loadSettings(AppState& state, const LocaleFormats& fo
             fileDateFormats(ini.find(kConfigSection, kDatePatternsKey),
                             ini.find(kConfigSection, kLastUpdateKey).value_or(""), formats);
         readConfig(ini, state, fileFormats);
-        state.unreadNoteLines = readNotes(ini, state.notesList, fileFormats);
+        const NotesRead notes = readNotes(ini, state.notesList, fileFormats);
+        state.unreadNoteLines = notes.unread;
+        state.replacedNotes = notes.replaced;
         state.newsList.reserve(ini.lineCount(kNews));
         state.unreadEventLines = readEvents<4>(ini, kNews, [&](NewsEvent event, const auto&) {
             state.newsList.append(std::move(event));
@@ -293,31 +308,83 @@ std::optional<std::string> loadSettings(AppState& state, const LocaleFormats& fo
         // that cannot grow), and what was read before it stays.
     } catch (const std::length_error&) {
     }
-    // What a save would drop survives in a copy of the file as it was read, written before
-    // that save.
-    if (state.unreadNoteLines + state.unreadEventLines > 0)
-        state.unsavedOriginal = std::make_shared<const std::string>(ini.sourceText());
-
     state.newsList.sortAll();
     // No cached events: a fetch is due at once.
     if (state.lastUpdate != kTimeZero && state.newsList.empty())
         state.lastUpdate = kTimeZero;
+
+    // Whatever a save would not give back byte for byte (lines not read, a note cut or
+    // replaced, comments, stray lines, a file that is no settings file at all) is kept in a
+    // copy of the file as read, made before the first save replaces it.
+    state.fileText = std::make_shared<const std::string>(ini.sourceText());
+    try {
+        state.fileTextKept = state.fileText->empty() ||
+                             settingsText(state, formats, *state.fileText) == *state.fileText;
+    } catch (const std::exception&) {
+        state.fileTextKept = false;
+    }
     return std::nullopt;
 }
 
 std::string backupFileOf(const std::string& settingsPath) {
-    return resolveSymlinks(settingsPath) + ".bak";
+    return copyPathOf(settingsPath, 1);
+}
+
+std::string settingsText(const AppState& state, const LocaleFormats& formats,
+                         std::string_view base) {
+    IniStore ini = IniStore::fromText(base, state.settingsPath);
+    // Without events the "News" and "Details" read stay exactly as they were.
+    const bool news = !state.newsList.empty();
+    // Every copy goes: an earlier one, which the load never saw, must not come back next time.
+    for (const std::string_view section : {kNotes, kNews, kDetails})
+        while ((section == kNotes || news) && ini.sectionExists(section))
+            ini.eraseSection(section);
+    // One guarded block: a failure keeps the writes made before it.
+    try {
+        writeConfig(ini, state, formats);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    writeNotes(ini, state.notesList, formats);
+    if (news)
+        writeNews(ini, state.newsList);
+    return ini.text();
 }
 
 std::string unreadLinesText(const AppState& state) {
+    std::string text;
+    const auto add = [&text](const std::string& line) {
+        text += (text.empty() ? "" : "\n") + line;
+    };
     const std::size_t lines = state.unreadNoteLines + state.unreadEventLines;
-    if (lines == 0)
-        return {};
-    return std::to_string(lines) + (lines == 1 ? " line of " : " lines of ") + state.settingsPath +
-           " could not be read; " +
-           (state.backupWritten ? "the file as it was read is kept in "
-                                : "before a save drops them, the file is copied to ") +
-           backupFileOf(state.settingsPath) + ".";
+    const std::string& file = state.settingsPath;
+    if (lines > 0 || state.replacedNotes > 0) {
+        std::string what;
+        if (lines > 0)
+            what = std::to_string(lines) + (lines == 1 ? " line of " : " lines of ") + file +
+                   " could not be read";
+        if (state.replacedNotes > 0)
+            what += (what.empty() ? std::string() : "; ") + std::to_string(state.replacedNotes) +
+                    (state.replacedNotes == 1 ? " note was" : " notes were") +
+                    " replaced by a later note for the same day" +
+                    (lines > 0 ? std::string() : " in " + file);
+        if (!state.fileTextKept)
+            what += "; before a save drops them, the file is copied to " + nextCopyPath(file);
+        else if (state.copiesMade.empty())
+            what += "; the file keeps them until a save drops them, and a copy first";
+        add(what + ".");
+    }
+    for (const AppState::KeptCopy& copy : state.copiesMade)
+        add(copy.path + " holds " + copy.holds + ".");
+    if (state.outsideChanges > 0)
+        add(file + " was changed outside Pellory while it ran; this window's notes and settings "
+                   "replaced that version, which is kept in a copy.");
+    const std::size_t copies = existingCopies(file).size();
+    if (copies > 3)
+        add(std::to_string(copies) + " copies of " + file + " are kept beside it (" +
+            backupFileOf(file) + " to " + existingCopies(file).back().path +
+            "), each with bytes found in no other; remove those you do not need.");
+    return text;
 }
 
 std::optional<std::string> saveSettings(AppState& state, const LocaleFormats& formats) {
@@ -326,48 +393,56 @@ std::optional<std::string> saveSettings(AppState& state, const LocaleFormats& fo
                "\" could not be read at start, so it was left untouched; the changes of this "
                "session are not saved.";
 
-    // Without events the "News" and "Details" read stay exactly as they were.
-    const bool news = !state.newsList.empty();
-    // Lines the load could not read leave the file with this save: the file as it was read goes
-    // beside it first, and without that copy nothing is written.
-    if (state.unsavedOriginal &&
-        (state.unreadNoteLines > 0 || (news && state.unreadEventLines > 0))) {
-        const std::string backup = backupFileOf(state.settingsPath);
-        if (const std::error_code ec = replaceFileAtomically(backup, *state.unsavedOriginal, 0600))
-            return "Cannot create file \"" + backup + "\". " + ec.message();
-        state.unsavedOriginal.reset();
-        state.backupWritten = true;
+    // The file as it is now, read under the checks of the start: a file that fails them (it
+    // became a FIFO, grew beyond 256 MiB, cannot be read) is not replaced.
+    SettingsFileBytes now;
+    if (auto refused = readSettingsFile(state.settingsPath, now))
+        return refused;
+    const std::string& onDisk = now.bytes ? *now.bytes : std::string();
+    if (!onDisk.empty()) {
+        const bool changedOutside = !state.fileText || onDisk != *state.fileText;
+        if (changedOutside) {
+            // Edited by hand (or by another program) since this process read or wrote it.
+            if (state.fileText)
+                ++state.outsideChanges;
+            state.fileText = std::make_shared<const std::string>(onDisk);
+            state.fileTextKept = false;
+        }
+        if (!state.fileTextKept) {
+            std::error_code ec;
+            const auto copy = keepCopy(state.settingsPath, onDisk, now.changed, ec);
+            if (!copy)
+                return "Cannot create file \"" + absolutePath(copyPathOf(state.settingsPath, 1)) +
+                       "\" or a free name after it, to keep the file as it is before it is "
+                       "replaced. " +
+                       ec.message();
+            state.fileTextKept = true;
+            const bool known =
+                std::any_of(state.copiesMade.begin(), state.copiesMade.end(),
+                            [&](const AppState::KeptCopy& c) { return c.path == *copy; });
+            if (!known)
+                state.copiesMade.push_back(
+                    {*copy, changedOutside && state.outsideChanges > 0
+                                ? "the version of " + state.settingsPath +
+                                      " that was changed outside Pellory while it ran"
+                                : "the file as it was read at start, before a save dropped what "
+                                  "Pellory could not read or does not keep (comments, stray "
+                                  "lines, other spellings)"});
+        }
     }
-    IniStore ini;
-    try {
-        // Reread as it is now, so that keys the program does not write survive.
-        ini = IniStore(state.settingsPath);
-    } catch (const IniFileError& e) {
-        return e.what();
-    }
-    // Every copy goes: an earlier one, which the load never saw, must not come back next time.
-    for (const std::string_view section : {kNotes, kNews, kDetails})
-        while ((section == kNotes || news) && ini.sectionExists(section))
-            ini.eraseSection(section);
 
-    // One guarded block: a failure keeps the writes made before it.
+    std::string text;
     try {
-        writeConfig(ini, state, formats);
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    try {
-        writeNotes(ini, state.notesList, formats);
-        if (news)
-            writeNews(ini, state.newsList);
-        ini.updateFile();
-    } catch (const IniFileError& e) {
-        return e.what();
+        text = settingsText(state, formats, onDisk);
     } catch (const std::exception&) {
         // Only memory can run out while the text is made; the file stays as it was.
-        return "Cannot create file \"" + state.settingsPath + "\". " +
+        return "Cannot create file \"" + absolutePath(state.settingsPath) + "\". " +
                std::make_error_code(std::errc::not_enough_memory).message();
     }
+    if (const std::error_code ec = replaceFileAtomically(state.settingsPath, text))
+        return "Cannot create file \"" + absolutePath(state.settingsPath) + "\". " + ec.message();
+    state.fileText = std::make_shared<const std::string>(std::move(text));
+    state.fileTextKept = true;
     // Another writer's file in flight looks like a leftover too: only the lock's holder may
     // take it for one.
     if (state.settingsLocked)

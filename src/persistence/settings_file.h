@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pellory {
 
@@ -22,17 +23,25 @@ void applyPathRule(AppState& state, const std::string& currentDir);
 // read (then state.settingsUnreadable = true and nothing is read); std::nullopt otherwise.
 std::optional<std::string> loadSettings(AppState& state, const LocaleFormats& formats);
 
-// Where the file as read is copied before a save drops lines the load could not read: beside
-// the file that settingsPath finally names, as "Pellory.ini.bak".
+// The first copy of the file (file_copies.h), beside the file that settingsPath finally names:
+// "Pellory.ini.bak".
 std::string backupFileOf(const std::string& settingsPath);
 
-// What the last load could not read, for the status row and the companion: "3 lines of FILE
-// could not be read; ..." naming the copy; empty when every line was read.
+// The bytes a save of `state` writes when the file holds `base`: keys and sections the program
+// does not write are kept from it. May throw std::bad_alloc.
+std::string settingsText(const AppState& state, const LocaleFormats& formats,
+                         std::string_view base);
+
+// What the last load could not read and which copy holds what, for the status row and the
+// companion, one line each; empty when there is nothing to say.
 std::string unreadLinesText(const AppState& state);
 
 // Writes state into settingsPath. Returns an error message on failure (memory untouched, file
 // untouched). When state.settingsUnreadable is set it writes nothing and returns a message
-// saying the file was left untouched.
+// saying the file was left untouched. Before it replaces bytes that exist nowhere else (the file
+// as read held what a save drops, or it changed outside since it was read or written) the file
+// as it is goes into a new copy; without that copy nothing is written. A file that fails the
+// start's checks now is not replaced.
 std::optional<std::string> saveSettings(AppState& state, const LocaleFormats& formats);
 
 } // namespace pellory

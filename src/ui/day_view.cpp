@@ -115,7 +115,11 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     noteEdit_->setGeometry(1, 1, notePanel_->width() - 2, notePanel_->height() - 2);
     noteEdit_->installEventFilter(this);
     noteEditor_ = std::make_unique<NoteEditorAdapter>(*noteEdit_);
-    connect(noteEdit_, &QPlainTextEdit::textChanged, this, &DayView::noteChanged);
+    connect(noteEdit_, &QPlainTextEdit::textChanged, this, [this] {
+        if (commitEveryChange_ && !replacingNote_)
+            commitNote();
+        emit noteChanged();
+    });
 
     // A screen reader names the grid and the note by the labels above them.
     newsLabel_->setBuddy(newsGrid_);
@@ -162,8 +166,10 @@ void DayView::showDay() {
     const int caret = noteEdit_->textCursor().position();
     const int scroll = noteEdit_->verticalScrollBar()->value();
     state_.currentDay = calendarDate();
+    replacingNote_ = true;
     noteEdit_->clear();
     loadNote(state_.notesList, *noteEditor_, state_.currentDay);
+    replacingNote_ = false;
     if (state_.currentDay == previousDay) {
         // The same day again (a commit before a save, for one): the user types on where the
         // caret was.
@@ -184,7 +190,9 @@ void DayView::todayLabelClicked() {
 }
 
 void DayView::showToday() {
+    replacingNote_ = true;
     noteEdit_->clear();
+    replacingNote_ = false;
     calendar_->setDate(dayOf(clock_.now()));
     showDay();
 }

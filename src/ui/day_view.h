@@ -55,6 +55,9 @@ public:
     void stepDay(int days);
     // Commits the editor's text to the day shown, without a day change.
     void commitNote();
+    // From now on every change the user makes to the note is committed at once, so that the
+    // state holds what was typed even when the process ends without a close.
+    void commitEveryChange() { commitEveryChange_ = true; }
     // The grid's status cell while the first download runs.
     void showDownloading();
     // The information label's text (the window's caption).
@@ -106,6 +109,10 @@ private:
 
     QWidget& window_;
     AppState& state_;
+    bool commitEveryChange_ = false;
+    // Set while a day change empties the editor and loads the next day's note: those changes
+    // are no typing and belong to no day yet.
+    bool replacingNote_ = false;
     const Clock& clock_;
     const LocaleFormats& formats_;
 

@@ -14,9 +14,13 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <mutex>
+#include <thread>
 
 namespace pellory::ui {
 
@@ -51,6 +55,22 @@ std::string settingsFingerprint(const AppState& s) {
 
 void printToStderr(const std::string& text) {
     std::fprintf(stderr, "Pellory: %s\n", text.c_str());
+}
+
+// The window whose state an exit without a close must still save (MainWindow::saveAtExit), from
+// its first activation until its close. std::atexit takes a plain function: this pointer is the
+// only way from there to the window.
+std::atomic<MainWindow*> gWindowAtExit{nullptr};
+std::once_flag gExitHandlerRegistered;
+
+extern "C" void saveWindowAtExit() {
+    if (MainWindow* window = gWindowAtExit.exchange(nullptr))
+        window->saveAtExit();
+}
+
+void disarmExitSave(MainWindow* window) {
+    MainWindow* armed = window;
+    gWindowAtExit.compare_exchange_strong(armed, nullptr);
 }
 } // namespace
 
@@ -110,6 +130,7 @@ MainWindow::MainWindow(AppState& state, const Clock& clock, const LocaleFormats&
 }
 
 MainWindow::~MainWindow() {
+    disarmExitSave(this);
     // A window destroyed without a close still must not leave a fetch or a save running
     // against it.
     worker_.reset();
@@ -156,6 +177,11 @@ void MainWindow::activateOnce() {
         return;
     activated_ = true;
     dayView_->showToday();
+    dayView_->commitEveryChange();
+    // Registered once the application object exists, so that this handler runs before the
+    // toolkit's own: when the toolkit calls exit() (the display is gone) the state is saved.
+    std::call_once(gExitHandlerRegistered, [] { std::atexit(saveWindowAtExit); });
+    gWindowAtExit = this;
     const auto afterFirstFrame = [this] {
         startRefresh();
         // Making the notification-area icon asks the session bus for a notification host,
@@ -267,6 +293,7 @@ bool MainWindow::closeAndSave() {
 }
 
 void MainWindow::finishClose() {
+    disarmExitSave(this);
     autosaveTimer_->stop();
     state_.notesList.clear();
     state_.newsList.clear();
@@ -296,16 +323,64 @@ bool MainWindow::commitAndSave() {
     return true;
 }
 
-int MainWindow::endWithoutBox() {
+int MainWindow::endWithoutBox(const std::function<bool()>& furtherSignal) {
     if (closed_)
         return 0;
     dayView_->commitNote();
-    waitForAutosave();
-    const auto error = state_.settingsUnreadable
-                           ? std::optional<std::string>("the settings file " + state_.settingsPath +
-                                                        " could not be read at start and was "
-                                                        "left untouched")
-                           : saveAtClose();
+    const auto began = std::chrono::steady_clock::now();
+    const auto mayGiveWay = [&] {
+        return furtherSignal &&
+               std::chrono::steady_clock::now() - began >=
+                   std::chrono::milliseconds(kSaveGraceMs) &&
+               furtherSignal();
+    };
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    std::optional<std::string> error;
+    bool gaveWay = false;
+    if (state_.settingsUnreadable) {
+        error = "the settings file " + state_.settingsPath +
+                " could not be read at start and was left untouched";
+    } else {
+        // The save runs on a thread of its own, so that a further signal can still be heard
+        // while it hangs.
+        autosaveTimer_->stop();
+        while (autosaveFinished_ && !*autosaveFinished_ && !(gaveWay = mayGiveWay()))
+            pause();
+        if (!gaveWay) {
+            finishAutosave(false);
+            auto snapshot = std::make_shared<AppState>(state_);
+            auto result = std::make_shared<std::optional<std::string>>();
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            std::thread saver([snapshot, result, done, &formats = formats_] {
+                try {
+                    *result = saveSettings(*snapshot, formats);
+                } catch (const std::exception& e) {
+                    *result = std::string(e.what());
+                }
+                *done = true;
+            });
+            while (!*done && !(gaveWay = mayGiveWay()))
+                pause();
+            if (gaveWay) {
+                saver.detach();
+            } else {
+                saver.join();
+                takeFileKnowledge(*snapshot);
+                error = *result;
+            }
+        }
+    }
+    if (gaveWay) {
+        std::string why;
+        const auto rescue = writeRescue(why);
+        printToStderr("the save to " + state_.settingsPath + " did not finish within " +
+                      std::to_string(kSaveGraceMs / 1000) + " seconds and another signal came; " +
+                      (rescue ? "everything was written to " + *rescue
+                              : "the rescue copy could not be written either: " + why));
+        std::fflush(stderr);
+        // The thread stuck on the file can be neither joined nor stopped.
+        std::_Exit(1);
+    }
     int status = 0;
     if (error) {
         std::string why;
@@ -317,6 +392,34 @@ int MainWindow::endWithoutBox() {
     }
     finishClose();
     return status;
+}
+
+void MainWindow::saveAtExit() {
+    if (closed_ || !activated_)
+        return;
+    const std::string what = "the window ended without a close (its display connection was lost, "
+                             "or the window system ended it)";
+    // The autosave's thread may be writing the same file from its own copy.
+    finishAutosave(false);
+    if (!changedSinceSave()) {
+        printToStderr(what + "; nothing had changed since the last save to " + state_.settingsPath);
+        return;
+    }
+    std::optional<std::string> error =
+        state_.settingsUnreadable
+            ? std::optional<std::string>("the settings file " + state_.settingsPath +
+                                         " could not be read at start and was left untouched")
+            : saveAtClose();
+    if (!error) {
+        markSaved(state_);
+        printToStderr(what + "; notes and settings were saved to " + state_.settingsPath);
+        return;
+    }
+    std::string why;
+    const auto rescue = writeRescue(why);
+    printToStderr(what + "; " + *error);
+    printToStderr(rescue ? "everything was written to " + *rescue
+                         : "the rescue copy could not be written either: " + why);
 }
 
 void MainWindow::saveSoon(int delayMs) {
@@ -350,41 +453,55 @@ void MainWindow::autosave() {
     // The save works on a copy, so the window goes on while the disk is busy; a copy of the
     // largest cache costs this thread about a millisecond (bench_settings prints the figure).
     auto snapshot = std::make_shared<AppState>(state_);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    autosaveSnapshot_ = snapshot;
+    autosaveError_.reset();
+    autosaveFinished_ = finished;
     saveRunning_ = true;
-    saveThread_ = std::thread([this, snapshot] {
+    saveThread_ = std::thread([this, snapshot, finished] {
         std::optional<std::string> error;
         try {
             error = saveSettings(*snapshot, formats_);
         } catch (const std::exception& e) {
             error = std::string(e.what());
         }
+        // Read only after the join.
+        autosaveError_ = std::move(error);
+        *finished = true;
         QMetaObject::invokeMethod(
-            this, [this, snapshot, error] { autosaveDone(*snapshot, error); },
-            Qt::QueuedConnection);
+            this, [this] { autosaveDone(); }, Qt::QueuedConnection);
     });
 }
 
-void MainWindow::autosaveDone(const AppState& saved, const std::optional<std::string>& error) {
+bool MainWindow::finishAutosave(bool report) {
     if (saveThread_.joinable())
         saveThread_.join();
     saveRunning_ = false;
-    if (closed_)
-        return;
-    if (!error) {
-        markSaved(saved);
-        if (saved.backupWritten) {
-            state_.backupWritten = true;
-            state_.unsavedOriginal.reset();
-        }
+    autosaveFinished_.reset();
+    const std::shared_ptr<AppState> saved = std::move(autosaveSnapshot_);
+    autosaveSnapshot_.reset();
+    if (!saved)
+        return false;
+    // Also after a failure: a copy the save kept before it failed is kept.
+    takeFileKnowledge(*saved);
+    if (!autosaveError_) {
+        markSaved(*saved);
         failingSince_.reset();
         lastSaveError_.clear();
-    } else {
+    } else if (report) {
         if (!failingSince_)
             failingSince_ = clock_.now();
-        lastSaveError_ = *error;
+        lastSaveError_ = *autosaveError_;
         std::string why;
         writeRescue(why);
     }
+    return true;
+}
+
+void MainWindow::autosaveDone() {
+    // A close or the end of the session may have taken this save's result already.
+    if (!finishAutosave(!closed_) || closed_)
+        return;
     emit autosaveEnded();
     if (savePending_) {
         savePending_ = false;
@@ -394,10 +511,15 @@ void MainWindow::autosaveDone(const AppState& saved, const std::optional<std::st
 
 void MainWindow::waitForAutosave() {
     autosaveTimer_->stop();
-    if (saveThread_.joinable())
-        saveThread_.join();
-    saveRunning_ = false;
+    finishAutosave(false);
     savePending_ = false;
+}
+
+void MainWindow::takeFileKnowledge(const AppState& saved) {
+    state_.fileText = saved.fileText;
+    state_.fileTextKept = saved.fileTextKept;
+    state_.copiesMade = saved.copiesMade;
+    state_.outsideChanges = saved.outsideChanges;
 }
 
 std::optional<std::string> MainWindow::writeRescue(std::string& why) {

@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -61,8 +62,19 @@ public:
     bool commitAndSave();
     // The end of a signal or of the desktop session: commit, save, and on failure write the
     // rescue copy and say so on stderr; never waits on a box. Runs the close steps and returns
-    // the exit status (1 when the settings file could not be written).
-    int endWithoutBox();
+    // the exit status (1 when the settings file could not be written). A save still running
+    // kSaveGraceMs after the end began gives way when `furtherSignal` says another signal came:
+    // the rescue copy is written (the hung file is not touched), stderr says so, and the process
+    // ends at once with status 1, as no thread stuck on that file could be joined.
+    int endWithoutBox(const std::function<bool()>& furtherSignal = {});
+    static constexpr int kSaveGraceMs = 5000;
+
+    // The process ends without a close (the toolkit calls exit() when the display connection
+    // is lost): from a std::atexit handler, saves the state as it is (every typed character is
+    // in it) unless a save already wrote it, or writes the rescue copy, and says on stderr what
+    // happened and where the data went. Touches no widget. Armed from the first activation
+    // until the close.
+    void saveAtExit();
 
     // Autosave: the state is written within seconds of a change, off this thread, never while
     // another save runs, and not at all when nothing changed since the last save. Since when
@@ -122,8 +134,13 @@ private:
     // Starts the autosave timer unless it would fire sooner already.
     void saveSoon(int delayMs);
     void autosave();
-    void autosaveDone(const AppState& saved, const std::optional<std::string>& error);
+    void autosaveDone();
+    // Joins the autosave's thread and takes over what its save learnt; with `report`, a failure
+    // is recorded and the rescue copy written. True when a save ended here.
+    bool finishAutosave(bool report);
     void waitForAutosave();
+    // What a save on a copy of the state learnt about the file (its bytes, the copies it made).
+    void takeFileKnowledge(const AppState& saved);
     // The state as the last successful save wrote it, to see whether anything changed since.
     void markSaved(const AppState& saved);
     bool changedSinceSave() const;
@@ -154,6 +171,10 @@ private:
 
     QTimer* autosaveTimer_ = nullptr;
     std::thread saveThread_;
+    // The copy of the state the running autosave writes, and its result, read after the join.
+    std::shared_ptr<AppState> autosaveSnapshot_;
+    std::optional<std::string> autosaveError_;
+    std::shared_ptr<std::atomic<bool>> autosaveFinished_;
     bool saveRunning_ = false;
     bool savePending_ = false;
     std::string savedSettings_;

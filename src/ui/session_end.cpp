@@ -23,14 +23,11 @@ constexpr int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
 // The write end of the socket pair. A signal handler can reach nothing else: it only writes one
 // byte, and the event loop does the real work (the pattern Qt documents for Unix signals).
 volatile std::sig_atomic_t gSignalFd = -1;
-volatile std::sig_atomic_t gSignalSeen = 0;
 
 extern "C" void onTerminationSignal(int signo) {
-    // The first is still being handled (a save that hangs on a dead network share, for one):
-    // whoever sends a second wants the process gone.
-    if (gSignalSeen)
-        ::_exit(1);
-    gSignalSeen = 1;
+    // Every signal is only noted, the second as the first: signals come in pairs unasked (a
+    // closing terminal sends SIGHUP twice, a session manager SIGTERM and SIGHUP at once), and
+    // none may cut the save of the first short.
     const int savedErrno = errno;
     const char byte = static_cast<char>(signo);
     if (gSignalFd >= 0) {
@@ -58,7 +55,6 @@ SessionEnd::SessionEnd(MainWindow& window, std::function<void(int)> quit, QObjec
     ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
     ::fcntl(fds_[1], F_SETFL, O_NONBLOCK);
     gSignalFd = fds_[1];
-    gSignalSeen = 0;
     notifier_ = new QSocketNotifier(fds_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { signalArrived(); });
 
@@ -84,10 +80,25 @@ SessionEnd::~SessionEnd() {
     ::close(fds_[1]);
 }
 
-void SessionEnd::signalArrived() {
+int SessionEnd::drainSignals() {
+    int count = 0;
     char buffer[16];
-    while (::read(fds_[0], buffer, sizeof buffer) > 0) {
+    for (ssize_t n; (n = ::read(fds_[0], buffer, sizeof buffer)) > 0;)
+        count += static_cast<int>(n);
+    return count;
+}
+
+void SessionEnd::signalArrived() {
+    const int count = drainSignals();
+    if (count == 0)
+        return;
+    // Further signals while the end runs are remembered; they may only cut a save short that
+    // hangs (endWithoutBox asks for them).
+    if (ending_) {
+        furtherSignals_ += count;
+        return;
     }
+    furtherSignals_ += count - 1;
     endSession();
 }
 
@@ -119,8 +130,16 @@ WId SessionEnd::ownWindow() const {
 }
 
 void SessionEnd::endSession() {
+    if (ending_)
+        return;
+    ending_ = true;
     // Nobody may be at the screen to answer a box: save, or write the rescue copy and say so.
-    const int status = window_.endWithoutBox();
+    // The event loop does not run meanwhile, so the window asks for further signals itself.
+    const int status = window_.endWithoutBox([this] {
+        if (fds_[0] >= 0)
+            furtherSignals_ += drainSignals();
+        return furtherSignals_ > 0;
+    });
     if (quit_)
         quit_(status);
 }

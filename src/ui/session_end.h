@@ -2,8 +2,10 @@
 // The end of a session saves like a regular close but never waits on a box: SIGTERM, SIGINT and
 // SIGHUP, the desktop session's commit request, a quit from elsewhere and a main window that
 // another program destroyed commit the note and write the settings file; when that fails, a
-// rescue copy and a line on stderr, and the exit status is 1. A second signal while the first
-// is being handled ends the process at once.
+// rescue copy and a line on stderr, and the exit status is 1. Further signals while the first is
+// being handled are remembered, never fatal: the process ends once the save or the rescue copy
+// is on disk. Only a save still running 5 seconds after it began (a dead network share) gives
+// way to a further signal, and then the rescue copy is written first.
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -35,6 +37,8 @@ public:
 
 private:
     void signalArrived();
+    // Reads the bytes the handler wrote: the number of signals since the last read.
+    int drainSignals();
     // Saves or rescues, closes for good and quits.
     void endSession();
     // The main window's X window as it is now; 0 when it has none.
@@ -46,6 +50,9 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     struct sigaction previous_[3] = {};
     bool installed_ = false;
+    bool ending_ = false;
+    // Signals that came after the one that started the end.
+    int furtherSignals_ = 0;
 };
 
 } // namespace pellory::ui

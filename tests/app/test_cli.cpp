@@ -9,6 +9,7 @@
 #include "zone_guard.h"
 
 #include <gtest/gtest.h>
+
 #include <libical/ical.h>
 #include <nlohmann/json.hpp>
 
@@ -198,6 +199,14 @@ TEST(CliStatus, PrintsTheFactsOfTheSettingsFile) {
                               fs::weakly_canonical(ini).string() + ".bak.\n"),
               std::string::npos)
         << unread.out;
+    // A copy there already is never overwritten: the next goes after it, and each is listed.
+    writeFile(fs::path(ini.string() + ".bak"), "earlier");
+    const Output copied = status();
+    EXPECT_NE(copied.out.find("the file is copied to " + fs::weakly_canonical(ini).string() +
+                              ".bak.2.\nCopy " + fs::weakly_canonical(ini).string() +
+                              ".bak: the file as it was at "),
+              std::string::npos)
+        << copied.out;
 
     fs::remove(ini);
     fs::create_directory(ini);

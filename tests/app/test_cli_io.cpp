@@ -273,6 +273,29 @@ TEST(CliInputOutput, SettingsFileOutputTargetsAndCalendarRanges) {
          },
          1, "", "", "cannot write sock: it is not a file",
          [](const fs::path& d, const Output&) { EXPECT_TRUE(fs::is_socket(d / "sock")); }},
+        // Never over the settings file, by any name.
+        {"--output naming the settings file",
+         [](const fs::path& d) {
+             writeFile(d / "Pellory.ini", kWeek);
+             return "--ini Pellory.ini export --ics --output ./Pellory.ini";
+         },
+         1, "", "", "is the settings file",
+         [](const fs::path& d, const Output&) { EXPECT_EQ(readAll(d / "Pellory.ini"), kWeek); }},
+        {"--output a link to the settings file",
+         [](const fs::path& d) {
+             writeFile(d / "Pellory.ini", kWeek);
+             fs::create_symlink(d / "Pellory.ini", d / "cal.ics");
+             return "export --ics --output cal.ics";
+         },
+         1, "", "", "is the settings file",
+         [](const fs::path& d, const Output&) { EXPECT_EQ(readAll(d / "Pellory.ini"), kWeek); }},
+        {"--output /dev/fd/N open on the settings file",
+         [](const fs::path& d) {
+             writeFile(d / "Pellory.ini", kWeek);
+             return "export --ics --output /dev/fd/3 3>>Pellory.ini";
+         },
+         1, "", "", "is the settings file",
+         [](const fs::path& d, const Output&) { EXPECT_EQ(readAll(d / "Pellory.ini"), kWeek); }},
         {"--output a link to a regular file replaces the file, not the link",
          [](const fs::path& d) {
              writeFile(d / "Pellory.ini", kWeek);
@@ -385,6 +408,9 @@ TEST(CliFeedUrl, ChangesOnlyItsLineCreatesTheFileAndWaitsForNoWindow) {
          url + "\n", "[Config]\r\nFeedURL=" + url + "\r\n\r\n"},
         {"so is Pellory.ini of the current directory", "", "feed-url " + url, 0, url + "\n",
          "[Config]\r\nFeedURL=" + url + "\r\n\r\n"},
+        {"a NUL byte before the section: the section the window reads gets the line",
+         std::string("\0[Config]\r\nFeedURL=http://old/\r\n", 32), "--ini p.ini feed-url " + url, 0,
+         url + "\n", std::string("\0[Config]\r\nFeedURL=", 19) + url + "\r\n"},
         {"another scheme is a usage error", head + tail, "--ini p.ini feed-url ftp://x/y.xml", 2,
          "", head + tail},
         {"so is an address with a line break", head + tail,

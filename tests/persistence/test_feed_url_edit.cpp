@@ -1,6 +1,7 @@
 // Setting the feed's address changes the one line the load reads and no other byte.
 
 #include "persistence/feed_url_edit.h"
+#include "persistence/ini_store.h"
 
 #include <gtest/gtest.h>
 
@@ -57,11 +58,15 @@ TEST(FeedUrlEdit, SetsOrRemovesTheOneLineTheLoadReads) {
          "\xEF\xBB\xBF[Config]\r\nFeedURL=" + std::string(kUrl) + "\r\n\r\n" + news,
          "\xEF\xBB\xBF" + news},
         {"an empty file", "", "[Config]\r\nFeedURL=" + std::string(kUrl) + "\r\n\r\n", ""},
-        {"bytes after a NUL are not read and stay",
+        {"a NUL byte reads as a blank, which the line's trimming removes",
          "[Config]\r\nOnTop=1\r\n\0FeedURL=http://x/\r\n"s,
-         "[Config]\r\nOnTop=1\r\nFeedURL=" + std::string(kUrl) + "\r\n" +
-             "\0FeedURL=http://x/\r\n"s,
-         "[Config]\r\nOnTop=1\r\n\0FeedURL=http://x/\r\n"s},
+         "[Config]\r\nOnTop=1\r\nFeedURL=" + std::string(kUrl) + "\r\n", "[Config]\r\nOnTop=1\r\n"},
+        {"a NUL byte before the section leaves it the one read",
+         "\0\r\n\0[Config]\r\nFeedURL=http://old/\r\n"s,
+         "\0\r\n\0[Config]\r\nFeedURL="s + std::string(kUrl) + "\r\n", "\0\r\n\0[Config]\r\n"s},
+        {"a NUL byte inside a name makes another name", "[Config]\r\nFeed\0URL=http://x/\r\n"s,
+         "[Config]\r\nFeed\0URL=http://x/\r\nFeedURL="s + std::string(kUrl) + "\r\n",
+         "[Config]\r\nFeed\0URL=http://x/\r\n"s},
         {"windows-1252 bytes elsewhere stay",
          "[Notes]\r\nn1=caf\xE9\r\n\r\n[Config]\r\nFeedURL=file:///old\r\n",
          "[Notes]\r\nn1=caf\xE9\r\n\r\n[Config]\r\nFeedURL=" + std::string(kUrl) + "\r\n",
@@ -72,6 +77,9 @@ TEST(FeedUrlEdit, SetsOrRemovesTheOneLineTheLoadReads) {
         EXPECT_EQ(withFeedUrl(c.before, ""), c.removed) << c.name;
         // Setting twice is setting once.
         EXPECT_EQ(withFeedUrl(withFeedUrl(c.before, kUrl), kUrl), c.set) << c.name;
+        // The loader reads back what was set, and nothing once it is removed.
+        EXPECT_EQ(IniStore::fromText(c.set).find("Config", "FeedURL"), kUrl) << c.name;
+        EXPECT_EQ(IniStore::fromText(c.removed).find("Config", "FeedURL"), std::nullopt) << c.name;
     }
 }
 

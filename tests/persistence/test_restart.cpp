@@ -2,6 +2,7 @@
 // same week in between, never grows by copies of events it already holds.
 
 #include "feed/feed_reader.h"
+#include "persistence/file_copies.h"
 #include "persistence/settings_file.h"
 
 #include "test_files.h"
@@ -294,50 +295,50 @@ TEST_F(Restart, TheLoaderKeepsWhatItCanReadAndTheSaveKeepsACopyOfTheRest) {
         std::string events; // titles in list order
         std::string notes;  // texts in list order
         std::size_t unreadNotes, unreadEvents;
-        bool backup;
     };
     const Case cases[] = {
         {"a bad number is skipped alone", news3 + "n2=B|USD|60 |3\r\nn3=C|EUR|120|2\r\n", "AC", "",
-         0, 1, true},
+         0, 1},
         {"a line of two fields is skipped alone", news3 + "n2=No|bars\r\nn3=C|EUR|120|2\r\n", "AC",
-         "", 0, 1, true},
+         "", 0, 1},
         {"a time no calendar holds", news3 + "n2=B|USD|99999999999999|1\r\nn3=C|EUR|120|2\r\n",
-         "AC", "", 0, 1, true},
-        {"an empty line holds nothing to lose", news3 + "n2=\r\nn3=C|EUR|120|2\r\n", "AC", "", 0, 0,
-         false},
+         "AC", "", 0, 1},
+        {"an empty line holds nothing to lose", news3 + "n2=\r\nn3=C|EUR|120|2\r\n", "AC", "", 0,
+         0},
         {"a count smaller than the entries",
          "[News]\r\nNews=1\r\nn1=A|USD|0|1\r\nn2=B|EUR|60|2\r\n"
          "n3=C|EUR|120|2\r\n",
-         "ABC", "", 0, 0, false},
+         "ABC", "", 0, 0},
         {"a NUL byte is a byte of its line, read as the blank a save writes",
          "[News]\r\nNews=2\r\nn1=T\0x|USD|0|1\r\nn2=B|EUR|60|2\r\n[Mine]\r\nkey=value\r\n"s, "T xB",
-         "", 0, 0, false},
+         "", 0, 0},
         {"equal times keep the file's order",
          "[News]\r\nNews=4\r\nn1=D|USD|60|1\r\nn2=B|USD|60|1\r\nn3=A|USD|0|1\r\nn4=C|USD|60|1\r\n",
-         "ADBC", "", 0, 0, false},
+         "ADBC", "", 0, 0},
         {"an earlier copy of News is not read",
          "[News]\r\nNews=1\r\nn1=Old|USD|0|1\r\n[News]\r\nNews=1\r\nn1=New|USD|0|1\r\n", "New", "",
-         0, 1, true},
+         0, 1},
         {"details of another shape",
          news3 + "n2=B|EUR|60|2\r\nn3=C|EUR|120|2\r\n[Details]\r\n"
                  "Details=2\r\nn1=A|USD|0|1|1%\r\nn2=Gone|USD|0|1|1%|2%\r\n",
-         "ABC", "", 0, 1, true},
+         "ABC", "", 0, 1},
         {"a count smaller than the notes",
          "[Notes]\r\nNotes=1\r\nn1d=12/7/2026\r\nn1=41\r\nn2d=12/8/2026\r\nn2=42\r\n"
          "n3d=12/9/2026\r\nn3=43\r\n",
-         "", "ABC", 0, 0, false},
+         "", "ABC", 0, 0},
         {"notes without a readable day",
          "[Notes]\r\nNotes=4\r\nn1d=12/7/2026\r\nn1=41\r\nn2d=bad\r\nn2=42\r\nn3=43\r\n"
          "n4d=12/9/2026\r\nn4=\r\nstray=1\r\n",
-         "", "A", 4, 0, true},
+         "", "A", 4, 0},
         {"two copies of Notes are merged by day, the later winning",
          "[Notes]\r\nNotes=2\r\nn1d=12/7/2026\r\nn1=41\r\nn2d=12/8/2026\r\nn2=42\r\n[Other]\r\n"
          "k=v\r\n[Notes]\r\nNotes=1\r\nn1d=12/8/2026\r\nn1=5A\r\nn2d=12/9/2026\r\nn2=43\r\n",
-         "", "AZC", 0, 0, false},
+         "", "AZC", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(backupFileOf(path()));
+        for (const FileCopy& copy : existingCopies(path()))
+            std::filesystem::remove(copy.path);
         writeFile(path(), c.file);
         AppState state;
         applyPathRule(state, dir.path());
@@ -349,13 +350,12 @@ TEST_F(Restart, TheLoaderKeepsWhatItCanReadAndTheSaveKeepsACopyOfTheRest) {
         EXPECT_EQ(state.unreadEventLines, c.unreadEvents);
 
         close(state);
-        EXPECT_EQ(state.backupWritten, c.backup);
-        ASSERT_EQ(std::filesystem::exists(backupFileOf(path())), c.backup);
-        if (c.backup) {
-            EXPECT_EQ(readFile(backupFileOf(path())), c.file);
-            EXPECT_EQ(std::filesystem::status(backupFileOf(path())).permissions(),
-                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-        }
+        // None of these files is one the program wrote: each is kept whole, once.
+        ASSERT_EQ(state.copiesMade.size(), 1u);
+        EXPECT_EQ(state.copiesMade[0].path, backupFileOf(path()));
+        EXPECT_EQ(readFile(backupFileOf(path())), c.file);
+        EXPECT_EQ(std::filesystem::status(backupFileOf(path())).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         const std::string saved = readFile(path());
         EXPECT_EQ(saved.find("[Mine]") != std::string::npos,
                   c.file.find("[Mine]") != std::string::npos);

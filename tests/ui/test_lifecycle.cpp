@@ -337,6 +337,52 @@ TEST_P(SignalPath, TerminationSignalCommitsTheNoteSavesAndQuits) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalPath, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
+// A closing terminal, or a session manager, sends two signals at once: the second waits for the
+// save of the first, and the end comes once.
+TEST(Lifecycle, TwoSignalsAtOnceSaveOnceAndEndOnce) {
+    WindowHarness h(kNow);
+    auto& w = h.start();
+    int quits = 0;
+    int status = -1;
+    ui::SessionEnd sessionEnd(w, [&](int code) {
+        ++quits;
+        status = code;
+    });
+    typeText(controls(w).noteEdit, "pair");
+    std::raise(SIGTERM);
+    std::raise(SIGHUP);
+    ASSERT_TRUE(waitFor([&] { return quits > 0; }, 3000));
+    std::raise(SIGINT); // one more after the end: remembered, nothing else
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(h.readIni().find("n1=70616972"), std::string::npos);
+}
+
+// The toolkit ends the process with exit() when the display goes: what was typed is in the state
+// at every key, and the exit handler saves it, or writes the rescue copy, without the widgets.
+TEST(Lifecycle, AnEndWithoutACloseSavesWhatWasTypedOrRescuesIt) {
+    WindowHarness h(kNow);
+    auto& w = h.start();
+    typeText(controls(w).noteEdit, "typed");
+    ASSERT_EQ(h.state.notesList.size(), 1u);
+    EXPECT_EQ(h.state.notesList[0].text, "typed");
+    w.saveAtExit();
+    EXPECT_NE(h.readIni().find("n1=7479706564"), std::string::npos);
+
+    // Nothing changed since: the file is not written again.
+    fs::remove(h.iniPath());
+    w.saveAtExit();
+    EXPECT_FALSE(fs::exists(h.iniPath()));
+
+    breakTheSettingsFile(h);
+    typeText(controls(w).noteEdit, "!");
+    w.saveAtExit();
+    std::ifstream in(onlyRescueFile(h));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("n1=747970656421"), std::string::npos) << text;
+}
+
 TEST(Lifecycle, SessionCommitSavesWithoutClosing) {
     WindowHarness h(kNow);
     auto& w = h.start();

@@ -34,7 +34,11 @@ int usageError(const std::string& why) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    const pellory::LocaleFormats formats = pellory::LocaleFormats::fromCLocale();
+    const pellory::LocaleFormats formats = [] {
+        pellory::LocaleFormats f = pellory::LocaleFormats::fromCLocale();
+        f.takeCldrDate();
+        return f;
+    }();
 
     std::vector<std::string> args(argv + 1, argv + argc);
     pellory::cli::DayOptions day;

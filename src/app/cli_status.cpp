@@ -2,6 +2,7 @@
 #include "app/cli_events.h"
 
 #include "model/feed_state.h"
+#include "persistence/date_patterns.h"
 #include "persistence/settings_file.h"
 
 #include <ostream>
@@ -18,6 +19,9 @@ int runStatus(const std::string& iniFile, const LocaleFormats& formats, std::ost
         << "Notes kept: " << state.notesList.size() << '\n';
     if (const std::string unread = unreadLinesText(state); !unread.empty())
         out << unread << '\n';
+    if (formats.dateSource == DateSource::Fallback)
+        out << "Dates: " << shortDatePattern(formats) << ", the fallback: the locale "
+            << formats.localeName << " has no numeric date of its own\n";
     return 0;
 }
 

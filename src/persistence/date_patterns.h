@@ -19,6 +19,9 @@
 
 namespace pellory {
 
+// The short date pattern of `formats` as the record writes it ("M/d/yyyy").
+std::string shortDatePattern(const LocaleFormats& formats);
+
 // The record for `formats`, with the LastUpdate text written with them.
 std::string datePatternsRecord(const LocaleFormats& formats, std::string_view lastUpdateText);
 

@@ -191,7 +191,8 @@ TEST(CliStatus, PrintsTheFactsOfTheSettingsFile) {
          "own\n"},
     };
     writeFile(ini, "[Config]\r\nLastUpdate=12/14/2026 9:05:30 AM\r\n"
-                   "DateFormats=M/d/yyyy|h:mm:ss tt|AM|PM|12/14/2026 9:05:30 AM\r\n");
+                   "DateFormats=M/d/yyyy|h:mm:ss tt|AM|PM|12/14/2026 9:05:30 AM\r\n\r\n" +
+                       sampleIni().substr(sampleIni().find("[News]")));
     for (const auto& l : locales) {
         SCOPED_TRACE(l.locale);
         const Output r =
@@ -199,8 +200,9 @@ TEST(CliStatus, PrintsTheFactsOfTheSettingsFile) {
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.out.find(l.lastFetch), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Dates: ") != std::string::npos, l.dates != nullptr) << r.out;
-        if (l.dates)
+        if (l.dates) {
             EXPECT_NE(r.out.find(l.dates), std::string::npos) << r.out;
+        }
     }
 
     // Lines the window could not read are counted, with where their copy goes.

@@ -11,7 +11,11 @@
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    const pellory::LocaleFormats formats = pellory::LocaleFormats::fromCLocale();
+    const pellory::LocaleFormats formats = [] {
+        pellory::LocaleFormats f = pellory::LocaleFormats::fromCLocale();
+        f.takeCldrDate();
+        return f;
+    }();
 
     // Every byte of standard output is checked: output lost to a full disk is a failure.
     pellory::cli::CheckedOutput outBuffer(1);

@@ -3,6 +3,7 @@
 
 #include "model/feed_state.h"
 #include "model/local_time.h"
+#include "persistence/date_patterns.h"
 #include "persistence/file_copies.h"
 #include "persistence/settings_file.h"
 
@@ -77,6 +78,9 @@ int runStatus(const std::string& iniFile, const Clock& clock, const LocaleFormat
         out << "Copy " << textField(copy.path) << ": the file as it was at " << when
             << ", before a save replaced bytes it held\n";
     }
+    if (formats.dateSource == DateSource::Fallback)
+        out << "Dates: " << shortDatePattern(formats) << ", the fallback: the locale "
+            << textField(formats.localeName) << " has no numeric date of its own\n";
     return 0;
 }
 

@@ -14,10 +14,13 @@ namespace {
 
 // ---- Reading the C library's patterns -------------------------------------------------------
 
+enum class Pad { Zero, None };
+
 struct PatternToken {
     bool field = false;
     char conversion = 0; // for a field
-    bool noPad = false;  // '-' or '_' flag
+    char modifier = 0;   // 'E' or 'O' (an era or the locale's own digits)
+    Pad pad = Pad::Zero; // for d, m, H and I; '-' and '_' (and %e, %k, %l) give none
     std::string text;    // for a literal
 };
 
@@ -35,17 +38,20 @@ std::vector<PatternToken> tokenize(std::string_view pattern, std::string_view am
             continue;
         }
         ++i;
-        bool noPad = false;
+        std::optional<Pad> flag;
         while (i < pattern.size() &&
                std::string_view("-_0^#").find(pattern[i]) != std::string_view::npos) {
             if (pattern[i] == '-' || pattern[i] == '_')
-                noPad = true;
+                flag = Pad::None;
+            else if (pattern[i] == '0')
+                flag = Pad::Zero;
             ++i;
         }
         while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
             ++i;
+        char modifier = 0;
         if (i < pattern.size() && (pattern[i] == 'E' || pattern[i] == 'O'))
-            ++i;
+            modifier = pattern[i++];
         if (i >= pattern.size())
             break;
         const char c = pattern[i];
@@ -88,7 +94,9 @@ std::vector<PatternToken> tokenize(std::string_view pattern, std::string_view am
                 }
             continue;
         }
-        tokens.push_back(PatternToken{true, c, noPad, {}});
+        // %e, %k and %l pad with a blank, which a date in a line of text drops.
+        const Pad pad = flag.value_or(c == 'e' || c == 'k' || c == 'l' ? Pad::None : Pad::Zero);
+        tokens.push_back(PatternToken{true, c, modifier, pad, {}});
     }
     return tokens;
 }
@@ -100,104 +108,169 @@ bool hasDigit(std::string_view s) {
     return false;
 }
 
-void applyDatePattern(LocaleFormats& f, std::string_view pattern) {
-    const auto tokens = tokenize(pattern, {});
-    std::vector<const PatternToken*> fields;
-    std::vector<std::string> literals; // literal before each field, then the one after the last
-    std::string pending;
-    for (const auto& t : tokens) {
-        if (!t.field) {
-            pending += t.text;
-            continue;
-        }
-        if (std::string_view("demyY").find(t.conversion) == std::string_view::npos)
-            return; // month names, weekdays and the like: keep the defaults
-        fields.push_back(&t);
-        literals.push_back(pending);
-        pending.clear();
-    }
-    literals.push_back(pending);
-    if (fields.size() != 3)
-        return;
+std::string_view trimBlanksStart(std::string_view s) {
+    while (!s.empty() && isControlOrBlank(s.front()))
+        s.remove_prefix(1);
+    return s;
+}
 
-    auto kind = [](char c) { return c == 'd' || c == 'e' ? 'd' : c == 'm' ? 'm' : 'y'; };
-    std::string order;
-    for (const auto* t : fields)
-        order += kind(t->conversion);
+// Day, month and year once each, in one of the orders the model holds, with a text between
+// them that keeps the numbers apart: the texts and order go into `f`.
+bool applyDateFields(LocaleFormats& f, const std::string& order,
+                     const std::array<std::string, 4>& texts) {
     if (order == "mdy")
         f.dateOrder = DateOrder::MDY;
     else if (order == "dmy")
         f.dateOrder = DateOrder::DMY;
     else if (order == "ymd")
         f.dateOrder = DateOrder::YMD;
+    else if (order == "ydm")
+        f.dateOrder = DateOrder::YDM;
     else
-        return;
-
-    for (const auto* t : fields) {
-        if (kind(t->conversion) == 'd')
-            f.dayLeadingZero = t->conversion == 'd' && !t->noPad;
-        else if (kind(t->conversion) == 'm')
-            f.monthLeadingZero = !t->noPad;
-    }
-
-    // One separator between all three fields and nothing around them; otherwise (patterns with
-    // words, as some Asian locales use) a plain separator that reads back without doubt.
-    const bool uniform = literals[1] == literals[2] && !literals[1].empty() &&
-                         trimControl(literals[0]).empty() && trimControl(literals[3]).empty() &&
-                         !hasDigit(literals[1]);
-    if (uniform)
-        f.dateSeparator = literals[1];
-    else
-        f.dateSeparator = std::string(f.dateOrder == DateOrder::YMD ? "-" : "/");
+        return false;
+    for (const std::string& text : texts)
+        if (hasDigit(text))
+            return false;
+    if (texts[1].empty() || texts[2].empty())
+        return false;
+    f.dateTexts = {std::string(trimBlanksStart(texts[0])), texts[1], texts[2],
+                   std::string(trimControlEnd(texts[3]))};
+    return true;
 }
 
-void applyTimePattern(LocaleFormats& f, std::string_view pattern, std::string_view ampmPattern) {
-    const auto tokens = tokenize(pattern, ampmPattern);
-    int hourAt = -1;
-    int minuteAt = -1;
-    int designatorAt = -1;
-    for (int i = 0; i < static_cast<int>(tokens.size()); ++i) {
-        const auto& t = tokens[static_cast<std::size_t>(i)];
-        if (!t.field)
+// A numeric date pattern (no names, no era, no digits of the locale's own) sets the date.
+bool applyDatePattern(LocaleFormats& f, std::string_view pattern) {
+    const auto tokens = tokenize(pattern, {});
+    std::string order;
+    std::array<std::string, 4> texts;
+    bool dayZero = false;
+    bool monthZero = false;
+    for (const auto& t : tokens) {
+        if (!t.field) {
+            if (order.size() > 3)
+                return false;
+            texts[order.size()] += t.text;
             continue;
+        }
+        if (t.modifier || order.size() >= 3)
+            return false;
+        switch (t.conversion) {
+        case 'd':
+        case 'e':
+            order += 'd';
+            dayZero = t.pad == Pad::Zero;
+            break;
+        case 'm':
+            order += 'm';
+            monthZero = t.pad == Pad::Zero;
+            break;
+        case 'y':
+        case 'Y':
+            order += 'y';
+            break;
+        default:
+            return false; // month names, weekdays and the like
+        }
+    }
+    LocaleFormats read = f;
+    if (!applyDateFields(read, order, texts))
+        return false;
+    read.dayLeadingZero = dayZero;
+    read.monthLeadingZero = monthZero;
+    f = std::move(read);
+    return true;
+}
+
+// The time pattern's fields in order: [designator] hour, minutes [, seconds] [designator], with
+// the texts around them; a time zone is left out with the blanks before it.
+void applyTimePattern(LocaleFormats& f, std::string_view pattern, std::string_view ampmPattern) {
+    std::vector<PatternToken> tokens;
+    for (auto& t : tokenize(pattern, ampmPattern)) {
+        if (t.field && (t.conversion == 'Z' || t.conversion == 'z')) {
+            if (!tokens.empty() && !tokens.back().field)
+                tokens.back().text = std::string(trimControlEnd(tokens.back().text));
+            continue;
+        }
+        if (!t.field && !tokens.empty() && !tokens.back().field)
+            tokens.back().text += t.text;
+        else
+            tokens.push_back(std::move(t));
+    }
+    std::string kinds;                 // h, m, s and p, in order
+    std::array<std::string, 6> before; // the text before each field, then the one after the last
+    const PatternToken* hour = nullptr;
+    bool lowerDesignators = false;
+    for (const auto& t : tokens) {
+        if (!t.field) {
+            if (kinds.size() >= before.size())
+                return;
+            before[kinds.size()] += t.text;
+            continue;
+        }
         switch (t.conversion) {
         case 'H':
         case 'k':
         case 'I':
         case 'l':
-            if (hourAt < 0) {
-                hourAt = i;
-                f.twelveHour = t.conversion == 'I' || t.conversion == 'l';
-                f.hourLeadingZero = (t.conversion == 'H' || t.conversion == 'I') && !t.noPad;
-            }
+            kinds += 'h';
+            hour = &t;
             break;
         case 'M':
-            if (minuteAt < 0)
-                minuteAt = i;
+            kinds += 'm';
+            break;
+        case 'S':
+            kinds += 's';
             break;
         case 'p':
         case 'P':
-            if (designatorAt < 0)
-                designatorAt = i;
-            if (t.conversion == 'P') {
-                f.amDesignator = lowerAscii(f.amDesignator);
-                f.pmDesignator = lowerAscii(f.pmDesignator);
-            }
+            kinds += 'p';
+            lowerDesignators = t.conversion == 'P';
             break;
         default:
-            break;
+            return; // anything else: keep what we have
         }
+        if (kinds.size() >= before.size())
+            return;
     }
-    if (hourAt < 0)
+    const bool first = kinds.starts_with('p');
+    const bool last = kinds.size() > 1 && kinds.ends_with('p');
+    const std::size_t offset = first ? 1 : 0;
+    const std::string core = kinds.substr(offset, kinds.size() - offset - (last ? 1 : 0));
+    if ((core != "hms" && core != "hm") || (first && last) || !hour)
         return;
-    f.designatorFirst = designatorAt >= 0 && designatorAt < hourAt;
-    std::string separator;
-    if (minuteAt == hourAt + 2 && !tokens[static_cast<std::size_t>(hourAt + 1)].field)
-        separator = tokens[static_cast<std::size_t>(hourAt + 1)].text;
-    f.timeSeparator =
-        separator.empty() || hasDigit(separator) || trimControl(separator) != separator
-            ? std::string(":")
-            : separator;
+    const bool twelve = hour->conversion == 'I' || hour->conversion == 'l';
+
+    // The texts before the hour and after the last field of the time itself; a designator's
+    // blanks on its side of them are its gap.
+    std::string gap = " ";
+    std::string_view prefix = before[offset];
+    std::string_view suffix = before[offset + core.size()];
+    if (first) {
+        const std::string_view rest = trimBlanksStart(prefix);
+        gap = std::string(prefix.substr(0, prefix.size() - rest.size()));
+        prefix = rest;
+    } else if (last) {
+        const std::string_view rest = trimControlEnd(suffix);
+        gap = std::string(suffix.substr(rest.size()));
+        suffix = rest;
+    }
+    const std::string& afterHour = before[offset + 1];
+    // Without seconds in the pattern they follow the minutes as the minutes follow the hour.
+    const std::string afterMinutes = core == "hms" ? before[offset + 2] : afterHour;
+    if (afterHour.empty() || hasDigit(afterHour) || afterMinutes.empty() ||
+        hasDigit(afterMinutes) || hasDigit(prefix) || hasDigit(suffix))
+        return;
+
+    f.twelveHour = twelve;
+    f.hourLeadingZero = hour->pad == Pad::Zero;
+    f.timeTexts = {std::string(trimBlanksStart(prefix)), afterHour, afterMinutes,
+                   std::string(trimControlEnd(suffix))};
+    f.designatorFirst = twelve && first;
+    f.designatorGap = twelve && (first || last) ? gap : std::string(" ");
+    if (lowerDesignators) {
+        f.amDesignator = lowerAscii(f.amDesignator);
+        f.pmDesignator = lowerAscii(f.pmDesignator);
+    }
 }
 
 // ---- Writing --------------------------------------------------------------------------------
@@ -247,6 +320,21 @@ struct Cursor {
         }
         return pos != start;
     }
+    // A text of the pattern, with its blanks optional; a text of blanks alone needs one. An
+    // empty text takes nothing.
+    bool takeText(std::string_view text) {
+        if (text.empty())
+            return true;
+        Cursor probe = *this;
+        const bool blanks = probe.skipBlanks();
+        const std::string_view core = trimControl(text);
+        if (core.empty() ? !blanks : !probe.take(core))
+            return false;
+        if (!core.empty() && isControlOrBlank(text.back()))
+            probe.skipBlanks();
+        *this = probe;
+        return true;
+    }
     // A run of digits of at most maxLen (a longer run is no number here); its length in `len`.
     std::optional<int> number(std::size_t maxLen, std::size_t* len = nullptr) {
         const std::size_t start = pos;
@@ -266,75 +354,168 @@ struct Cursor {
     }
 };
 
+bool unitStyle(const LocaleFormats& f) {
+    return !trimControl(f.timeTexts[3]).empty();
+}
+
+std::string localeNameOf(const char* name) {
+    return name ? std::string(name) : std::string("C");
+}
+
+void applyNumbers(LocaleFormats& f, std::string_view am, std::string_view pm,
+                  std::string_view radix, int century) {
+    if (!am.empty() && !pm.empty()) {
+        f.amDesignator = am;
+        f.pmDesignator = pm;
+    }
+    if (!radix.empty())
+        f.decimalSeparator = radix;
+    f.twoDigitYearCentury = century;
+}
+
+int currentCentury() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local))
+        return (local.tm_year + 1900) / 100 * 100;
+    return 2000;
+}
+
 } // namespace
+
+bool applyCldrDatePattern(LocaleFormats& f, std::string_view icuPattern) {
+    std::string order;
+    std::array<std::string, 4> texts;
+    bool dayZero = false;
+    bool monthZero = false;
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (std::size_t i = 0; i < icuPattern.size();) {
+        const char c = icuPattern[i];
+        if (c == '\'') {
+            // '' is one apostrophe, inside a quoted literal or out of it.
+            if (i + 1 < icuPattern.size() && icuPattern[i + 1] == '\'') {
+                texts[order.size()] += '\'';
+                i += 2;
+                continue;
+            }
+            for (++i; i < icuPattern.size(); ++i) {
+                if (icuPattern[i] == '\'') {
+                    if (i + 1 < icuPattern.size() && icuPattern[i + 1] == '\'') {
+                        texts[order.size()] += '\'';
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                texts[order.size()] += icuPattern[i];
+            }
+            ++i;
+            continue;
+        }
+        if (!isLetter(c)) {
+            texts[order.size()] += c; // separators and marks (U+200F and the like) alike
+            ++i;
+            continue;
+        }
+        std::size_t run = 1;
+        while (i + run < icuPattern.size() && icuPattern[i + run] == c)
+            ++run;
+        i += run;
+        if (order.size() >= 3)
+            return false;
+        if (c == 'd' && run <= 2) {
+            order += 'd';
+            dayZero = run == 2;
+        } else if (c == 'M' && run <= 2) {
+            order += 'm';
+            monthZero = run == 2;
+        } else if (c == 'y') {
+            order += 'y'; // always written with four digits
+        } else {
+            return false; // a month's name, an era, a weekday
+        }
+    }
+    LocaleFormats read = f;
+    if (!applyDateFields(read, order, texts))
+        return false;
+    read.dayLeadingZero = dayZero;
+    read.monthLeadingZero = monthZero;
+    f = std::move(read);
+    return true;
+}
 
 LocaleFormats LocaleFormats::fromPatterns(std::string_view dateFormat, std::string_view timeFormat,
                                           std::string_view timeFormatAmPm, std::string_view am,
                                           std::string_view pm, std::string_view radix,
                                           int century) {
     LocaleFormats f;
-    f.dayLeadingZero = false;
-    f.monthLeadingZero = false;
-    if (!am.empty() && !pm.empty()) {
-        f.amDesignator = am;
-        f.pmDesignator = pm;
-    }
-    if (!dateFormat.empty())
-        applyDatePattern(f, dateFormat);
+    applyNumbers(f, am, pm, radix, century);
+    f.dateSource = applyDatePattern(f, dateFormat) ? DateSource::CLibrary : DateSource::Fallback;
     if (!timeFormat.empty())
         applyTimePattern(f, timeFormat, timeFormatAmPm);
-    if (!radix.empty())
-        f.decimalSeparator = radix;
-    f.twoDigitYearCentury = century;
     return f;
 }
 
 LocaleFormats LocaleFormats::fromCLocale() {
-    auto info = [](nl_item item) -> std::string_view {
+    auto info = [](nl_item item) -> std::string {
         const char* s = nl_langinfo(item);
         return s ? s : "";
     };
-    int century = 2000;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local))
-        century = (local.tm_year + 1900) / 100 * 100;
     // Copies: nl_langinfo's buffers may be reused by the next call.
-    const std::string date(info(D_FMT));
-    const std::string time(info(T_FMT));
-    const std::string ampm(info(T_FMT_AMPM));
-    const std::string am(info(AM_STR));
-    const std::string pm(info(PM_STR));
-    const std::string radix(info(RADIXCHAR));
-    return fromPatterns(date, time, ampm, am, pm, radix, century);
+    const std::string date = info(D_FMT), time = info(T_FMT), ampm = info(T_FMT_AMPM);
+    const std::string am = info(AM_STR), pm = info(PM_STR), radix = info(RADIXCHAR);
+    LocaleFormats f = fromPatterns(date, time, ampm, am, pm, radix, currentCentury());
+    // ICU's own default locale reads other variables: the name goes to it explicitly.
+    f.localeName = localeNameOf(std::setlocale(LC_TIME, nullptr));
+    return f;
+}
+
+void LocaleFormats::takeCldrDate() {
+    if (dateSource != DateSource::Fallback)
+        return;
+    if (const auto pattern = cldrNumericDatePattern(localeName);
+        pattern && applyCldrDatePattern(*this, *pattern))
+        dateSource = DateSource::Cldr;
+}
+
+LocaleFormats LocaleFormats::fromLocale(locale_t locale, std::string_view timeLocaleName) {
+    auto info = [locale](nl_item item) -> std::string {
+        const char* s = nl_langinfo_l(item, locale);
+        return s ? s : "";
+    };
+    const std::string date = info(D_FMT), time = info(T_FMT), ampm = info(T_FMT_AMPM);
+    const std::string am = info(AM_STR), pm = info(PM_STR), radix = info(RADIXCHAR);
+    LocaleFormats f = fromPatterns(date, time, ampm, am, pm, radix, currentCentury());
+    f.localeName = timeLocaleName;
+    f.takeCldrDate();
+    return f;
 }
 
 LocaleFormats LocaleFormats::usLike() {
-    return LocaleFormats{.dateOrder = DateOrder::MDY,
-                         .dateSeparator = "/",
-                         .dayLeadingZero = false,
-                         .monthLeadingZero = false,
-                         .twelveHour = true,
-                         .hourLeadingZero = false,
-                         .timeSeparator = ":",
-                         .amDesignator = "AM",
-                         .pmDesignator = "PM",
-                         .designatorFirst = false,
-                         .decimalSeparator = "."};
+    LocaleFormats f;
+    f.dateOrder = DateOrder::MDY;
+    f.dateTexts = {"", "/", "/", ""};
+    f.dayLeadingZero = f.monthLeadingZero = false;
+    f.twelveHour = true;
+    f.hourLeadingZero = false;
+    f.timeTexts = {"", ":", ":", ""};
+    f.amDesignator = "AM";
+    f.pmDesignator = "PM";
+    f.designatorFirst = false;
+    f.designatorGap = " ";
+    f.decimalSeparator = ".";
+    return f;
 }
 
 LocaleFormats LocaleFormats::germanLike() {
-    return LocaleFormats{.dateOrder = DateOrder::DMY,
-                         .dateSeparator = ".",
-                         .dayLeadingZero = true,
-                         .monthLeadingZero = true,
-                         .twelveHour = false,
-                         .hourLeadingZero = true,
-                         .timeSeparator = ":",
-                         .amDesignator = "AM",
-                         .pmDesignator = "PM",
-                         .designatorFirst = false,
-                         .decimalSeparator = ","};
+    LocaleFormats f = usLike();
+    f.dateOrder = DateOrder::DMY;
+    f.dateTexts = {"", ".", ".", ""};
+    f.dayLeadingZero = f.monthLeadingZero = true;
+    f.twelveHour = false;
+    f.hourLeadingZero = true;
+    f.decimalSeparator = ",";
+    return f;
 }
 
 std::string LocaleFormats::formatDate(LocalTime t) const {
@@ -346,13 +527,16 @@ std::string LocaleFormats::formatDate(LocalTime t) const {
     };
     const auto year = [&](std::string& out) { appendNumber(out, p.year, 4); };
     std::string out;
-    out.reserve(10 + 2 * dateSeparator.size());
+    out.reserve(10 + dateTexts[0].size() + dateTexts[1].size() + dateTexts[2].size() +
+                dateTexts[3].size());
     const auto put = [&](const auto& first, const auto& second, const auto& third) {
+        out += dateTexts[0];
         first(out);
-        out += dateSeparator;
+        out += dateTexts[1];
         second(out);
-        out += dateSeparator;
+        out += dateTexts[2];
         third(out);
+        out += dateTexts[3];
     };
     switch (dateOrder) {
     case DateOrder::DMY:
@@ -360,6 +544,9 @@ std::string LocaleFormats::formatDate(LocalTime t) const {
         return out;
     case DateOrder::YMD:
         put(year, month, day);
+        return out;
+    case DateOrder::YDM:
+        put(year, day, month);
         return out;
     case DateOrder::MDY:
         break;
@@ -378,21 +565,23 @@ std::string formatTime(const LocaleFormats& f, LocalTime t, bool withSeconds) {
         if (hour == 0)
             hour = 12;
     }
+    const std::string& designator = p.hour < 12 ? f.amDesignator : f.pmDesignator;
     std::string out;
+    if (f.twelveHour && f.designatorFirst)
+        out += designator + f.designatorGap;
+    out += f.timeTexts[0];
     appendNumber(out, hour, f.hourLeadingZero ? 2 : 1);
-    out += f.timeSeparator;
+    out += f.timeTexts[1];
     appendNumber(out, p.minute, 2);
     if (withSeconds) {
-        out += f.timeSeparator;
+        out += f.timeTexts[2];
         appendNumber(out, p.second, 2);
+        out += f.timeTexts[3];
+    } else if (unitStyle(f)) {
+        out += trimControlEnd(f.timeTexts[2]);
     }
-    if (f.twelveHour) {
-        const std::string& designator = p.hour < 12 ? f.amDesignator : f.pmDesignator;
-        if (f.designatorFirst)
-            out = designator + " " + out;
-        else
-            out += " " + designator;
-    }
+    if (f.twelveHour && !f.designatorFirst)
+        out += f.designatorGap + designator;
     return out;
 }
 
@@ -423,26 +612,41 @@ std::optional<Milliseconds> parseTimeAt(const LocaleFormats& f, Cursor& c) {
         c.pos = start;
         return std::nullopt;
     };
-    auto takeSeparator = [&] { return c.take(f.timeSeparator) || c.take(":"); };
+    // The locale's text, or leniently ":".
+    auto takeSeparator = [&](Cursor& at, std::string_view text) {
+        return at.takeText(text) || at.take(":");
+    };
 
     int designator = takeDesignator(f, c);
     if (designator)
         c.skipBlanks();
+    {
+        Cursor probe = c; // the text before the hour ("kl. ") may be left out
+        if (!trimControl(f.timeTexts[0]).empty() && probe.takeText(f.timeTexts[0]))
+            c = probe;
+    }
     const auto hour = c.number(2);
     if (!hour)
         return fail();
     int minute = 0;
     int second = 0;
-    if (takeSeparator()) {
+    if (takeSeparator(c, f.timeTexts[1])) {
         const auto m = c.number(2);
         if (!m)
             return fail();
         minute = *m;
-        if (takeSeparator()) {
-            const auto s = c.number(2);
-            if (!s)
+        Cursor probe = c;
+        if (takeSeparator(probe, f.timeTexts[2])) {
+            if (const auto s = probe.number(2)) {
+                second = *s;
+                c = probe;
+                if (probe.takeText(trimControl(f.timeTexts[3])))
+                    c = probe;
+            } else if (unitStyle(f) && c.takeText(trimControl(f.timeTexts[2]))) {
+                // a short time: the minutes' unit ends it
+            } else {
                 return fail();
-            second = *s;
+            }
         }
     }
     if (!designator) {
@@ -469,42 +673,49 @@ std::optional<Milliseconds> parseTimeAt(const LocaleFormats& f, Cursor& c) {
 
 std::optional<Day> parseDateAt(const LocaleFormats& f, Cursor& c) {
     const std::size_t start = c.pos;
-    auto fail = [&]() -> std::optional<Day> {
-        c.pos = start;
-        return std::nullopt;
-    };
-    const bool yearFirst = f.dateOrder == DateOrder::YMD;
+    const bool yearFirst = f.dateOrder == DateOrder::YMD || f.dateOrder == DateOrder::YDM;
     std::size_t lengths[3] = {};
     int values[3] = {};
 
-    const auto first = c.number(yearFirst ? 4 : 2, &lengths[0]);
-    if (!first)
-        return fail();
-    values[0] = *first;
-
-    // The locale's own separator, and leniently "/", "-" or "." unless one of them separates the
-    // parts of a time, where a time could then be taken for a date.
-    std::string separator;
-    if (c.take(f.dateSeparator)) {
-        separator = f.dateSeparator;
-    } else {
-        for (std::string_view alt : {"/", "-", "."}) {
-            if (alt != f.timeSeparator && c.take(alt)) {
-                separator = alt;
-                break;
-            }
+    // Three numbers with `first` and `second` between them.
+    const auto numbers = [&](std::string_view first, std::string_view second, bool texts) {
+        c.pos = start;
+        if (texts) {
+            Cursor probe = c; // the text before the first field may be left out
+            if (!trimControl(f.dateTexts[0]).empty() && probe.takeText(f.dateTexts[0]))
+                c = probe;
         }
+        const auto take = [&](std::string_view text) {
+            return texts ? c.takeText(text) : c.take(text);
+        };
+        const auto a = c.number(yearFirst ? 4 : 2, &lengths[0]);
+        if (!a || !take(first))
+            return false;
+        const auto b = c.number(2, &lengths[1]);
+        if (!b || !take(second))
+            return false;
+        const auto d = c.number(yearFirst ? 2 : 4, &lengths[2]);
+        if (!d)
+            return false;
+        values[0] = *a, values[1] = *b, values[2] = *d;
+        if (texts) {
+            Cursor probe = c; // and so may the text after the last one
+            if (probe.takeText(trimControl(f.dateTexts[3])))
+                c = probe;
+        }
+        return true;
+    };
+    // The locale's own texts, or leniently "/", "-" or "." twice, unless one of them separates
+    // the parts of a time, where a time could then be taken for a date.
+    bool read = numbers(f.dateTexts[1], f.dateTexts[2], true);
+    const std::string_view timeSeparator = trimControl(f.timeTexts[1]);
+    for (std::string_view alt : {"/", "-", "."})
+        if (!read && alt != timeSeparator)
+            read = numbers(alt, alt, false);
+    if (!read) {
+        c.pos = start;
+        return std::nullopt;
     }
-    if (separator.empty())
-        return fail();
-    const auto second = c.number(2, &lengths[1]);
-    if (!second || !c.take(separator))
-        return fail();
-    values[1] = *second;
-    const auto third = c.number(yearFirst ? 2 : 4, &lengths[2]);
-    if (!third)
-        return fail();
-    values[2] = *third;
 
     int year;
     int month;
@@ -517,6 +728,9 @@ std::optional<Day> parseDateAt(const LocaleFormats& f, Cursor& c) {
     case DateOrder::YMD:
         year = values[0], month = values[1], day = values[2], yearLength = lengths[0];
         break;
+    case DateOrder::YDM:
+        year = values[0], day = values[1], month = values[2], yearLength = lengths[0];
+        break;
     case DateOrder::MDY:
     default:
         month = values[0], day = values[1], year = values[2], yearLength = lengths[2];
@@ -525,8 +739,10 @@ std::optional<Day> parseDateAt(const LocaleFormats& f, Cursor& c) {
     if (yearLength <= 2)
         year += f.twoDigitYearCentury;
     const auto date = encodeDate(year, month, day);
-    if (!date)
-        return fail();
+    if (!date) {
+        c.pos = start;
+        return std::nullopt;
+    }
     return date;
 }
 

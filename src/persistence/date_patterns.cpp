@@ -32,26 +32,36 @@ std::string datePattern(const LocaleFormats& f) {
     case DateOrder::YMD:
         parts = {"yyyy", month, day};
         break;
+    case DateOrder::YDM:
+        parts = {"yyyy", day, month};
+        break;
     }
-    std::string out = parts[0];
-    appendLiteral(out, f.dateSeparator);
-    out += parts[1];
-    appendLiteral(out, f.dateSeparator);
-    out += parts[2];
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        appendLiteral(out, f.dateTexts[i]);
+        out += parts[i];
+    }
+    appendLiteral(out, f.dateTexts[3]);
     return out;
 }
 
 std::string timePattern(const LocaleFormats& f) {
     std::string out;
-    if (f.twelveHour && f.designatorFirst)
-        out += "tt ";
+    if (f.twelveHour && f.designatorFirst) {
+        out += "tt";
+        appendLiteral(out, f.designatorGap);
+    }
+    appendLiteral(out, f.timeTexts[0]);
     out += f.twelveHour ? (f.hourLeadingZero ? "hh" : "h") : (f.hourLeadingZero ? "HH" : "H");
-    appendLiteral(out, f.timeSeparator);
+    appendLiteral(out, f.timeTexts[1]);
     out += "mm";
-    appendLiteral(out, f.timeSeparator);
+    appendLiteral(out, f.timeTexts[2]);
     out += "ss";
-    if (f.twelveHour && !f.designatorFirst)
-        out += " tt";
+    appendLiteral(out, f.timeTexts[3]);
+    if (f.twelveHour && !f.designatorFirst) {
+        appendLiteral(out, f.designatorGap);
+        out += "tt";
+    }
     return out;
 }
 
@@ -90,64 +100,115 @@ std::optional<std::vector<Token>> tokens(std::string_view pattern) {
     return out;
 }
 
+// Texts and fields alternate; texts before the first field and after the last may be absent.
+struct Shape {
+    std::vector<Token> fields;
+    std::vector<std::string> texts; // one more than fields: before each, then after the last
+};
+
+Shape shapeOf(const std::vector<Token>& tokens) {
+    Shape s;
+    s.texts.emplace_back();
+    for (const Token& t : tokens) {
+        if (t.field) {
+            s.fields.push_back(t);
+            s.texts.emplace_back();
+        } else {
+            s.texts.back() += t.literal;
+        }
+    }
+    return s;
+}
+
+std::string_view blanksAtStart(std::string_view s) {
+    std::size_t n = 0;
+    while (n < s.size() && s[n] == ' ')
+        ++n;
+    return s.substr(0, n);
+}
+
+std::string_view blanksAtEnd(std::string_view s) {
+    std::size_t n = 0;
+    while (n < s.size() && s[s.size() - 1 - n] == ' ')
+        ++n;
+    return s.substr(s.size() - n);
+}
+
 bool readDatePattern(std::string_view pattern, LocaleFormats& f) {
     const auto t = tokens(pattern);
-    if (!t || t->size() != 5 || (*t)[1].field || (*t)[3].field || (*t)[1].literal.empty() ||
-        (*t)[1].literal != (*t)[3].literal)
+    if (!t)
         return false;
-    const Token& a = (*t)[0];
-    const Token& b = (*t)[2];
-    const Token& c = (*t)[4];
-    const auto is = [](const Token& k, char field) {
-        return k.field == field && (field == 'y' ? k.width == 4 : k.width == 1 || k.width == 2);
-    };
+    const Shape s = shapeOf(*t);
+    if (s.fields.size() != 3 || s.texts[1].empty() || s.texts[2].empty())
+        return false;
+    std::string order;
     const Token* day = nullptr;
     const Token* month = nullptr;
-    if (is(a, 'M') && is(b, 'd') && is(c, 'y')) {
-        f.dateOrder = DateOrder::MDY;
-        month = &a, day = &b;
-    } else if (is(a, 'd') && is(b, 'M') && is(c, 'y')) {
-        f.dateOrder = DateOrder::DMY;
-        day = &a, month = &b;
-    } else if (is(a, 'y') && is(b, 'M') && is(c, 'd')) {
-        f.dateOrder = DateOrder::YMD;
-        month = &b, day = &c;
-    } else {
-        return false;
+    for (const Token& k : s.fields) {
+        if (k.field == 'y' && k.width == 4) {
+            order += 'y';
+        } else if ((k.field == 'd' || k.field == 'M') && (k.width == 1 || k.width == 2)) {
+            order += k.field == 'd' ? 'd' : 'm';
+            (k.field == 'd' ? day : month) = &k;
+        } else {
+            return false;
+        }
     }
+    if (order == "mdy")
+        f.dateOrder = DateOrder::MDY;
+    else if (order == "dmy")
+        f.dateOrder = DateOrder::DMY;
+    else if (order == "ymd")
+        f.dateOrder = DateOrder::YMD;
+    else if (order == "ydm")
+        f.dateOrder = DateOrder::YDM;
+    else
+        return false;
     f.dayLeadingZero = day->width == 2;
     f.monthLeadingZero = month->width == 2;
-    f.dateSeparator = (*t)[1].literal;
+    f.dateTexts = {s.texts[0], s.texts[1], s.texts[2], s.texts[3]};
     return true;
 }
 
 bool readTimePattern(std::string_view pattern, LocaleFormats& f) {
-    auto t = tokens(pattern);
-    if (!t || t->empty())
+    const auto t = tokens(pattern);
+    if (!t)
         return false;
+    Shape s = shapeOf(*t);
     const auto designator = [](const Token& k) { return k.field == 't' && k.width == 2; };
-    const auto blank = [](const Token& k) { return k.field == 0 && k.literal == " "; };
     bool twelve = false;
     bool first = false;
-    if (t->size() >= 2 && designator(t->front()) && blank((*t)[1])) {
+    std::string gap;
+    // The designator's gap is the blanks between it and the time.
+    if (!s.fields.empty() && designator(s.fields.front())) {
+        if (!s.texts[0].empty())
+            return false;
         twelve = first = true;
-        t->erase(t->begin(), t->begin() + 2);
-    } else if (t->size() >= 2 && designator(t->back()) && blank((*t)[t->size() - 2])) {
+        gap = blanksAtStart(s.texts[1]);
+        s.fields.erase(s.fields.begin());
+        s.texts.erase(s.texts.begin());
+        s.texts[0].erase(0, gap.size());
+    } else if (!s.fields.empty() && designator(s.fields.back())) {
+        if (!s.texts.back().empty())
+            return false;
         twelve = true;
-        t->erase(t->end() - 2, t->end());
+        s.fields.pop_back();
+        s.texts.pop_back();
+        gap = blanksAtEnd(s.texts.back());
+        s.texts.back().erase(s.texts.back().size() - gap.size());
     }
-    if (t->size() != 5)
+    if (s.fields.size() != 3)
         return false;
-    const Token& hour = (*t)[0];
+    const Token& hour = s.fields[0];
     if (hour.field != (twelve ? 'h' : 'H') || hour.width < 1 || hour.width > 2 ||
-        (*t)[2].field != 'm' || (*t)[2].width != 2 || (*t)[4].field != 's' || (*t)[4].width != 2 ||
-        (*t)[1].field || (*t)[3].field || (*t)[1].literal.empty() ||
-        (*t)[1].literal != (*t)[3].literal)
+        s.fields[1].field != 'm' || s.fields[1].width != 2 || s.fields[2].field != 's' ||
+        s.fields[2].width != 2 || s.texts[1].empty() || s.texts[2].empty())
         return false;
     f.twelveHour = twelve;
     f.designatorFirst = first;
+    f.designatorGap = twelve ? gap : std::string(" ");
     f.hourLeadingZero = hour.width == 2;
-    f.timeSeparator = (*t)[1].literal;
+    f.timeTexts = {s.texts[0], s.texts[1], s.texts[2], s.texts[3]};
     return true;
 }
 
@@ -181,6 +242,10 @@ std::string unescaped(std::string_view text) {
 }
 
 } // namespace
+
+std::string shortDatePattern(const LocaleFormats& formats) {
+    return datePattern(formats);
+}
 
 std::string datePatternsRecord(const LocaleFormats& formats, std::string_view lastUpdateText) {
     std::string out = datePattern(formats);

@@ -8,8 +8,9 @@
 // the short date pattern, the long time pattern, the two designators, then the LastUpdate text
 // that save wrote. A version that knows no record keeps the line but rewrites LastUpdate in its
 // own formats; the record then no longer matches and is not used. In the patterns d, M, y, h, H,
-// m, s and t are the fields; any other character is a separator, and a backslash makes a field
-// letter, "|" or a backslash a separator character.
+// m, s and t are the fields; any other character is text around them (yyyy年MM月dd日,
+// kl. HH.mm.ss, tthh時mm分ss秒), and a backslash makes a field letter, "|" or a backslash a
+// character of that text. A text must stand between every two numbers.
 
 #include "model/locale_formats.h"
 
@@ -18,6 +19,9 @@
 #include <string_view>
 
 namespace pellory {
+
+// The short date pattern of `formats` as the record writes it ("M/d/yyyy").
+std::string shortDatePattern(const LocaleFormats& formats);
 
 // The record for `formats`, with the LastUpdate text written with them.
 std::string datePatternsRecord(const LocaleFormats& formats, std::string_view lastUpdateText);

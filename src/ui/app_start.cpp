@@ -127,7 +127,8 @@ StartDecision decideStart(const std::string& iniPath) {
 
 int runApplication(int argc, char** argv, const StartHooks& hooks) {
     std::setlocale(LC_ALL, "");
-    const LocaleFormats formats = LocaleFormats::fromCLocale();
+    // Completed from CLDR by the settings load where the C library's date names a month.
+    LocaleFormats formats = LocaleFormats::fromCLocale();
     AppState state;
     SystemClock clock;
     Prompter prompter;

@@ -138,12 +138,13 @@ MainWindow::~MainWindow() {
         saveThread_.join();
 }
 
-MainWindow::SettingsLoad MainWindow::startSettingsLoad(AppState& state,
-                                                       const LocaleFormats& formats,
+MainWindow::SettingsLoad MainWindow::startSettingsLoad(AppState& state, LocaleFormats& formats,
                                                        const std::string& currentDir) {
     // The read uses no locale-dependent C library call, so the toolkit may set the locale
-    // meanwhile.
+    // meanwhile. ICU's date pattern generator, where the locale needs it, runs here too: nothing
+    // reads the formats before the window awaits this load.
     return std::async(std::launch::async, [&state, &formats, currentDir] {
+        formats.takeCldrDate();
         applyPathRule(state, currentDir);
         state.notesList.clear();
         state.newsList.clear();

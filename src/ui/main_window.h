@@ -44,9 +44,10 @@ public:
     // worker's; tests hand in their stand-ins.
     MainWindow(AppState& state, const Clock& clock, const LocaleFormats& formats, FeedFetch fetch,
                Prompter& prompter, SettingsLoad settingsLoad, QWidget* parent = nullptr);
-    // awaitSettings's path rule, emptied lists and loadSettings on a worker thread; the result is
-    // loadSettings's error message. Nothing else may touch `state` until the window is made.
-    static SettingsLoad startSettingsLoad(AppState& state, const LocaleFormats& formats,
+    // awaitSettings's path rule, emptied lists and loadSettings on a worker thread, after
+    // `formats` took CLDR's date where they need it; the result is loadSettings's error message.
+    // Nothing else may touch `state` or `formats` until the window is made.
+    static SettingsLoad startSettingsLoad(AppState& state, LocaleFormats& formats,
                                           const std::string& currentDir);
     ~MainWindow() override;
 

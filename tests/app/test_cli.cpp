@@ -75,8 +75,9 @@ Output day(const fs::path& ini, LocalTime now, std::optional<Day> shown = std::n
     return run(cli::runDay, options, now);
 }
 
-Output runBinary(const std::string& args, const fs::path& cwd = {}) {
-    return test::runCommand(std::string(PELLORY_CLI_BINARY) + " " + args, cwd);
+Output runBinary(const std::string& args, const fs::path& cwd = {},
+                 const std::string& environment = {}) {
+    return test::runCommand(environment + " " + std::string(PELLORY_CLI_BINARY) + " " + args, cwd);
 }
 
 } // namespace
@@ -187,6 +188,34 @@ TEST(CliStatus, PrintsTheFactsOfTheSettingsFile) {
     EXPECT_EQ(binary.code, 0) << binary.err;
     EXPECT_EQ(binary.out.substr(0, binary.out.find('\n')), "Feed: http://feed.example/week.xml");
     EXPECT_EQ(runBinary("status extra").code, 2);
+
+    // The companion reads the user's formats as the window does, and names a fallback: the
+    // C library's date for bi_VU names the month and ICU has no data for the language.
+    const struct {
+        const char* locale;
+        const char* lastFetch;
+        const char* dates;
+    } locales[] = {
+        {"nb_NO.UTF-8", "Last accepted fetch: 14.12.2026 kl. 09.05.30\n", nullptr},
+        {"ja_JP.UTF-8", "Last accepted fetch: 2026年12月14日 09時05分30秒\n", nullptr},
+        {"bi_VU.UTF-8", "Last accepted fetch: 12/14/2026 09:05:30 AM\n",
+         "Dates: M/d/yyyy, the fallback: the locale bi_VU.UTF-8 has no numeric date of its "
+         "own\n"},
+    };
+    writeFile(ini, "[Config]\r\nLastUpdate=12/14/2026 9:05:30 AM\r\n"
+                   "DateFormats=M/d/yyyy|h:mm:ss tt|AM|PM|12/14/2026 9:05:30 AM\r\n\r\n" +
+                       sampleIni().substr(sampleIni().find("[News]")));
+    for (const auto& l : locales) {
+        SCOPED_TRACE(l.locale);
+        const Output r =
+            runBinary("--ini " + ini.string() + " status", {}, std::string("LC_ALL=") + l.locale);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find(l.lastFetch), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Dates: ") != std::string::npos, l.dates != nullptr) << r.out;
+        if (l.dates) {
+            EXPECT_NE(r.out.find(l.dates), std::string::npos) << r.out;
+        }
+    }
 
     // Lines the window could not read are counted, with where their copy goes.
     writeFile(ini, "[Notes]\r\nNotes=2\r\nn1d=not a day\r\nn1=4869\r\n[News]\r\nNews=1\r\n"

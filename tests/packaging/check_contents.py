@@ -140,6 +140,15 @@ def check_fetch_split(root, depends):
             fail(f"Depends lacks {package}: {depends!r}")
 
 
+def check_icu(root, depends):
+    """Both programs read CLDR's numeric dates through ICU; shlibdeps must name its package."""
+    for program in ("pellory", "pellory-cli"):
+        if not any(n.startswith("libicui18n") for n in needed(root / "usr/bin" / program)):
+            fail(f"usr/bin/{program} does not name libicui18n")
+    if not re.search(r"(^|[ ,])libicu\d+( |,|$)", depends):
+        fail(f"Depends lacks libicu: {depends!r}")
+
+
 def main():
     root, control, version, app_id, source = sys.argv[1:6]
     root, control, source = Path(root), Path(control), Path(source)
@@ -161,6 +170,7 @@ def main():
     if failures:
         return
     check_fetch_split(root, fields.get("Depends", ""))
+    check_icu(root, fields.get("Depends", ""))
 
     entry = desktop_entry(root / f"usr/share/applications/{app_id}.desktop")
     if not (root / "usr/bin" / entry.get("Exec", "").split(" ")[0]).is_file():

@@ -5,6 +5,7 @@
 #include "persistence/date_patterns.h"
 #include "persistence/settings_file.h"
 
+#include "installed_locales.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ struct Named {
 };
 
 LocaleFormats withSeparators(LocaleFormats f, std::string date, std::string time) {
-    f.dateSeparator = std::move(date);
-    f.timeSeparator = std::move(time);
+    f.dateTexts = {"", date, date, ""};
+    f.timeTexts = {"", time, time, ""};
     return f;
 }
 
@@ -38,6 +39,15 @@ LocaleFormats designatorFirst() {
     return f;
 }
 
+LocaleFormats fieldLetterTexts() {
+    LocaleFormats f = LocaleFormats::usLike();
+    f.dateOrder = DateOrder::YDM;
+    f.dateTexts = {"day ", "d.", "|M", " y\\"};
+    f.timeTexts = {"at ", "h", "m", "s"};
+    f.designatorGap = "";
+    return f;
+}
+
 const std::vector<Named> kLocales = {
     {"en_US", LocaleFormats::usLike()},
     {"de_DE", LocaleFormats::germanLike()},
@@ -46,14 +56,20 @@ const std::vector<Named> kLocales = {
     {"separators with field letters, bars and backslashes",
      withSeparators(LocaleFormats::germanLike(), "d|\\", "h m")},
     {"designator first, with a bar and a backslash", designatorFirst()},
+    {"other texts between the fields, a text before the hour",
+     LocaleFormats::fromPatterns("%d/%m-%Y", "kl. %H.%M", "", "", "", ",")},
+    {"units after the fields, the designator first without a gap",
+     LocaleFormats::fromPatterns("%Y年%m月%d日", "%r", "%p%I時%M分%S秒", "午前", "午後", ".")},
+    {"texts with field letters around every field", fieldLetterTexts()},
 };
 
 bool sameDateFields(const LocaleFormats& a, const LocaleFormats& b) {
-    return a.dateOrder == b.dateOrder && a.dateSeparator == b.dateSeparator &&
+    return a.dateOrder == b.dateOrder && a.dateTexts == b.dateTexts &&
            a.dayLeadingZero == b.dayLeadingZero && a.monthLeadingZero == b.monthLeadingZero &&
            a.twelveHour == b.twelveHour && a.hourLeadingZero == b.hourLeadingZero &&
-           a.timeSeparator == b.timeSeparator && a.amDesignator == b.amDesignator &&
-           a.pmDesignator == b.pmDesignator && a.designatorFirst == b.designatorFirst;
+           a.timeTexts == b.timeTexts && a.amDesignator == b.amDesignator &&
+           a.pmDesignator == b.pmDesignator && a.designatorFirst == b.designatorFirst &&
+           (!a.twelveHour || a.designatorGap == b.designatorGap);
 }
 
 TEST(DatePatterns, ARecordGivesBackTheFormatsItWasWrittenWith) {
@@ -85,7 +101,10 @@ TEST(DatePatterns, TheCurrentFormatsReadAFileWithoutAUsableRecord) {
         {"too few fields", "dd.MM.yyyy|HH:mm:ss|x", "04.03.2026 21:45:07"},
         {"a date pattern without a year", "dd.MM|HH:mm:ss|||04.03.2026 21:45:07",
          "04.03.2026 21:45:07"},
-        {"two separators", "dd.MM/yyyy|HH:mm:ss|||04.03.2026 21:45:07", "04.03.2026 21:45:07"},
+        {"day and month with nothing between them", "ddMM.yyyy|HH:mm:ss|||0403.2026 21:45:07",
+         "0403.2026 21:45:07"},
+        {"minutes and seconds with nothing between them", "dd.MM.yyyy|HH:mmss|||04.03.2026 21:4507",
+         "04.03.2026 21:4507"},
         {"a 12-hour clock without its designator", "dd.MM.yyyy|hh:mm:ss|||04.03.2026 21:45:07",
          "04.03.2026 21:45:07"},
         {"a lone backslash", "dd.MM.yyyy\\", "04.03.2026 21:45:07"},
@@ -93,6 +112,51 @@ TEST(DatePatterns, TheCurrentFormatsReadAFileWithoutAUsableRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(sameDateFields(fileDateFormats(c.record, c.lastUpdate, us), us));
+    }
+}
+
+// The record names each text of the patterns, blanks, marks and units included; en_US, en_GB
+// and de_DE keep the records they always had.
+TEST(DatePatterns, RecordsOfRealLocales) {
+    const LocalTime when = *encodeDateTime({2024, 3, 5, 13, 5, 7});
+    const struct {
+        const char* locale;
+        const char* record;
+    } cases[] = {
+        {"en_US.UTF-8", "MM/dd/yyyy|hh:mm:ss tt|AM|PM|"},
+        {"en_GB.UTF-8", "dd/MM/yyyy|HH:mm:ss|am|pm|"},
+        {"de_DE.UTF-8", "dd.MM.yyyy|HH:mm:ss|AM|PM|"},
+        {"ja_JP.UTF-8", "yyyy年MM月dd日|HH時mm分ss秒|午前|午後|"},
+        {"ko_KR.UTF-8", "yyyy년 MM월 dd일|HH시 mm분 ss초|오전|오후|"},
+        {"nb_NO.UTF-8", "d.M.yyyy|kl. HH.mm.ss|AM|PM|"},
+        {"ar_EG.UTF-8", "d\u200F/M\u200F/yyyy|hh:mm:ss tt|ص|م|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const test::LocaleHandle locale = test::openLocale(c.locale);
+        ASSERT_TRUE(locale) << "not installed (scripts/install-deps installs locales-all)";
+        const LocaleFormats f = LocaleFormats::fromLocale(locale.get(), c.locale);
+        const std::string lastUpdate = f.formatDateTime(when);
+        EXPECT_EQ(datePatternsRecord(f, lastUpdate), c.record + lastUpdate);
+    }
+}
+
+// Whatever an installed locale writes, its record gives it back under another.
+TEST(DatePatterns, EveryInstalledLocaleReadsBackUnderAnother) {
+    const std::vector<std::string> locales = test::installedUtf8Locales();
+    ASSERT_GT(locales.size(), 250u) << "locales-all is not installed (scripts/install-deps)";
+    const LocalTime when = *encodeDateTime({2024, 3, 5, 13, 5, 7});
+    for (const std::string& name : locales) {
+        SCOPED_TRACE(name);
+        const test::LocaleHandle locale = test::openLocale(name);
+        ASSERT_TRUE(locale);
+        const LocaleFormats f = LocaleFormats::fromLocale(locale.get(), name);
+        const std::string lastUpdate = f.formatDateTime(when);
+        const std::string record = datePatternsRecord(f, lastUpdate);
+        const LocaleFormats read = fileDateFormats(record, lastUpdate, LocaleFormats::usLike());
+        EXPECT_TRUE(sameDateFields(read, f)) << record;
+        EXPECT_EQ(read.parseDateTime(lastUpdate), when) << record;
+        EXPECT_EQ(read.formatDate(when), f.formatDate(when)) << record;
     }
 }
 

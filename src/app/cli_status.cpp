@@ -30,6 +30,13 @@ std::int64_t unixSecondsOf(LocalTime local) {
     return toUnixSeconds(localToUtc(local));
 }
 
+nlohmann::ordered_json copiesJson(const std::string& settingsPath) {
+    nlohmann::ordered_json copies = nlohmann::ordered_json::array();
+    for (const FileCopy& copy : existingCopies(settingsPath))
+        copies.push_back({{"path", copy.path}, {"changedTimestamp", std::int64_t{copy.changed}}});
+    return copies;
+}
+
 void printStatusJson(std::ostream& out, const AppState& state, LocalTime now,
                      const LocaleFormats& formats) {
     using Json = nlohmann::ordered_json;
@@ -45,8 +52,7 @@ void printStatusJson(std::ostream& out, const AppState& state, LocalTime now,
         {"eventsCached", state.newsList.size()},
         {"notesKept", state.notesList.size()},
         {"unreadLines", unread},
-        {"unreadCopy", unread != 0 ? Json(backupFileOf(state.settingsPath)) : Json()},
-        {"unreadCopyWritten", unread != 0 && state.backupWritten},
+        {"copies", copiesJson(state.settingsPath)},
         {"nextFetchDue", formats.formatDateTime(due)},
         {"nextFetchDueTimestamp", unixSecondsOf(due)},
     };

@@ -256,7 +256,7 @@ TEST(CliStatus, JsonGivesEachFactAndWhenTheNextFetchIsDue) {
         "feed": "http://localhost:8080/ffcal_week_this.xml", "feedIsDefault": true,
         "newsFetched": false, "lastFetch": null, "lastFetchTimestamp": null,
         "eventsCached": 0, "notesKept": 0,
-        "unreadLines": 0, "unreadCopy": null, "unreadCopyWritten": false,
+        "unreadLines": 0, "copies": [],
         "nextFetchDue": "12/14/2026 9:45:00 AM", "nextFetchDueTimestamp": 1797241500})"));
 
     // Fetched at 9:35:30 with 15 minutes: due when more than 900 whole seconds have passed.
@@ -276,12 +276,14 @@ TEST(CliStatus, JsonGivesEachFactAndWhenTheNextFetchIsDue) {
     EXPECT_EQ(status(at(2026, 12, 14, 11, 0))["nextFetchDue"], "12/14/2026 11:00:00 AM");
     EXPECT_EQ(status(at(2026, 12, 14, 9, 0))["nextFetchDueTimestamp"], nowSeconds - 2700);
 
-    // Lines that could not be read, and where their copy goes.
+    // Lines that could not be read, and the copies kept beside the file.
     writeFile(ini, "[Notes]\r\nNotes=1\r\nn1d=not a day\r\nn1=4869\r\n");
+    writeFile(ini.string() + ".bak", "[Notes]\r\n");
     const nlohmann::json unread = status(now);
     EXPECT_EQ(unread["unreadLines"], 2);
-    EXPECT_EQ(unread["unreadCopy"], backupFileOf(ini.string()));
-    EXPECT_EQ(unread["unreadCopyWritten"], false);
+    ASSERT_EQ(unread["copies"].size(), 1u);
+    EXPECT_EQ(unread["copies"][0]["path"], ini.string() + ".bak");
+    EXPECT_TRUE(unread["copies"][0]["changedTimestamp"].is_number_integer());
 
     // The binary takes the flag; the text form stays as it was.
     const Output binary =

@@ -115,17 +115,19 @@ std::string_view trimBlanksStart(std::string_view s) {
 }
 
 // Day, month and year once each, in one of the orders the model holds, with a text between
-// them that keeps the numbers apart: the texts and order go into `f`.
+// them that keeps the numbers apart: the order, the texts and the leading zeros go into `f`,
+// which is left as it was when the fields do not fit.
 bool applyDateFields(LocaleFormats& f, const std::string& order,
-                     const std::array<std::string, 4>& texts) {
+                     const std::array<std::string, 4>& texts, bool dayZero, bool monthZero) {
+    DateOrder dateOrder;
     if (order == "mdy")
-        f.dateOrder = DateOrder::MDY;
+        dateOrder = DateOrder::MDY;
     else if (order == "dmy")
-        f.dateOrder = DateOrder::DMY;
+        dateOrder = DateOrder::DMY;
     else if (order == "ymd")
-        f.dateOrder = DateOrder::YMD;
+        dateOrder = DateOrder::YMD;
     else if (order == "ydm")
-        f.dateOrder = DateOrder::YDM;
+        dateOrder = DateOrder::YDM;
     else
         return false;
     for (const std::string& text : texts)
@@ -133,8 +135,11 @@ bool applyDateFields(LocaleFormats& f, const std::string& order,
             return false;
     if (texts[1].empty() || texts[2].empty())
         return false;
+    f.dateOrder = dateOrder;
     f.dateTexts = {std::string(trimBlanksStart(texts[0])), texts[1], texts[2],
                    std::string(trimControlEnd(texts[3]))};
+    f.dayLeadingZero = dayZero;
+    f.monthLeadingZero = monthZero;
     return true;
 }
 
@@ -172,13 +177,7 @@ bool applyDatePattern(LocaleFormats& f, std::string_view pattern) {
             return false; // month names, weekdays and the like
         }
     }
-    LocaleFormats read = f;
-    if (!applyDateFields(read, order, texts))
-        return false;
-    read.dayLeadingZero = dayZero;
-    read.monthLeadingZero = monthZero;
-    f = std::move(read);
-    return true;
+    return applyDateFields(f, order, texts, dayZero, monthZero);
 }
 
 // The time pattern's fields in order: [designator] hour, minutes [, seconds] [designator], with
@@ -435,13 +434,7 @@ bool applyCldrDatePattern(LocaleFormats& f, std::string_view icuPattern) {
             return false; // a month's name, an era, a weekday
         }
     }
-    LocaleFormats read = f;
-    if (!applyDateFields(read, order, texts))
-        return false;
-    read.dayLeadingZero = dayZero;
-    read.monthLeadingZero = monthZero;
-    f = std::move(read);
-    return true;
+    return applyDateFields(f, order, texts, dayZero, monthZero);
 }
 
 LocaleFormats LocaleFormats::fromPatterns(std::string_view dateFormat, std::string_view timeFormat,

@@ -8,7 +8,8 @@
 #   - B squats the names of A's socket and fills their backlog: A's start runs, and A's later
 #     start ends within 3 s with the honest message; so does a start beside a stopped window;
 #   - in a sticky shared folder B's link named Pellory.ini is not followed: its target is
-#     untouched when A sets the feed address there.
+#     untouched when A sets the feed address there; nor is B's link named Pellory.ini.bak when
+#     A's window keeps a copy of a file it cannot read whole.
 # Usage: other_users.sh <path to pellory>
 set -euo pipefail
 pellory=$(realpath "$1")
@@ -198,3 +199,20 @@ grep -q "it is not followed" "$work/sticky.err" || fail "the refused link was no
     fail "A's file behind B's link was changed"
 [ -L "$shared/Pellory.ini" ] || fail "B's link was replaced"
 echo "B's link in a sticky folder was not followed; its target is untouched"
+
+# --- B's link under the name of the copy: A's window keeps its copy elsewhere, never through it.
+shared="$work/shared-copy"
+mkdir -m 1777 "$shared"
+printf '[Config]\r\nFeedURL=file:///nonexistent/feed.xml\r\n[Notes]\r\nNotes=1\r\nn1d=not a day\r\nn1=4869\r\n' \
+    >"$shared/Pellory.ini"
+chown "$A:$A" "$shared/Pellory.ini"
+cp "$shared/Pellory.ini" "$work/unreadable.ini"
+as "$B" ln -s "$work/a-home/important.txt" "$shared/Pellory.ini.bak"
+start copy-link "$A" "$shared"
+end "$last"
+[ "$(stat -c '%s %Y %a' "$work/a-home/important.txt"; md5sum <"$work/a-home/important.txt")" = "$sum" ] ||
+    fail "A's file behind B's link named Pellory.ini.bak was changed"
+[ -L "$shared/Pellory.ini.bak" ] || fail "B's link named Pellory.ini.bak was replaced"
+kept=$(for f in "$shared"/Pellory.ini.bak.*; do cmp -s "$f" "$work/unreadable.ini" && echo "$f"; done)
+[ -n "$kept" ] || fail "no copy holds the file A's window could not read whole: $(ls "$shared")"
+echo "B's link named Pellory.ini.bak was not written through; the copy went to $(basename "$kept")"

@@ -9,7 +9,7 @@ launcher=/usr/libexec/at-spi-bus-launcher
 if [ -z "${PELLORY_PRIVATE_BUS:-}" ]; then
     command -v dbus-run-session >/dev/null || { echo "skipped: dbus-run-session missing"; exit 77; }
     unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
-    exec dbus-run-session --config-file "$here/atspi_session.conf" -- \
+    exec dbus-run-session --config-file "$here/../support/session-bus.conf" -- \
         env PELLORY_PRIVATE_BUS=1 "$0" "$@"
 fi
 pellory=$(realpath "$1")
@@ -26,7 +26,6 @@ work=$(mktemp -d /tmp/pellory-atspi.XXXXXX)
 clean_up_on_exit
 title=$(window_title "$pellory")
 fail() { echo "FAIL: $*" >&2; [ -f "$work/pellory.log" ] && cat "$work/pellory.log" >&2; exit 1; }
-ready() { [ "$(readlink "/proc/$app/exe")" = "$pellory" ] && catches_term "$app"; }
 visible() { xdotool search --onlyvisible --name "^$title\$"; }
 on_bus() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -64,10 +63,7 @@ start_xvfb
 pids+=($!)
 wait_for 20 on_bus org.a11y.Bus || fail "the accessibility bus did not start: $(cat "$work/launcher.log")"
 
-(cd "$work" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$pellory") >"$work/pellory.log" 2>&1 &
-app=$!
-pids+=($app)
-wait_for 20 ready || fail "pellory did not start"
+start_window "$work" "$work/pellory.log" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 wait_for 20 visible || fail "no window"
 wid=$(visible | head -n1)
 

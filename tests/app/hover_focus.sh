@@ -13,18 +13,6 @@ work=$(mktemp -d /tmp/pellory-hover.XXXXXX)
 clean_up_on_exit
 title=$(window_title "$pellory")
 fail() { echo "FAIL: $*" >&2; [ -f "$work/pellory.log" ] && cat "$work/pellory.log" >&2; exit 1; }
-# Moves the pointer to $1,$2 in steps, as a hand would, so that every control on the way sees
-# the pointer enter.
-glide() {
-    local fx fy i X Y SCREEN WINDOW
-    eval "$(xdotool getmouselocation --shell)"
-    fx=$X fy=$Y
-    for i in 1 2 3 4 5 6 7 8; do
-        xdotool mousemove $((fx + ($1 - fx) * i / 8)) $((fy + ($2 - fy) * i / 8))
-        sleep 0.05
-    done
-}
-ready() { [ "$(readlink "/proc/$app/exe")" = "$pellory" ] && catches_term "$app"; }
 visible() { xdotool search --onlyvisible --name "^$title\$"; }
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 # The window at the top of the window manager's stacking order, as a decimal id.
@@ -37,15 +25,9 @@ unset QT_QPA_PLATFORM
 printf '[Config]\r\nFeedURL=file://%s/none.xml\r\n' "$work" >"$work/Pellory.ini"
 
 start_xvfb
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
-    fail "openbox did not start"
+start_openbox
 
-(cd "$work" && exec "$pellory") >"$work/pellory.log" 2>&1 &
-app=$!
-pids+=($app)
-wait_for 20 ready || fail "pellory did not start"
+start_window "$work" "$work/pellory.log"
 wait_for 20 visible || fail "no window"
 wid=$(visible | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -63,10 +45,10 @@ wait_for 10 active_is "$other" || fail "the other window did not become active"
 
 # Over the grid and the note, typing: nothing of it may reach Pellory.
 xdotool mousemove 60 60
-glide "$grid_x" "$grid_y"
-glide "$note_x" "$note_y"
+glide "$grid_x" "$grid_y" 0.05
+glide "$note_x" "$note_y" 0.05
 xdotool type --delay 30 "BUY1LOTEURUSD"
-glide "$grid_x" "$grid_y"
+glide "$grid_x" "$grid_y" 0.05
 xdotool type --delay 30 "SELL2"
 active_is "$other" || fail "hovering Pellory took the focus from the other window"
 [ "$(top_window)" = "$other" ] || fail "hovering raised Pellory over the other window"
@@ -75,9 +57,9 @@ echo "hovering over the grid and the note left the other window active"
 # Pellory made active by a click on its background; then the pointer picks the control.
 xdotool mousemove $((px + 250)) $((py + 203)) click 1
 wait_for 10 active_is "$wid" || fail "a click did not activate Pellory"
-glide "$note_x" "$note_y"
+glide "$note_x" "$note_y" 0.05
 xdotool type --delay 30 "hover"
-glide "$grid_x" "$grid_y"
+glide "$grid_x" "$grid_y" 0.05
 xdotool type --delay 30 "lost"
 active_is "$wid" || fail "Pellory lost the focus"
 

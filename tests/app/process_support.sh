@@ -188,6 +188,28 @@ start_xvfb() {
     export DISPLAY=":$(head -n1 "$work/display")"
 }
 
+# Starts openbox on the virtual screen for the rest of the script (listed in `pids`) and waits
+# until it manages the screen; needs `work` and `fail`.
+start_openbox() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    wait_for 60 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
+        fail "openbox did not start"
+}
+
+# Moves the pointer to $1,$2 in eight steps of $3 seconds (0.1 unless given), as a hand would:
+# every control on the way sees the pointer enter, and a window manager that took the press
+# time has time to grab the pointer.
+glide() {
+    local fx fy i X Y SCREEN WINDOW
+    eval "$(xdotool getmouselocation --shell)"
+    fx=$X fy=$Y
+    for i in 0 1 2 3 4 5 6 7 8; do
+        xdotool mousemove $((fx + ($1 - fx) * i / 8)) $((fy + ($2 - fy) * i / 8))
+        sleep "${3:-0.1}"
+    done
+}
+
 # How many of the three impact colours (high, medium, low) the image at $1 shows.
 impact_colours() {
     convert "$1" -format %c histogram:info:- 2>/dev/null |

@@ -14,17 +14,6 @@ work=$(mktemp -d /tmp/pellory-wm.XXXXXX)
 clean_up_on_exit
 title=$(window_title "$pellory")
 fail() { echo "FAIL: $*" >&2; [ -f "$work/pellory.log" ] && cat "$work/pellory.log" >&2; exit 1; }
-# Moves the pointer to $1,$2 in steps, as a hand would, giving a window manager that took the
-# press time to grab the pointer on the way.
-glide() {
-    local fx fy i X Y SCREEN WINDOW
-    eval "$(xdotool getmouselocation --shell)"
-    fx=$X fy=$Y
-    for i in 0 1 2 3 4 5 6 7 8; do
-        xdotool mousemove $((fx + ($1 - fx) * i / 8)) $((fy + ($2 - fy) * i / 8))
-        sleep 0.1
-    done
-}
 visible() { xdotool search --onlyvisible --name "^$title\$"; }
 hidden() { ! visible; }
 geometry() { xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' '; }
@@ -67,10 +56,7 @@ printf '[Config]\r\nOnTop=1\r\nMinimizeToTray=1\r\nFeedURL=file://%s/none.xml\r\
     >"$work/Pellory.ini"
 
 start_xvfb
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 60 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
-    fail "openbox did not start"
+start_openbox
 "$test_tray" >"$work/tray.log" 2>&1 &
 tray=$!
 pids+=($tray)

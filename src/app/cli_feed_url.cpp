@@ -24,13 +24,10 @@ void printAddress(std::ostream& out, const AppState& state) {
         out << textField(state.feedUrl) << '\n';
 }
 
-// Whether a window holds the file, by the rule the window itself starts by: a holder who could
-// not write the file is no writer and does not count.
-bool windowHolds(const SettingsLock& lock, const std::string& path) {
-    if (lock.state() != SettingsLock::State::Busy)
-        return false;
-    const auto holder = lock.holder();
-    return !holder || holder->uid == ::geteuid() || couldSaveSettings(*holder, path);
+// Whether a window holds the file: a lock file that a writer published and still holds. Read
+// locks, flock()s and lock files nobody may honour stop nothing.
+bool windowHolds(const SettingsLock& lock) {
+    return lock.state() == SettingsLock::State::Busy;
 }
 
 } // namespace
@@ -59,7 +56,7 @@ int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std:
     }
     // Held until the file is replaced, so that no window starts on the old text meanwhile.
     const SettingsLock lock = SettingsLock::tryLock(path);
-    if (windowHolds(lock, path)) {
+    if (windowHolds(lock)) {
         err << "pellory-cli: Pellory is running on " << path << "; close it first\n";
         return 1;
     }

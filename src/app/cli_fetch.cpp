@@ -1,6 +1,7 @@
 #include "app/cli_commands.h"
 
 #include "feed/child_fetch.h"
+#include "feed/feed_batch.h"
 #include "feed/fetch_json.h"
 #include "feed/transport.h"
 
@@ -37,7 +38,11 @@ int runFetch(const std::string& url, const Clock& clock, const LocaleFormats& fo
     limitThisProcess();
     AddressTransport transport(AddressTransport::Others::network);
     const std::atomic<bool> never{false};
-    out << fetchedToJson(fetchFeed(transport, url, formats, clock.now(), never));
+    FetchedFeed fetched = fetchFeed(transport, url, formats, clock.now(), never);
+    // The window's cache keeps 10,000 events at most: more would only cost its memory.
+    if (fetched.batch)
+        capBatch(*fetched.batch);
+    out << fetchedToJson(fetched);
     // Output lost on the way (a full disk) is the caller's to report: it owns the stream.
     out.flush();
     return 0;

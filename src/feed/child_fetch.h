@@ -37,12 +37,16 @@ struct ChildFetchLimits {
     std::size_t maxOutput = 64u << 20;
 };
 
-// A fetch through `program` (an absolute path; never looked up on PATH). The child gets the
-// window's locale and zone through the environment, "now" as an argument, and no descriptor but
-// its pipes. It is killed at once when `cancel` is set.
+// A fetch through `program` (an absolute path; never looked up on PATH), in a process group of
+// its own that is killed whole at the deadline, on cancel and once the child has ended. The child
+// gets the window's locale and zone through the environment, "now" as an argument, and no
+// descriptor but its pipes. It is killed at once when `cancel` is set.
 FeedFetch childProcessFetch(std::string program, ChildFetchLimits limits = {});
 
-// The companion beside the running program (the folder of /proc/self/exe).
+// The companion beside the running program (the folder of /proc/self/exe), else in the folder
+// it is installed to; empty when neither is known (the fetch then fails and says why).
 std::string companionBesideThisProgram();
+// The same with the installed folder given (nullptr: none).
+std::string companionBesideThisProgram(const char* installedDir);
 
 } // namespace pellory

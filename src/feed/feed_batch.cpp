@@ -20,4 +20,16 @@ bool mergeBatch(AppState& state, const FeedBatch& batch, LocalTime now) {
     return true;
 }
 
+void capBatch(FeedBatch& batch, std::size_t cap) {
+    if (batch.events.size() <= cap)
+        return;
+    // The merge adds in feed order and drops the oldest entry past the cap: the last `cap`
+    // events are the ones that stay.
+    const std::size_t drop = batch.events.size() - cap;
+    batch.events.erase(batch.events.begin(),
+                       batch.events.begin() + static_cast<std::ptrdiff_t>(drop));
+    batch.events.shrink_to_fit();
+    batch.leftOut += drop;
+}
+
 } // namespace pellory

@@ -28,6 +28,7 @@ std::string fetchedToJson(const FetchedFeed& fetched) {
         {"events", std::move(events)},
         {"accepted", fetched.batch ? fetched.batch->events.size() : 0},
         {"skipped", fetched.batch ? fetched.batch->skipped : 0},
+        {"leftOut", fetched.batch ? fetched.batch->leftOut : 0},
         {"httpStatus", fetched.httpStatus},
         {"retryAfterSeconds",
          fetched.retryAfterSeconds ? json(*fetched.retryAfterSeconds) : json(nullptr)},
@@ -39,7 +40,31 @@ std::string fetchedToJson(const FetchedFeed& fetched) {
 
 std::optional<FetchedFeed> fetchedFromJson(std::string_view text, std::string& why) {
     try {
-        const json in = json::parse(text);
+        // Each event becomes a NewsEvent as soon as it is read and leaves the document, so that
+        // the text and the events are all there is: never a tree of every event besides them.
+        FeedBatch batch;
+        bool inEvents = false;
+        bool outOfRange = false;
+        const auto takeEvents = [&](int depth, json::parse_event_t event, json& parsed) {
+            if (depth == 1 && event == json::parse_event_t::key)
+                inEvents = parsed == "events";
+            if (!inEvents || depth != 2 || event != json::parse_event_t::object_end)
+                return true;
+            const auto seconds = parsed.at("timestamp").get<std::int64_t>();
+            const auto impact = parsed.at("impact").get<int>();
+            if (impact < 0 || impact > 255 || !isCalendarSecond(seconds)) {
+                outOfRange = true;
+                return false;
+            }
+            NewsEvent n{parsed.at("title").get<std::string>(),
+                        parsed.at("currency").get<std::string>(), fromUnixSeconds(seconds),
+                        static_cast<std::uint8_t>(impact)};
+            n.details = {parsed.at("forecast").get<std::string>(),
+                         parsed.at("previous").get<std::string>()};
+            batch.events.push_back(std::move(n));
+            return false;
+        };
+        const json in = json::parse(text, takeEvents);
         if (in.at("format").get<int>() != kFetchJsonFormat) {
             why = "the fetch's output is of another format";
             return std::nullopt;
@@ -56,21 +81,12 @@ std::optional<FetchedFeed> fetchedFromJson(std::string_view text, std::string& w
         if (!in.at("retryAfterSeconds").is_null())
             out.retryAfterSeconds = in.at("retryAfterSeconds").get<std::int64_t>();
         if (outcome == "read") {
-            FeedBatch batch;
-            batch.skipped = in.at("skipped").get<int>();
-            for (const json& e : in.at("events")) {
-                const auto seconds = e.at("timestamp").get<std::int64_t>();
-                const auto impact = e.at("impact").get<int>();
-                if (impact < 0 || impact > 255 || !isCalendarSecond(seconds)) {
-                    why = "the fetch's output holds an event out of range";
-                    return std::nullopt;
-                }
-                NewsEvent n{e.at("title").get<std::string>(), e.at("currency").get<std::string>(),
-                            fromUnixSeconds(seconds), static_cast<std::uint8_t>(impact)};
-                n.details = {e.at("forecast").get<std::string>(),
-                             e.at("previous").get<std::string>()};
-                batch.events.push_back(std::move(n));
+            if (outOfRange) {
+                why = "the fetch's output holds an event out of range";
+                return std::nullopt;
             }
+            batch.skipped = in.at("skipped").get<int>();
+            batch.leftOut = in.value("leftOut", std::size_t{0});
             if (batch.events.size() != in.at("accepted").get<std::size_t>()) {
                 why = "the fetch's output is incomplete";
                 return std::nullopt;

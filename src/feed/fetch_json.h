@@ -5,7 +5,8 @@
 //   {"format": 1, "outcome": "read" | "unreadable" | "failed",
 //    "events": [{"title", "currency", "timestamp" (Unix seconds), "impact" (0-4),
 //                "forecast", "previous"}, ...],
-//    "accepted": N, "skipped": N, "httpStatus": N, "retryAfterSeconds": N or null,
+//    "accepted": N, "skipped": N, "leftOut": N (accepted events not reported: past the cache's
+//    size), "httpStatus": N, "retryAfterSeconds": N or null,
 //    "error": "why, in plain words" (empty when read)}
 //
 // "read" carries the document's events (whether they are enough to merge is the window's rule);

@@ -1,6 +1,7 @@
 #include "feed/refresh_schedule.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <utility>
 
 namespace pellory {
@@ -140,6 +141,12 @@ bool RefreshWorker::collectFetch(const std::function<void(bool keepTop)>& fillNe
             holdUntil_ = now + std::chrono::seconds{seconds};
         }
     }
+    // A large batch leaves the heap grown: the merge keeps a bounded cache, and what the fetch
+    // needed beyond it goes back to the system.
+    const bool large = outcome->fetched.batch && outcome->fetched.batch->events.size() > 1000;
+    outcome.reset();
+    if (large)
+        ::malloc_trim(0);
     if (fillNewsGrid)
         fillNewsGrid(true);
     return true;

@@ -75,12 +75,21 @@ bool isTempNameOf(std::string_view name, std::string_view target) {
 
 } // namespace
 
+bool mayFollowLink(const std::string& link) {
+    struct stat st, dir;
+    if (::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    if (st.st_uid == ::geteuid() || ::stat(directoryOf(link).c_str(), &dir) != 0)
+        return true;
+    const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+    return !shared || st.st_uid == dir.st_uid;
+}
+
 std::string resolveSymlinks(const std::string& path) {
     std::string current = path;
     // The kernel gives up after 40 links too; a loop of links then fails at open or rename.
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        if (!mayFollowLink(current))
             return current;
         char target[PATH_MAX];
         const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);

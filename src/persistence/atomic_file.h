@@ -32,8 +32,15 @@ std::string directoryOf(const std::string& path);
 // The path made absolute, for messages; as given when that fails.
 std::string absolutePath(const std::string& path);
 
+// Whether `link` is a symbolic link this process may follow. In a sticky folder all may write
+// (like /tmp), only a link of this user or of the folder's owner is followed, as the kernel's
+// fs.protected_symlinks does: another user's link there could point anywhere we may write.
+bool mayFollowLink(const std::string& link);
+
 // The file a path finally names once every symbolic link along the last component is followed
-// (a dangling link gives the path it points to, so a write creates the file there).
+// (a dangling link gives the path it points to, so a write creates the file there). It stops at
+// a link it may not follow and names that link: opened without following, it cannot be read,
+// and renaming over it replaces the link, never what it points to.
 std::string resolveSymlinks(const std::string& path);
 
 // Writes `bytes` to a new file beside the target, syncs it, gives it the permissions `mode` when

@@ -16,7 +16,8 @@ IniStore::IniStore(std::string fileName) : fileName_(std::move(fileName)) {
         return IniFileError("Cannot open file \"" + absolutePath(fileName_) + "\". " +
                             std::generic_category().message(error));
     };
-    const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Links by the save's rule; a link it may not follow is not opened at all.
+    const int fd = ::open(resolveSymlinks(fileName_).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return;

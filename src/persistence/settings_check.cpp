@@ -30,8 +30,14 @@ const char* wideMark(const unsigned char* b, ssize_t n) {
 } // namespace
 
 std::optional<std::string> settingsFileRefusal(const std::string& path, bool mustExist) {
+    // The links are followed by the rule the save follows; the file they lead to is opened
+    // without following another.
+    const std::string target = resolveSymlinks(path);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return refusal(path, "It is a symbolic link of another user in a folder all may write; "
+                             "it is not followed.");
+    if (::stat(target.c_str(), &st) != 0) {
         const int error = errno;
         if ((error == ENOENT || error == ENOTDIR) && !mustExist)
             return std::nullopt;
@@ -44,7 +50,8 @@ std::optional<std::string> settingsFileRefusal(const std::string& path, bool mus
     if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsFileBytes)
         return refusal(path, "It is larger than 256 MiB.");
     // Non-blocking: should the name have become a FIFO since the stat, the open does not wait.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd =
+        ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
         return refusal(path, std::strerror(errno));
     struct stat opened {};

@@ -2,14 +2,14 @@
 
 #include "persistence/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
-#include <sys/file.h>
+#include <random>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -18,83 +18,199 @@ namespace pellory {
 
 namespace {
 
-// The ids of a running process from /proc/PID/status.
-std::optional<LockHolder> processIds(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    if (!status)
-        return std::nullopt;
-    LockHolder h;
-    h.pid = pid;
-    bool uid = false, gid = false;
-    std::string line;
-    while (std::getline(status, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        fields >> name;
-        // Real, effective, saved, file system: the file system ids are the ones access uses.
-        if (name == "Uid:" || name == "Gid:") {
-            unsigned long ids[4] = {};
-            for (unsigned long& id : ids)
-                fields >> id;
-            if (!fields)
-                return std::nullopt;
-            (name == "Uid:" ? h.uid : h.gid) = static_cast<uid_t>(ids[3]);
-            (name == "Uid:" ? uid : gid) = true;
-        } else if (name == "Groups:") {
-            unsigned long g = 0;
-            while (fields >> g)
-                h.groups.push_back(static_cast<gid_t>(g));
+constexpr int kNoFile = -1;
+
+// An open-file-description lock over the whole file: it belongs to the descriptor, not to the
+// process, so that two opens in one process exclude each other as two processes do, and it
+// goes with the last descriptor.
+struct flock wholeFile(short type) {
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = 0;
+    l.l_len = 0;
+    return l;
+}
+
+// Whether the open file carries a write lock. Asking for a read lock conflicts only with a
+// write lock: read locks, of anyone, are no lock.
+bool carriesWriteLock(int fd) {
+    struct flock l = wholeFile(F_RDLCK);
+    return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What lies at the lock file's name now.
+struct Found {
+    enum Kind { none, held, stale } kind = none;
+    struct stat st {};
+    LockHolder holder;
+};
+
+Found inspect(const std::string& path) {
+    Found found;
+    // Without following a link or waiting on a FIFO: whatever is planted there is only looked
+    // at, and anything that is not a locked regular file is stale.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return found;
+        found.kind = Found::stale;
+        ::lstat(path.c_str(), &found.st);
+        return found;
+    }
+    found.kind = Found::stale;
+    if (::fstat(fd, &found.st) == 0 && S_ISREG(found.st.st_mode) && carriesWriteLock(fd)) {
+        found.kind = Found::held;
+        // The owner is the kernel's word; the text only names the process for a message.
+        found.holder.uid = found.st.st_uid;
+        char text[64] = {};
+        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+        if (n > 0) {
+            const char* end = text + n;
+            const char* space = std::find(static_cast<const char*>(text), end, ' ');
+            long pid = 0;
+            if (space != end && std::from_chars(space + 1, end, pid).ec == std::errc() && pid > 0)
+                found.holder.pid = static_cast<pid_t>(pid);
         }
     }
-    if (!uid || !gid)
-        return std::nullopt;
-    return h;
+    ::close(fd);
+    return found;
 }
 
-bool inGroup(const LockHolder& user, gid_t group) {
-    if (user.gid == group)
+// In a sticky folder anyone may create files but only the settings file's owner (or the
+// folder's) may replace it: a lock file of anyone else names no writer.
+bool honoured(const Found& found, const std::string& target) {
+    struct stat dir;
+    if (::stat(directoryOf(target).c_str(), &dir) != 0 || !(dir.st_mode & S_ISVTX))
         return true;
-    for (const gid_t g : user.groups)
-        if (g == group)
-            return true;
-    return false;
+    const uid_t owner = found.st.st_uid;
+    if (owner == 0 || owner == dir.st_uid)
+        return true;
+    struct stat file;
+    if (::lstat(target.c_str(), &file) != 0)
+        return true; // no file yet: whoever makes it will own it
+    return file.st_uid == owner;
 }
 
-// The permission bits `want` (of rwx, as 4, 2, 1) that the class the user falls in has.
-bool permits(const struct stat& st, const LockHolder& user, unsigned want) {
-    unsigned bits = 0;
-    if (st.st_uid == user.uid)
-        bits = (st.st_mode >> 6) & 7;
-    else if (inGroup(user, st.st_gid))
-        bits = (st.st_mode >> 3) & 7;
-    else
-        bits = st.st_mode & 7;
-    return (bits & want) == want;
+std::string randomSuffix() {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string s = ".";
+    for (int k = 0; k < 8; ++k)
+        s += letters[random() % (sizeof letters - 1)];
+    return s;
+}
+
+// A new lock file under a temporary name beside `path`, write-locked and holding "uid pid".
+// On failure, the reason; the temporary file is gone again.
+int makeLockedFile(const std::string& path, std::string& temp, std::string& why) {
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path + randomSuffix();
+        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            why = "cannot create a lock file beside it (" + std::string(std::strerror(errno)) + ")";
+            return kNoFile;
+        }
+    }
+    if (fd < 0) {
+        why = "cannot create a lock file beside it (" + std::string(std::strerror(EEXIST)) + ")";
+        return kNoFile;
+    }
+    struct flock l = wholeFile(F_WRLCK);
+    char text[48];
+    const int length =
+        std::snprintf(text, sizeof text, "%u %d\n", static_cast<unsigned>(::geteuid()),
+                      static_cast<int>(::getpid()));
+    // Readable by all, so that a later start can name the holder; writable by none but the
+    // owner, so that nobody else can lock it.
+    if (::fchmod(fd, 0644) != 0 || ::fcntl(fd, F_OFD_SETLK, &l) != 0 ||
+        ::write(fd, text, static_cast<std::size_t>(length)) != length) {
+        why = "cannot lock a file beside it (" + std::string(std::strerror(errno)) + ")";
+        ::unlink(temp.c_str());
+        ::close(fd);
+        return kNoFile;
+    }
+    return fd;
 }
 
 } // namespace
 
+std::string lockFileOf(const std::string& iniPath) {
+    return resolveSymlinks(iniPath) + ".lock";
+}
+
 SettingsLock SettingsLock::tryLock(const std::string& iniPath) {
     SettingsLock lock;
-    lock.directory_ = directoryOf(resolveSymlinks(iniPath));
-    lock.fd_ = ::open(lock.directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock.fd_ < 0) {
-        lock.reason_ = "cannot open " + lock.directory_ + ": " + std::strerror(errno);
-        return lock;
-    }
-    while (::flock(lock.fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno == EWOULDBLOCK) {
-            lock.state_ = State::Busy;
-        } else {
-            lock.reason_ = "cannot lock " + lock.directory_ + ": " + std::strerror(errno);
+    const std::string target = resolveSymlinks(iniPath);
+    lock.path_ = target + ".lock";
+    const std::string& path = lock.path_;
+    // A few rounds: a start at the same moment may publish or replace a file between our steps.
+    for (int round = 0; round < 20; ++round) {
+        const Found found = inspect(path);
+        if (found.kind == Found::held) {
+            lock.holder_ = found.holder;
+            lock.state_ = honoured(found, target) ? State::Busy : State::NotHonoured;
+            return lock;
         }
-        ::close(lock.fd_);
-        lock.fd_ = -1;
-        return lock;
+        std::string temp;
+        const int fd = makeLockedFile(path, temp, lock.reason_);
+        if (fd == kNoFile) {
+            lock.state_ = State::Unsupported;
+            return lock;
+        }
+        const auto fail = [&](const std::string& why) {
+            lock.reason_ = why + " (" + std::strerror(errno) + ")";
+            lock.state_ = State::Unsupported;
+            ::unlink(temp.c_str());
+            ::close(fd);
+            return std::move(lock);
+        };
+        if (found.kind == Found::none) {
+            if (::link(temp.c_str(), path.c_str()) == 0) {
+                ::unlink(temp.c_str());
+                lock.fd_ = fd;
+                lock.state_ = State::Held;
+                return lock;
+            }
+            if (errno != EEXIST)
+                return fail("cannot publish the lock file");
+            ::unlink(temp.c_str());
+            ::close(fd);
+            continue;
+        }
+        // Stale: swap ours in, in one step, and look at what came out. Only the stale file may
+        // go; a live lock published meanwhile is swapped back.
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+            const Found out = inspect(temp);
+            if (out.kind == Found::held) {
+                ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+                ::unlink(temp.c_str());
+                ::close(fd);
+                continue;
+            }
+            if (::unlink(temp.c_str()) != 0 && errno == EISDIR)
+                ::rmdir(temp.c_str());
+            lock.fd_ = fd;
+            lock.state_ = State::Held;
+            return lock;
+        }
+        if (errno != EINVAL && errno != ENOSYS)
+            return fail("cannot replace the stale lock file " + path);
+        // No exchange on this file system: remove the stale file if it is still the one seen.
+        struct stat now;
+        if (::lstat(path.c_str(), &now) == 0 && sameFile(now, found.st) &&
+            ::unlink(path.c_str()) != 0)
+            return fail("cannot remove the stale lock file " + path);
+        ::unlink(temp.c_str());
+        ::close(fd);
     }
-    lock.state_ = State::Held;
+    lock.state_ = State::Unsupported;
+    lock.reason_ = "the lock file " + path + " keeps changing";
     return lock;
 }
 
@@ -117,8 +233,9 @@ SettingsLock& SettingsLock::operator=(SettingsLock&& other) noexcept {
         release();
         fd_ = std::exchange(other.fd_, -1);
         state_ = other.state_;
+        holder_ = other.holder_;
         reason_ = std::move(other.reason_);
-        directory_ = std::move(other.directory_);
+        path_ = std::move(other.path_);
     }
     return *this;
 }
@@ -128,49 +245,14 @@ SettingsLock::~SettingsLock() {
 }
 
 void SettingsLock::release() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ < 0)
+        return;
+    // Still ours while the lock is held: nobody replaces a live lock file.
+    struct stat mine, there;
+    if (::fstat(fd_, &mine) == 0 && ::lstat(path_.c_str(), &there) == 0 && sameFile(mine, there))
+        ::unlink(path_.c_str());
+    ::close(fd_);
     fd_ = -1;
-}
-
-std::optional<LockHolder> SettingsLock::holder() const {
-    struct stat dir;
-    if (state_ != State::Busy || ::stat(directory_.c_str(), &dir) != 0)
-        return std::nullopt;
-    // "1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF"; a waiting request reads "1: -> FLOCK".
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line)) {
-        std::istringstream fields(line);
-        std::string number, kind, mode, access, device;
-        long pid = 0;
-        if (!(fields >> number >> kind >> mode >> access >> pid >> device) || kind != "FLOCK" ||
-            access != "WRITE")
-            continue;
-        unsigned major = 0, minor = 0;
-        unsigned long long inode = 0;
-        if (std::sscanf(device.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3 ||
-            major != ::major(dir.st_dev) || minor != ::minor(dir.st_dev) || inode != dir.st_ino)
-            continue;
-        // A pid of another namespace reads 0 or a pid we do not see.
-        if (pid > 0)
-            if (auto ids = processIds(static_cast<pid_t>(pid)))
-                return ids;
-    }
-    return std::nullopt;
-}
-
-bool couldSaveSettings(const LockHolder& user, const std::string& iniPath) {
-    if (user.uid == 0)
-        return true;
-    const std::string file = resolveSymlinks(iniPath);
-    struct stat dir;
-    if (::stat(directoryOf(file).c_str(), &dir) != 0 || !permits(dir, user, 2 | 1))
-        return false;
-    struct stat st;
-    if ((dir.st_mode & S_ISVTX) && ::stat(file.c_str(), &st) == 0)
-        return st.st_uid == user.uid || dir.st_uid == user.uid;
-    return true;
 }
 
 } // namespace pellory

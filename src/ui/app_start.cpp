@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -61,6 +62,67 @@ std::string currentDirectory() {
     return ec ? std::string(".") : dir.string();
 }
 
+// What a start does on `iniPath`: run (holding the lock when one can be had), or end with a
+// status after the running window was reached or the file was found held.
+struct StartDecision {
+    std::optional<int> exitStatus;
+    std::string message;
+    std::optional<SettingsLock> lock;
+};
+
+StartDecision decideStart(const std::string& iniPath) {
+    StartDecision d;
+    // This user's window is asked first, before the lock is taken, so that no start waits on the
+    // socket while it holds the lock. A window of the previous release, which holds no lock
+    // file, is found here too.
+    const Reach reach = askRunningWindow(iniPath, {instance::Command::raise, startTokens()});
+    if (reach.reached == Reached::answered) {
+        d.exitStatus = 0;
+        d.message = reach.answer == instance::Answer::mayBeRefused
+                        ? "Pellory is already running on " + iniPath +
+                              "; that window was asked to come to the front, but this desktop "
+                              "may not allow it."
+                        : "Pellory is already running on " + iniPath +
+                              "; that window was brought to the front.";
+        return d;
+    }
+    // A short holder (the companion changing the feed address) is waited for; a window that
+    // took the request but kept silent is not.
+    SettingsLock lock = SettingsLock::lock(iniPath, reach.reached == Reached::silent
+                                                        ? std::chrono::milliseconds(0)
+                                                        : std::chrono::milliseconds(1000));
+    const auto holder = lock.holder();
+    switch (lock.state()) {
+    case SettingsLock::State::Held:
+        break;
+    case SettingsLock::State::Unsupported:
+        d.message = "Pellory: no lock can be made for " + iniPath + " (" + lock.reason() +
+                    "); only other windows of this user are kept off the settings file.";
+        break;
+    case SettingsLock::State::NotHonoured:
+        d.message = "Pellory: the lock file " + lock.path() + " of user " +
+                    std::to_string(holder->uid) +
+                    ", who may not replace the settings file in this shared folder, is not "
+                    "honoured; only other windows of this user are kept off the settings file.";
+        break;
+    case SettingsLock::State::Busy:
+        d.exitStatus = 1;
+        if (holder->uid != ::geteuid())
+            d.message = "Pellory is already running on " + iniPath + " for another user (uid " +
+                        std::to_string(holder->uid) + "); close it there first.";
+        else if (reach.reached == Reached::silent)
+            d.message =
+                "Pellory: a Pellory window holds this file but does not answer: " + iniPath +
+                " (process " + std::to_string(holder->pid) + ").";
+        else
+            d.message = "The settings file " + iniPath + " is in use by process " +
+                        std::to_string(holder->pid) + "; try again when it is done.";
+        return d;
+    }
+    d.lock = std::move(lock);
+    return d;
+}
+
 } // namespace
 
 int runApplication(int argc, char** argv, const StartHooks& hooks) {
@@ -70,55 +132,21 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     SystemClock clock;
     Prompter prompter;
     const std::string dir = currentDirectory();
-    // One window per settings file, for every user: the lock decides who runs; the socket
-    // brings this user's running window to the front.
     const std::string iniPath = dir + "/" + kIniName;
-    SettingsLock lock = SettingsLock::lock(iniPath, std::chrono::seconds(2));
-    std::optional<std::string> refusal;
-    if (lock.state() == SettingsLock::State::Unsupported) {
-        std::fprintf(stderr,
-                     "Pellory: %s; only other windows of this user are kept off the settings "
-                     "file.\n",
-                     lock.reason().c_str());
-    } else if (lock.state() == SettingsLock::State::Busy) {
-        const auto holder = lock.holder();
-        if (holder && holder->uid != ::geteuid() && !couldSaveSettings(*holder, iniPath)) {
-            std::fprintf(stderr,
-                         "Pellory: the settings file %s is locked by process %d of user %u, "
-                         "who cannot write it; the lock is ignored.\n",
-                         iniPath.c_str(), static_cast<int>(holder->pid),
-                         static_cast<unsigned>(holder->uid));
-        } else if (!holder || holder->uid != ::geteuid()) {
-            refusal = "Pellory is already running on " + iniPath +
-                      (holder ? " for another user (uid " + std::to_string(holder->uid) + ")"
-                              : std::string(" in another process")) +
-                      "; close it there first.";
+    StartDecision decision = decideStart(iniPath);
+    if (decision.exitStatus) {
+        if (!decision.message.empty()) {
+            std::fprintf(stderr, "%s\n", decision.message.c_str());
+            if (*decision.exitStatus != 0)
+                showRefusal(argc, argv, decision.message);
         }
+        return *decision.exitStatus;
     }
+    if (!decision.message.empty())
+        std::fprintf(stderr, "%s\n", decision.message.c_str());
+    SettingsLock lock = std::move(*decision.lock);
     state.settingsLocked = lock.held();
     SingleInstance instance(iniPath);
-    if (!instance.claimed()) {
-        if (instance.frontMayBeRefused())
-            std::fprintf(stderr,
-                         "Pellory is already running on %s; that window was asked to come to the "
-                         "front, but this desktop may not allow it.\n",
-                         iniPath.c_str());
-        else
-            std::fprintf(stderr,
-                         "Pellory is already running on %s; that window was brought to the "
-                         "front.\n",
-                         iniPath.c_str());
-        return 0;
-    }
-    if (lock.state() == SettingsLock::State::Busy && !refusal && lock.holder() &&
-        lock.holder()->uid == ::geteuid())
-        refusal = "The settings file " + iniPath + " is in use by process " +
-                  std::to_string(lock.holder()->pid) + "; try again when it is done.";
-    if (refusal) {
-        std::fprintf(stderr, "%s\n", refusal->c_str());
-        showRefusal(argc, argv, *refusal);
-        return 1;
-    }
     // The settings file is read while the toolkit starts and the window is built.
     auto settingsLoad = MainWindow::startSettingsLoad(state, formats, dir);
 

@@ -4,8 +4,8 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +17,6 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace pellory::ui {
@@ -26,8 +25,8 @@ namespace {
 
 // Names held by other users are passed over; a few of them are enough to get past a squatter.
 constexpr int kSlots = 4;
-// How long a later start waits for the first window to answer; it ends either way.
-constexpr int kAnswerTimeoutMs = 5000;
+
+using Clock = std::chrono::steady_clock;
 
 // The same file reached by another path (a symbolic link, "..") must give the same name.
 std::string canonicalPath(const std::string& path) {
@@ -58,67 +57,43 @@ bool peerIsUs(int fd) {
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
 }
 
-int newSocket() {
-    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// Closes what it holds when it goes.
+struct Socket {
+    int fd = -1;
+    ~Socket() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+int msLeft(Clock::time_point until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
 }
 
-enum class Outcome { held, otherWindow, otherUser, retry };
-
-// The tokens end with an empty line; a start that sends nothing is answered after this long.
-constexpr int kTokensTimeoutMs = 1000;
-constexpr std::size_t kTokensMax = 4096;
-
-// One try at one name: hold it, or reach the window that holds it.
-Outcome tryName(const AbstractAddress& a, int& heldFd, char& answer) {
-    const int fd = newSocket();
-    if (fd < 0)
-        return Outcome::otherUser; // no sockets: give up on this name
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.length) == 0) {
-        // Non-blocking, so that taking every waiting request never stalls the window.
-        if (::listen(fd, 8) == 0 && ::fcntl(fd, F_SETFL, O_NONBLOCK) == 0) {
-            heldFd = fd;
-            return Outcome::held;
-        }
-        ::close(fd);
-        return Outcome::otherUser;
+// Waits for `events` on `fd` until `until`; false on time-out or error.
+bool waitFor(int fd, short events, Clock::time_point until) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, msLeft(until));
+        if (ready > 0)
+            return (p.revents & events) != 0;
+        if (ready == 0 || errno != EINTR)
+            return false;
     }
-    if (errno != EADDRINUSE) {
-        ::close(fd);
-        return Outcome::otherUser;
-    }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.length) != 0) {
-        // Bound but not listening yet (a start at the same moment), or just gone.
-        ::close(fd);
-        return Outcome::retry;
-    }
-    if (!peerIsUs(fd)) {
-        ::close(fd);
-        return Outcome::otherUser;
-    }
-    // The connection is the request, with the tokens that let the window come forward; one
-    // byte back says whether it surely did.
-    const std::string tokens = startTokens() + "\n";
-    (void)::send(fd, tokens.data(), tokens.size(), MSG_NOSIGNAL);
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, kAnswerTimeoutMs) > 0)
-        (void)::read(fd, &answer, 1);
-    ::close(fd);
-    return Outcome::otherWindow;
 }
 
-// The later start's tokens, up to the empty line that ends them.
-std::string readTokens(int client) {
+// A request up to the empty line that ends it, read within `until`.
+std::string readRequest(int client, Clock::time_point until) {
     std::string text;
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTokensTimeoutMs);
-    while (text.size() < kTokensMax && text != "\n" && text.find("\n\n") == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            until - std::chrono::steady_clock::now());
-        pollfd p{client, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+    while (text.size() < instance::kRequestMax && text != "\n" &&
+           text.find("\n\n") == std::string::npos) {
+        if (!waitFor(client, POLLIN, until))
             break;
         char buf[512];
         const ssize_t n = ::read(client, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
         if (n <= 0)
             break;
         text.append(buf, static_cast<std::size_t>(n));
@@ -126,6 +101,41 @@ std::string readTokens(int client) {
     const std::size_t end = text.find("\n\n");
     return end == std::string::npos ? (text == "\n" ? std::string() : text)
                                     : text.substr(0, end + 1);
+}
+
+enum class Try { noWindow, silent, answered };
+
+// One name: whether a window of this user takes the request there, and its answer.
+Try tryName(const AbstractAddress& a, const std::string& request, Clock::time_point until,
+            char& answer) {
+    Socket s{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
+    if (s.fd < 0)
+        return Try::noWindow;
+    // A Unix socket connects at once or not at all: a full backlog (a squatter's, or a stopped
+    // window's) is EAGAIN, never a wait.
+    if (::connect(s.fd, reinterpret_cast<const sockaddr*>(&a.addr), a.length) != 0)
+        return errno == EAGAIN ? Try::silent : Try::noWindow;
+    if (!peerIsUs(s.fd))
+        return Try::noWindow;
+    for (std::size_t sent = 0; sent < request.size();) {
+        const ssize_t n = ::send(s.fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EAGAIN && waitFor(s.fd, POLLOUT, until))
+            continue;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return Try::silent;
+    }
+    while (waitFor(s.fd, POLLIN, until)) {
+        const ssize_t n = ::read(s.fd, &answer, 1);
+        if (n == 1)
+            return Try::answered;
+        if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            return Try::silent;
+    }
+    return Try::silent;
 }
 
 } // namespace
@@ -137,22 +147,45 @@ std::string instanceName(const std::string& iniPath, unsigned uid, int slot) {
     return buf;
 }
 
+Reach askRunningWindow(const std::string& iniPath, const instance::Request& request,
+                       std::chrono::milliseconds budget) {
+    const auto until = Clock::now() + budget;
+    const std::string text = instance::encode(request);
+    Reach reach;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        char answer = 0;
+        switch (tryName(addressOf(instanceName(iniPath, ::getuid(), slot)), text, until, answer)) {
+        case Try::answered:
+            reach.reached = Reached::answered;
+            reach.answer = static_cast<instance::Answer>(answer);
+            return reach;
+        case Try::silent:
+            // A name that takes no request may be another user's, full; a later name may
+            // still answer.
+            reach.reached = Reached::silent;
+            break;
+        case Try::noWindow:
+            break;
+        }
+        if (msLeft(until) == 0)
+            break;
+    }
+    return reach;
+}
+
 SingleInstance::SingleInstance(const std::string& iniPath) {
     const unsigned uid = ::getuid();
-    for (int slot = 0; slot < kSlots; ++slot) {
+    for (int slot = 0; slot < kSlots && fd_ < 0; ++slot) {
         const AbstractAddress a = addressOf(instanceName(iniPath, uid, slot));
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const Outcome o = tryName(a, fd_, answer_);
-            if (o == Outcome::held)
-                return;
-            if (o == Outcome::otherWindow) {
-                claimed_ = false;
-                return;
-            }
-            if (o == Outcome::otherUser)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return;
+        // Non-blocking, so that taking every waiting request never stalls the window.
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.length) == 0 &&
+            ::listen(fd, 8) == 0)
+            fd_ = fd;
+        else
+            ::close(fd);
     }
 }
 
@@ -180,9 +213,20 @@ void SingleInstance::listen(std::function<void()> raise) {
 }
 
 void SingleInstance::listen(std::function<bool(const std::string&)> raise) {
+    listen([raise = std::move(raise)](const instance::Request& r) {
+        switch (r.command) {
+        case instance::Command::raise:
+            return raise(r.lines) ? instance::Answer::broughtForward
+                                  : instance::Answer::mayBeRefused;
+        }
+        return instance::Answer::unknownCommand;
+    });
+}
+
+void SingleInstance::listen(std::function<instance::Answer(const instance::Request&)> handle) {
     if (fd_ < 0)
         return;
-    raise_ = std::move(raise);
+    handle_ = std::move(handle);
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                      [this] { acceptAll(); });
@@ -197,9 +241,13 @@ void SingleInstance::acceptAll() {
             ::close(client);
             continue;
         }
-        const bool sure = raise_ ? raise_(readTokens(client)) : true;
-        const char answer = sure ? kBroughtForward : kMayBeRefused;
-        (void)::send(client, &answer, 1, MSG_NOSIGNAL);
+        const auto request =
+            instance::decode(readRequest(client, Clock::now() + instance::kStepTimeout));
+        const instance::Answer answer = !request  ? instance::Answer::unknownCommand
+                                        : handle_ ? handle_(*request)
+                                                  : instance::Answer::broughtForward;
+        const char byte = static_cast<char>(answer);
+        (void)::send(client, &byte, 1, MSG_NOSIGNAL);
         ::close(client);
     }
 }

@@ -1,11 +1,14 @@
 #pragma once
-// One window per settings file. Two windows on one file would each write their own copy at
-// close, and the one closed last would drop every note typed in the other. The first start
-// holds a name derived from the file's canonical path and the user id; a later start finds it,
-// asks that window to come to the front and ends. The name is an abstract Unix socket: the
-// kernel drops it with the last descriptor, so a crash or SIGKILL leaves nothing stale, and
-// nothing is written beside the settings file.
+// One window per settings file. The settings lock decides who runs; this exchange only lets a
+// later start of the same user bring the running window to the front. The window listens on an
+// abstract Unix socket whose name derives from the file's canonical path and the user id: the
+// kernel drops it with the last descriptor, and nothing is written beside the settings file.
+// Names are predictable, so another user may hold them: a name whose peer is another user is
+// skipped, and every step of a later start is non-blocking with a time-out.
 
+#include "ui/instance_messages.h"
+
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,41 +17,50 @@ class QSocketNotifier;
 
 namespace pellory::ui {
 
+// The window's side.
 class SingleInstance {
 public:
-    // Claims `iniPath` for this process, before anything reads it.
+    // Takes the first free name of this user for `iniPath`.
     explicit SingleInstance(const std::string& iniPath);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // False when a window of this user already has the file: it has been asked to come to the
-    // front and this process must leave the file alone. True also when no name could be had
-    // at all (then this window runs unguarded rather than not at all).
-    bool claimed() const { return claimed_; }
-    // After a later start: the running window said its desktop may not let it come forward
-    // (native Wayland without an activation token).
-    bool frontMayBeRefused() const { return answer_ == kMayBeRefused; }
+    // False when every name was held by someone else: later starts cannot reach this window.
+    bool listening() const { return fd_ >= 0; }
 
-    // Once the toolkit runs: `raise` is called whenever a later start asks for the window.
-    void listen(std::function<void()> raise);
-    // The same, with what the later start was launched with ("XDG_ACTIVATION_TOKEN=..." and
-    // "DESKTOP_STARTUP_ID=..." lines, each when set); `raise` answers whether the desktop
-    // surely lets the window come forward.
+    // Once the toolkit runs: `handle` answers every request of a later start of this user.
+    void listen(std::function<instance::Answer(const instance::Request&)> handle);
+    // Only the raise: `raise` is given the launch's activation tokens ("XDG_ACTIVATION_TOKEN=..."
+    // and "DESKTOP_STARTUP_ID=..." lines, each when set) and answers whether the desktop surely
+    // lets the window come forward.
     void listen(std::function<bool(const std::string& tokens)> raise);
-
-    static constexpr char kBroughtForward = 1;
-    static constexpr char kMayBeRefused = 2;
+    void listen(std::function<void()> raise);
 
 private:
     void acceptAll();
 
     int fd_ = -1;
-    bool claimed_ = true;
     std::unique_ptr<QSocketNotifier> notifier_;
-    std::function<bool(const std::string&)> raise_;
-    char answer_ = 0;
+    std::function<instance::Answer(const instance::Request&)> handle_;
 };
+
+// What a later start heard.
+enum class Reached {
+    none,     // no window of this user answers on the file's names
+    answered, // a window of this user answered: `answer` says what
+    silent,   // a window of this user took the request but did not answer in time
+};
+
+struct Reach {
+    Reached reached = Reached::none;
+    instance::Answer answer = instance::Answer::broughtForward;
+};
+
+// Sends `request` to this user's window on `iniPath`, if one listens; never waits longer than
+// `budget` in all.
+Reach askRunningWindow(const std::string& iniPath, const instance::Request& request,
+                       std::chrono::milliseconds budget = instance::kStartBudget);
 
 // The abstract socket name of a settings file for a user (without the leading NUL); `slot`
 // picks another name when one is held by someone else.

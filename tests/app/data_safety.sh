@@ -9,8 +9,8 @@
 #   - four events at one second: three runs leave the file byte-identical;
 #   - a user who cannot write the directory: SIGTERM ends the process within 2 s with status 1,
 #     every note in the rescue file that stderr names, the settings file untouched;
-#   - two users in one world-writable directory: the second start exits 1 and says why; a lock
-#     held by a user who could not write the file is not honoured.
+#   - two users in one world-writable directory: the second start exits 1 and says why; a user
+#     who may not create files in the folder can publish no lock and stops nobody.
 # Usage: data_safety.sh <path to pellory>
 set -euo pipefail
 pellory=$(realpath "$1")
@@ -168,8 +168,8 @@ grep -q "already running on $dir/Pellory.ini for another user" "$work/second.err
     fail "the second user was not told why: $(cat "$work/second.err")"
 echo "a second user's start in the same directory exits 1: $(cat "$work/second.err")"
 
-# A holder who could not save the file is no writer: root starts beside uid 65534's window in a
-# directory only root may write, and runs.
+# A user who may not create files in the folder can publish no lock: uid 65534's window in a
+# folder only root may write says so and runs, and it stops nobody. Root's start beside it runs.
 dir="$work/private"
 mkdir -m 755 "$dir"
 printf '[Config]\r\nFeedURL=file:///nonexistent/feed.xml\r\n' >"$dir/Pellory.ini"
@@ -177,6 +177,8 @@ printf '[Config]\r\nFeedURL=file:///nonexistent/feed.xml\r\n' >"$dir/Pellory.ini
 squat=$!
 pids+=("$squat")
 wait_for 20 catches_term "$squat" || fail "uid 65534's window did not start"
+grep -q "no lock can be made for $dir/Pellory.ini" "$work/squat.err" ||
+    fail "uid 65534 was not told that it holds no lock: $(cat "$work/squat.err")"
+[ ! -e "$dir/Pellory.ini.lock" ] || fail "a lock file appeared where uid 65534 may not write"
 run "$dir" C.UTF-8
-grep -q "who cannot write it; the lock is ignored" "$work/run.err" || fail "the ignored lock was not said: $(cat "$work/run.err")"
-echo "a lock of a user who cannot write the file is not honoured"
+echo "a user who may not write the folder holds no lock and stops nobody"

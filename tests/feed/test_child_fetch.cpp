@@ -3,6 +3,7 @@
 // much output, a bad exit) comes back as a failed fetch with its reason, never more.
 
 #include "feed/child_fetch.h"
+#include "feed/feed_batch.h"
 #include "feed/fetch_json.h"
 #include "feed/transport.h"
 
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sys/stat.h>
@@ -21,6 +24,7 @@ namespace pellory {
 namespace {
 
 using test::TempDir;
+using namespace std::chrono_literals;
 
 const LocaleFormats kUs = LocaleFormats::usLike();
 const LocalTime kNow = LocalTime{*encodeDate(2016, 3, 9)} + std::chrono::hours{12};
@@ -125,6 +129,128 @@ TEST(ChildFetch, TheChildGetsNoOtherDescriptorAndIsKilledOnCancel) {
     cancel = true;
     ASSERT_EQ(fetch.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(fetch.get().error, "the fetch was cancelled");
+}
+
+// Whether the process `pid` is gone (or only a zombie nobody reaped yet).
+bool gone(const std::string& pidText) {
+    std::ifstream stat("/proc/" + pidText + "/stat");
+    std::string pid, name, state;
+    return !(stat >> pid >> name >> state) || state == "Z";
+}
+
+// The child runs in a process group of its own, ended whole: a grandchild that keeps the
+// output open neither holds the fetch past the child's end nor outlives it, and the deadline
+// and a cancel take the grandchildren too.
+TEST(ChildFetch, TheChildsWholeGroupEndsWithTheFetch) {
+    TempDir dir;
+    const std::string good = fetchedToJson(FetchedFeed{true, FeedBatch{}, "", std::nullopt, 200});
+    const std::string pidFile = dir.file("grandchild");
+    const std::string leave = "sleep 60 & echo $! >" + pidFile + "\n";
+    struct Case {
+        const char* what;
+        std::string body;
+        std::chrono::milliseconds deadline;
+        bool cancel;
+        std::string error; // empty: read
+        std::chrono::milliseconds within;
+    } const cases[] = {
+        {"exits at once, the grandchild holding the output", leave + "exit 0", 30s, false,
+         "could not be read", 2s},
+        {"prints its result and exits, the grandchild holding the output",
+         leave + "printf '%s' '" + good + "'", 30s, false, "", 2s},
+        {"hangs past the deadline with a grandchild", leave + "exec sleep 60", 1s, false,
+         "took longer than 1 s", 3s},
+        {"is cancelled with a grandchild", leave + "exec sleep 60", 30s, true,
+         "the fetch was cancelled", 3s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(pidFile);
+        ChildFetchLimits limits;
+        limits.deadline = c.deadline;
+        std::atomic<bool> cancel{false};
+        const auto start = std::chrono::steady_clock::now();
+        auto fetch = std::async(std::launch::async, [&] {
+            return childProcessFetch(standIn(dir, "child", c.body), limits)("x", kUs, kNow, cancel);
+        });
+        if (c.cancel) {
+            while (!std::filesystem::exists(pidFile))
+                std::this_thread::sleep_for(10ms);
+            cancel = true;
+        }
+        ASSERT_EQ(fetch.wait_for(30s), std::future_status::ready);
+        const FetchedFeed f = fetch.get();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, c.within);
+        if (c.error.empty()) {
+            EXPECT_TRUE(f.batch) << f.error;
+        } else {
+            EXPECT_NE(f.error.find(c.error), std::string::npos) << f.error;
+        }
+        std::string grandchild;
+        std::ifstream(pidFile) >> grandchild;
+        ASSERT_FALSE(grandchild.empty());
+        // SIGKILL is immediate, but the reaping is another process's business.
+        for (int k = 0; k < 200 && !gone(grandchild); ++k)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(gone(grandchild)) << "grandchild " << grandchild << " still runs";
+    }
+}
+
+// The companion is started by an absolute path only: never a name the current folder or PATH
+// would resolve.
+TEST(ChildFetch, TheCompanionIsNeverFoundByARelativeName) {
+    EXPECT_EQ(companionBesideThisProgram(nullptr).front(), '/'); // /proc/self/exe, in a test
+    TempDir dir;
+    const std::string marker = dir.file("ran");
+    standIn(dir, "pellory-cli", "touch " + marker);
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (const std::string program : {"", "pellory-cli", "./pellory-cli"}) {
+        SCOPED_TRACE(program);
+        const FetchedFeed f = fetchWith(program);
+        EXPECT_NE(f.error.find("no known absolute path"), std::string::npos) << f.error;
+    }
+    std::filesystem::current_path(before);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// A feed of any length costs the window no more than a full cache: the child reports the events
+// the merge would keep and counts the rest, and the merge of what it reports is the merge of the
+// whole feed.
+TEST(ChildFetch, ALongFeedIsReportedAsTheMergeWouldKeepIt) {
+    FeedBatch full;
+    const std::size_t extra = 37;
+    for (std::size_t k = 0; k < NewsList::kMaxNews + extra; ++k)
+        full.events.push_back(
+            {"Event " + std::to_string(k), k % 2 ? "USD" : "EUR",
+             fromUnixSeconds(1457481600 + static_cast<std::int64_t>(k % 977) * 60),
+             static_cast<std::uint8_t>(k % 4)});
+    // A cache with entries of its own, which a long feed pushes out.
+    AppState whole;
+    whole.newsList.addEvent({"Cached", "JPY", fromUnixSeconds(1457400000), 3});
+    AppState reported = whole;
+    ASSERT_TRUE(mergeBatch(whole, full, kNow));
+
+    FeedBatch capped = full;
+    capBatch(capped);
+    EXPECT_EQ(capped.events.size(), NewsList::kMaxNews);
+    EXPECT_EQ(capped.leftOut, extra);
+    std::string why;
+    const auto read =
+        fetchedFromJson(fetchedToJson(FetchedFeed{true, capped, "", std::nullopt, 200}), why);
+    ASSERT_TRUE(read && read->batch) << why;
+    EXPECT_EQ(read->batch->events, capped.events);
+    EXPECT_EQ(read->batch->leftOut, extra);
+    ASSERT_TRUE(mergeBatch(reported, *read->batch, kNow));
+    EXPECT_TRUE(std::equal(whole.newsList.begin(), whole.newsList.end(), reported.newsList.begin(),
+                           reported.newsList.end()));
+
+    // A short feed is reported whole.
+    FeedBatch shortOne;
+    shortOne.events.assign(full.events.begin(), full.events.begin() + 6);
+    capBatch(shortOne);
+    EXPECT_EQ(shortOne.events.size(), 6u);
+    EXPECT_EQ(shortOne.leftOut, 0u);
 }
 
 } // namespace

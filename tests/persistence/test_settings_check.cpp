@@ -1,6 +1,7 @@
 // The window's settings file is refused before it is read when it is no regular file, too big
 // or in a wide encoding; the refusal makes the run leave it untouched at close.
 
+#include "persistence/atomic_file.h"
 #include "persistence/settings_check.h"
 #include "persistence/settings_file.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pellory {
 namespace {
@@ -92,6 +94,58 @@ TEST(SettingsCheck, ANamedFileMustExist) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(*refused,
               "Cannot open file \"" + dir.file("missing.ini") + "\". No such file or directory");
+}
+
+// The settings file's own link is written through, but in a folder all may write and that is
+// sticky (like /tmp) only a link of this user or of the folder's owner is followed, as the
+// kernel's fs.protected_symlinks does: another user's link there would aim our save at any
+// file we may write. Such a link is refused at start, and a save replaces the link itself.
+TEST(SettingsCheck, AnotherUsersLinkInASharedStickyFolderIsNotFollowed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving links to other users needs root";
+    constexpr uid_t kOther = 12345;
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a sticky folder all may write", 01777, 0, kOther, false},
+        {"another user's link in a folder that is not sticky", 0777, 0, kOther, true},
+        {"another user's link in a sticky folder only its group may write", 01770, 0, kOther, true},
+        {"this user's link in a sticky folder", 01777, 0, 0, true},
+        {"the folder owner's link", 01777, kOther, kOther, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        TempDir shared;
+        const std::string victim = home.file("important.txt");
+        writeFile(victim, kConfig);
+        const std::string ini = shared.file("Pellory.ini");
+        fs::create_symlink(victim, ini);
+        ASSERT_EQ(::lchown(ini.c_str(), c.linkOwner, c.linkOwner), 0);
+        ASSERT_EQ(::chown(shared.path().c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.path().c_str(), c.folderMode), 0);
+
+        const auto refused = settingsFileRefusal(ini, false);
+        EXPECT_EQ(!refused, c.followed) << refused.value_or("");
+        AppState state;
+        state.settingsPath = ini;
+        loadSettings(state, LocaleFormats::usLike());
+        EXPECT_EQ(state.settingsUnreadable, !c.followed);
+        if (c.followed) {
+            EXPECT_EQ(state.updateInterval, 1);
+        }
+
+        // A save that reaches the file anyway (planted after the start) replaces the link.
+        ASSERT_FALSE(replaceFileAtomically(ini, "[Config]\r\n"));
+        EXPECT_EQ(readFile(victim), c.followed ? "[Config]\r\n" : kConfig);
+        EXPECT_EQ(fs::is_symlink(ini), c.followed);
+        ::chmod(shared.path().c_str(), 0700);
+    }
 }
 
 } // namespace

@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -17,18 +23,39 @@
 namespace pellory {
 namespace {
 
-// Whether a start on `ini` would run, asked from another thread while this one runs the loop
+using namespace std::chrono_literals;
+using ui::Reached;
+
+// What a later start on `ini` hears, asked from another thread while this one runs the loop
 // that answers it, as the running window's loop does.
-bool laterStartRuns(const std::string& ini) {
-    std::atomic<int> claimed{-1};
-    std::thread later([&] { claimed = ui::SingleInstance(ini).claimed() ? 1 : 0; });
-    while (claimed == -1)
+ui::Reach laterStart(const std::string& ini,
+                     ui::instance::Request request = {ui::instance::Command::raise, ""}) {
+    std::atomic<bool> done{false};
+    ui::Reach reach;
+    std::thread later([&] {
+        reach = ui::askRunningWindow(ini, request);
+        done = true;
+    });
+    while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     later.join();
-    return claimed == 1;
+    return reach;
 }
 
-TEST(SingleInstance, ALaterStartRaisesTheRunningWindowAndAFreedFileIsTakenAtOnce) {
+// A socket bound to the abstract name `name` that listens but never takes a request, as a
+// stopped window or a squatter does; `backlog` connections fill it.
+int silentListener(const std::string& name, int backlog) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0 || ::listen(fd, backlog) != 0)
+        return -1;
+    return fd;
+}
+
+TEST(SingleInstance, ALaterStartRaisesTheRunningWindowOfItsFile) {
     test::TempDir dir;
     const std::string& base = dir.path();
     std::filesystem::create_directory(base + "/other");
@@ -37,46 +64,35 @@ TEST(SingleInstance, ALaterStartRaisesTheRunningWindowAndAFreedFileIsTakenAtOnce
 
     int raised = 0;
     auto first = std::make_unique<ui::SingleInstance>(ini);
-    ASSERT_TRUE(first->claimed());
+    ASSERT_TRUE(first->listening());
     first->listen([&raised] { ++raised; });
 
-    EXPECT_FALSE(laterStartRuns(ini));
+    EXPECT_EQ(laterStart(ini).reached, Reached::answered);
     EXPECT_EQ(raised, 1);
     // The same file reached through a link is the same file.
-    EXPECT_FALSE(laterStartRuns(base + "/link/Pellory.ini"));
+    EXPECT_EQ(laterStart(base + "/link/Pellory.ini").reached, Reached::answered);
     EXPECT_EQ(raised, 2);
     // Another directory's file is another file.
-    EXPECT_TRUE(laterStartRuns(base + "/other/Pellory.ini"));
+    EXPECT_EQ(laterStart(base + "/other/Pellory.ini").reached, Reached::none);
     EXPECT_EQ(raised, 2);
 
     first.reset();
-    EXPECT_TRUE(laterStartRuns(ini));
+    EXPECT_EQ(laterStart(ini).reached, Reached::none);
 }
 
-// A later start hands the launch's tokens to the running window, and says so when the window
-// answers that its desktop may not let it come forward.
+// A later start hands the launch's tokens to the running window, and hears whether the window
+// came forward. The raise goes as the previous release sent it: the tokens and an empty line.
 TEST(SingleInstance, ALaterStartForwardsItsTokensAndHearsWhetherTheWindowCameForward) {
     test::TempDir dir;
     const std::string ini = dir.path() + "/Pellory.ini";
     ui::SingleInstance first(ini);
-    ASSERT_TRUE(first.claimed());
+    ASSERT_TRUE(first.listening());
     std::vector<std::string> received;
     bool sure = true;
     first.listen([&](const std::string& tokens) {
         received.push_back(tokens);
         return sure;
     });
-    const auto laterStart = [&] {
-        std::atomic<int> refused{-1};
-        std::thread later([&] {
-            ui::SingleInstance second(ini);
-            refused = !second.claimed() && second.frontMayBeRefused() ? 1 : 0;
-        });
-        while (refused == -1)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        later.join();
-        return refused == 1;
-    };
     struct Case {
         const char* xdg;
         const char* startupId;
@@ -100,12 +116,95 @@ TEST(SingleInstance, ALaterStartForwardsItsTokensAndHearsWhetherTheWindowCameFor
         }
         sure = c.sure;
         received.clear();
-        EXPECT_EQ(laterStart(), !c.sure);
+        const ui::instance::Request raise{ui::instance::Command::raise, ui::startTokens()};
+        EXPECT_EQ(ui::instance::encode(raise), c.tokens + "\n");
+        const ui::Reach reach = laterStart(ini, raise);
+        EXPECT_EQ(reach.reached, Reached::answered);
+        EXPECT_EQ(reach.answer, c.sure ? ui::instance::Answer::broughtForward
+                                       : ui::instance::Answer::mayBeRefused);
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0], c.tokens);
     }
     ::unsetenv("XDG_ACTIVATION_TOKEN");
     ::unsetenv("DESKTOP_STARTUP_ID");
+}
+
+// A window that takes no request (stopped, or its name squatted and its backlog full) costs a
+// later start its budget at most, and is reported as silent, never waited for.
+TEST(SingleInstance, ALaterStartNeverWaitsLongerThanItsBudget) {
+    test::TempDir dir;
+    const std::string ini = dir.path() + "/Pellory.ini";
+    const std::string name = ui::instanceName(ini, ::getuid(), 0);
+    struct Case {
+        const char* what;
+        int fill; // connections made before the start
+    } const cases[] = {
+        {"a listener that never answers", 0},
+        {"a listener whose backlog is full", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int listener = silentListener(name, 1);
+        ASSERT_GE(listener, 0);
+        std::vector<int> queued;
+        for (int k = 0; k < c.fill; ++k) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::memcpy(addr.sun_path + 1, name.data(), name.size());
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr),
+                      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size()));
+            queued.push_back(fd);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const ui::Reach reach = ui::askRunningWindow(ini, {}, 700ms);
+        const auto spent = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(reach.reached, Reached::silent);
+        EXPECT_LT(spent, 1500ms);
+        for (const int fd : queued)
+            ::close(fd);
+        ::close(listener);
+    }
+}
+
+// Names are predictable: another user may hold them. A name whose peer is another user is
+// passed over by the window and by a later start alike.
+TEST(SingleInstance, NamesHeldByAnotherUserAreSkipped) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's listener needs root";
+    test::TempDir dir;
+    const std::string ini = dir.path() + "/Pellory.ini";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+        // Takes this user's first name as another user, and accepts and drops every request.
+        if (::setresgid(12345, 12345, 12345) != 0 || ::setresuid(12345, 12345, 12345) != 0)
+            ::_exit(1);
+        const std::string name = ui::instanceName(ini, 0, 0);
+        const int fd = silentListener(name, 8);
+        (void)::write(ready[1], "r", 1);
+        for (;;) {
+            const int client = ::accept(fd, nullptr, nullptr);
+            if (client >= 0)
+                ::close(client);
+        }
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(laterStart(ini).reached, Reached::none);
+    {
+        ui::SingleInstance window(ini);
+        ASSERT_TRUE(window.listening());
+        int raised = 0;
+        window.listen([&raised] { ++raised; });
+        EXPECT_EQ(laterStart(ini).reached, Reached::answered);
+        EXPECT_EQ(raised, 1);
+    }
+    ::kill(squatter, SIGKILL);
+    ::waitpid(squatter, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 } // namespace

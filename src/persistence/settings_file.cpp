@@ -1,5 +1,7 @@
 #include "persistence/settings_file.h"
 
+#include "persistence/feed_url_edit.h"
+
 #include "model/notes.h"
 #include "model/text.h"
 #include "persistence/atomic_file.h"
@@ -345,6 +347,9 @@ std::optional<std::string> saveSettings(AppState& state, const LocaleFormats& fo
     } catch (const IniFileError& e) {
         return e.what();
     }
+    // By the companion's rule, so that the line reads the same whoever wrote it.
+    if (state.feedUrlChosen)
+        ini = IniStore::fromText(withFeedUrl(ini.sourceText(), state.feedUrl), state.settingsPath);
     // Every copy goes: an earlier one, which the load never saw, must not come back next time.
     for (const std::string_view section : {kNotes, kNews, kDetails})
         while ((section == kNotes || news) && ini.sectionExists(section))

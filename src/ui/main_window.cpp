@@ -1,5 +1,7 @@
 #include "ui/main_window.h"
 
+#include "persistence/feed_url_edit.h"
+
 #include "feed/refresh_schedule.h"
 #include "model/local_time.h"
 #include "persistence/settings_file.h"
@@ -38,7 +40,7 @@ constexpr int kRetryAfterFailureMs = 10000;
 
 // Every value of "Config" that a save writes; a fetch that is taken changes LastUpdate.
 std::string settingsFingerprint(const AppState& s) {
-    std::string out = s.currencies;
+    std::string out = s.currencies + "|" + (s.feedUrlChosen ? s.feedUrl : std::string());
     for (const std::int64_t v :
          {std::int64_t{s.highNews}, std::int64_t{s.mediumNews}, std::int64_t{s.lowNews},
           std::int64_t{s.holidays}, std::int64_t{s.minimizeToTray}, std::int64_t{s.onTop},
@@ -85,6 +87,8 @@ MainWindow::MainWindow(AppState& state, const Clock& clock, const LocaleFormats&
 
     chrome_ = new WindowChrome(*this, state_, prompter_, *dayView_);
     connect(tickTimer_, &QTimer::timeout, chrome_, &WindowChrome::checkTray);
+    connect(chrome_, &WindowChrome::feedUrlChosen, this,
+            [this](const std::string& url) { setFeedUrl(url); });
     connect(chrome_, &WindowChrome::alertsTurnedOn, this, [this] {
         // Turning alerts on once the window is up: the bus is wanted now.
         if (painted_)
@@ -176,6 +180,9 @@ void MainWindow::startRefresh() {
     startWorker();
     if (!worker_)
         return;
+    // An address handed over before the worker existed is fetched at once too.
+    if (state_.feedUrlChosen)
+        worker_->addressChanged();
     if (state_.newsList.empty())
         dayView_->showDownloading();
     tickTimer_->start();
@@ -203,6 +210,28 @@ void MainWindow::fetchDone() {
     }
     if (settingsFingerprint(state_) != savedSettings_)
         saveSoon(0);
+}
+
+bool MainWindow::setFeedUrl(const std::string& url) {
+    if (!url.empty() && !acceptableFeedUrl(url))
+        return false;
+    if (closed_)
+        return false;
+    const bool changed = url != state_.feedUrl;
+    state_.feedUrl = url;
+    state_.feedUrlChosen = true;
+    if (!changed)
+        return true;
+    if (worker_) {
+        worker_->addressChanged();
+        try {
+            worker_->timerTick();
+        } catch (const std::exception& e) {
+            showError(e.what());
+        }
+    }
+    dayView_->refreshView();
+    return true;
 }
 
 void MainWindow::tick() {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# One window per settings file: a second pellory in the same directory exits 0 within 10 s
-# without touching Pellory.ini while the first keeps running; after SIGKILL of the first a new
-# start works at once. Run as root, a name held by another user must not stop this user's start.
+# One window per settings file: a second pellory in the same directory exits 0 without touching
+# Pellory.ini while the first keeps running, and quickly: the median of five second starts is
+# printed and must stay within 1 s. Two starts at the same moment leave one window. After SIGKILL
+# of the first a new start works at once. Run as root, a name held by another user must not stop
+# this user's start.
 # Usage: second_instance.sh <path to pellory>
 set -euo pipefail
 pellory=$(realpath "$1")
@@ -22,7 +24,11 @@ start() {
     (cd "$work/dir" && exec "$pellory") >"$work/out$1.txt" 2>&1 &
     last=$!
     pids+=("$last")
-    for _ in $(seq 250); do catches_term "$last" && return 0; sleep 0.02; done
+    # pellory itself, past the subshell's exec, with its SIGTERM handler in place.
+    for _ in $(seq 500); do
+        [ "$(readlink "/proc/$last/exe")" = "$pellory" ] && catches_term "$last" && return 0
+        sleep 0.02
+    done
     fail "pellory $1 did not start"
 }
 
@@ -31,7 +37,7 @@ second() {
     local start_ns status=0
     start_ns=$(date +%s%N)
     (cd "$work/dir" && exec timeout 10 "$pellory") >"$work/out-second.txt" 2>&1 || status=$?
-    local ms=$(( ($(date +%s%N) - start_ns) / 1000000 ))
+    ms=$(( ($(date +%s%N) - start_ns) / 1000000 ))
     [ "$status" -eq 0 ] || fail "$1: the second start exited $status after $ms ms"
     echo "$1: the second start exited 0 after $ms ms"
 }
@@ -73,11 +79,42 @@ fi
 start 1
 first=$last
 before=$(stat -c '%Y %s' "$work/dir/Pellory.ini"; sha256sum <"$work/dir/Pellory.ini")
-second "running first window"
+times=()
+for k in 1 2 3 4 5; do
+    second "running first window, start $k"
+    times+=("$ms")
+done
+median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
+echo "second start: median $median ms of 5 (${times[*]} ms)"
+[ "$median" -le 1000 ] || fail "the second start took $median ms (median of 5), more than 1 s"
 kill -0 "$first" 2>/dev/null || fail "the first window ended"
 after=$(stat -c '%Y %s' "$work/dir/Pellory.ini"; sha256sum <"$work/dir/Pellory.ini")
 [ "$before" = "$after" ] || fail "the second start touched Pellory.ini"
 grep -q "already running" "$work/out-second.txt" || fail "the second start did not say why it ended"
+
+# Two starts at the same moment: the later one finds the other starting and waits for it to
+# answer instead of refusing; one window stays.
+kill -TERM "$first"
+wait "$first" || fail "the first window did not exit 0"
+(cd "$work/dir" && exec "$pellory") >"$work/outA.txt" 2>&1 &
+a=$!
+(cd "$work/dir" && exec "$pellory") >"$work/outB.txt" 2>&1 &
+b=$!
+pids+=("$a" "$b")
+ended=""
+for _ in $(seq 300); do
+    kill -0 "$a" 2>/dev/null || { ended=$a; break; }
+    kill -0 "$b" 2>/dev/null || { ended=$b; break; }
+    sleep 0.05
+done
+[ -n "$ended" ] || fail "two starts at the same moment left two windows"
+status=0
+wait "$ended" || status=$?
+[ "$ended" = "$a" ] && { left=$b; out=outA; } || { left=$a; out=outB; }
+[ "$status" -eq 0 ] || fail "the start that gave way exited $status: $(cat "$work/$out.txt")"
+grep -q "already running" "$work/$out.txt" || fail "the start that gave way did not say why"
+kill -0 "$left" 2>/dev/null || fail "no window stayed"
+first=$left
 
 # SIGKILL leaves nothing stale: a new start holds the file at once.
 kill -KILL "$first"

@@ -206,37 +206,40 @@ TEST_F(RefreshWorkerTest, AnAddressChosenInTheWindowIsFetchedAtOnceAndTheOldResu
     clock_.advanceSeconds(5);
     EXPECT_FALSE(worker.timerTick());
 
-    // A new address while the old one is failing and held back by Retry-After.
-    clock_.advanceSeconds(901);
-    transport_.answer(FetchResult{false, 503, {}, "the server answered HTTP 503", 3600});
-    completeOneFetch(worker, 2);
-    clock_.advanceSeconds(1);
-    EXPECT_FALSE(worker.timerTick());
+    // A new address is fetched at the next tick all the same. A fetch of an older address still
+    // in flight when the address changes again counts for nothing: neither merged nor a failure.
     state_.feedUrl = "http://feed.test/new.xml";
     worker.addressChanged();
-    EXPECT_EQ(worker.lastError(), "");
-    EXPECT_EQ(worker.nextTry(), std::nullopt);
-
-    // It is fetched at the next tick, but a fetch of an older address still in flight when the
-    // address changes again counts for nothing: neither merged nor a failure.
-    transport_.answer(body(test::fixture("six_events.xml")));
     ASSERT_TRUE(worker.timerTick());
-    ASSERT_TRUE(transport_.waitEntered(3));
+    ASSERT_TRUE(transport_.waitEntered(2));
+    EXPECT_EQ(transport_.lastUrl(), "http://feed.test/new.xml");
     state_.feedUrl = "http://feed.test/newer.xml";
     worker.addressChanged();
     EXPECT_FALSE(worker.timerTick()); // one fetch at a time
     transport_.release();
-    ASSERT_TRUE(window_.waitPosted(3));
+    ASSERT_TRUE(window_.waitPosted(2));
     const auto before = test::snapshot(state_.newsList);
     ASSERT_TRUE(worker.collectFetch(window_.fillNewsGrid()));
     EXPECT_EQ(test::snapshot(state_.newsList), before);
     EXPECT_EQ(state_.lastUpdate, fetchedAt);
     EXPECT_EQ(worker.lastError(), "");
-    EXPECT_EQ(transport_.lastUrl(), "http://feed.test/new.xml");
 
-    // The newest address still is fetched at once.
-    completeOneFetch(worker, 4);
+    // The newest address still is fetched at once; it fails and asks for an hour's rest.
+    transport_.answer(FetchResult{false, 503, {}, "the server answered HTTP 503", 3600});
+    completeOneFetch(worker, 3);
     EXPECT_EQ(transport_.lastUrl(), "http://feed.test/newer.xml");
+    clock_.advanceSeconds(1);
+    EXPECT_FALSE(worker.timerTick());
+    EXPECT_NE(worker.nextTry(), std::nullopt);
+
+    // Another address owes nothing to that failure or its rest.
+    state_.feedUrl = "http://feed.test/third.xml";
+    worker.addressChanged();
+    EXPECT_EQ(worker.lastError(), "");
+    EXPECT_EQ(worker.nextTry(), std::nullopt);
+    transport_.answer(body(test::fixture("six_events.xml")));
+    completeOneFetch(worker, 4);
+    EXPECT_EQ(transport_.lastUrl(), "http://feed.test/third.xml");
     EXPECT_EQ(state_.lastUpdate, clock_.now());
 }
 

@@ -166,11 +166,26 @@ TEST(FeedAddressDialog, ALocalFeedSetInTheWindowFillsTheGridAtOnceAndReachesTheF
         << grid->cell(3, 0).toStdString();
     EXPECT_EQ(grid->cell(3, 0), "Event 0");
 
+    // Another feed chosen right after a good fetch, long before the next is due, comes at once.
+    const std::string second = h.dir() + "/other week.xml";
+    std::ofstream(second) << feedXml(feedDay("03-09-2016", 9));
+    const std::string secondUrl = "file://" + h.dir() + "/other%20week.xml";
+    prompter.act = [&](QDialog& d) {
+        const DialogControls c = dialogControls(d);
+        EXPECT_EQ(c.edit->text().toStdString(), local);
+        c.edit->setText(QString::fromStdString(secondUrl));
+        c.ok->click();
+    };
+    controls(w).feedAddressAction->trigger();
+    EXPECT_EQ(h.state.feedUrl, secondUrl);
+    ASSERT_TRUE(waitFor([&] { return grid->rowCount() == 9; }, 10000)) << grid->rowCount();
+
     // The next save writes it where the old line stood; the other lines stay.
     ASSERT_TRUE(waitFor(
-        [&] { return h.readIni().find("FeedURL=" + local + "\r\n") != std::string::npos; }, 10000))
+        [&] { return h.readIni().find("FeedURL=" + secondUrl + "\r\n") != std::string::npos; },
+        10000))
         << h.readIni();
-    EXPECT_NE(h.readIni().find("[Config]\r\nFeedURL=" + local + "\r\nUnknown=kept\r\n"),
+    EXPECT_NE(h.readIni().find("[Config]\r\nFeedURL=" + secondUrl + "\r\nUnknown=kept\r\n"),
               std::string::npos)
         << h.readIni();
 }

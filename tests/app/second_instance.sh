@@ -126,4 +126,50 @@ kill -0 "$third" 2>/dev/null || fail "the window started after the SIGKILL ended
 kill -TERM "$third"
 wait "$third" || fail "the last window did not exit 0"
 grep -q '^n1=6B656570206D65' "$work/dir/Pellory.ini" || fail "the note was lost"
+
+# A window that holds the lock but answers only a moment later (it is starting): a start then
+# waits for its answer instead of refusing. The stand-in takes the lock as a window does and
+# listens on this user's first free name after 0.6 s.
+python3 - "$work/dir/Pellory.ini" "$work/starting" <<'PY' &
+import fcntl, os, socket, struct, sys, time
+ini, report = sys.argv[1], sys.argv[2]
+h = 14695981039346656037
+for b in os.path.realpath(ini).encode():
+    h = ((h ^ b) * 1099511628211) % (1 << 64)
+lock = os.path.realpath(ini) + ".lock"
+temp = lock + ".starting"
+fd = os.open(temp, os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o644)
+os.write(fd, ("%d %d\n" % (os.getuid(), os.getpid())).encode())
+fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hhqqi4x", fcntl.F_WRLCK, 0, 0, 0, 0))
+os.link(temp, lock)
+os.unlink(temp)
+open(report + ".locked", "w").write("locked")
+time.sleep(0.6)
+for slot in range(4):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        s.bind("\0pellory-%d-%016x-%d" % (os.getuid(), h, slot))
+        break
+    except OSError:
+        s.close()
+s.listen(8)
+c, _ = s.accept()
+c.settimeout(5)
+request = b""
+while not request.endswith(b"\n") or (request != b"\n" and not request.endswith(b"\n\n")):
+    part = c.recv(4096)
+    if not part:
+        break
+    request += part
+c.sendall(b"\x01")
+c.close()
+open(report, "wb").write(request)
+time.sleep(30)
+PY
+starting=$!
+pids+=("$starting")
+wait_for 10 test -s "$work/starting.locked" || fail "the starting window's stand-in took no lock"
+second "a window starting at the same moment"
+[ -s "$work/starting" ] || fail "the start did not ask the starting window"
+grep -q "already running" "$work/out-second.txt" || fail "the start did not say why it ended"
 echo "one window per settings file held"

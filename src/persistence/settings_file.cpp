@@ -1,11 +1,10 @@
 #include "persistence/settings_file.h"
 
-#include "persistence/feed_url_edit.h"
-
 #include "model/notes.h"
 #include "model/text.h"
 #include "persistence/atomic_file.h"
 #include "persistence/date_patterns.h"
+#include "persistence/feed_url_edit.h"
 #include "persistence/ini_store.h"
 #include "persistence/settings_check.h"
 #include "persistence/settings_table.h"

@@ -1,9 +1,8 @@
 #include "ui/main_window.h"
 
-#include "persistence/feed_url_edit.h"
-
 #include "feed/refresh_schedule.h"
 #include "model/local_time.h"
+#include "persistence/feed_url_edit.h"
 #include "persistence/settings_file.h"
 #include "ui/accessibility.h"
 #include "ui/day_view.h"
@@ -38,9 +37,10 @@ constexpr int kTypingPauseMs = 2000;
 // While saves fail (a full disk), a changed setting is tried again this often, not every tick.
 constexpr int kRetryAfterFailureMs = 10000;
 
-// Every value of "Config" that a save writes; a fetch that is taken changes LastUpdate.
+// Every value of "Config" that a save writes; a fetch that is taken changes LastUpdate. A chosen
+// feed address counts, the built-in one too (its save removes the line).
 std::string settingsFingerprint(const AppState& s) {
-    std::string out = s.currencies + "|" + (s.feedUrlChosen ? s.feedUrl : std::string());
+    std::string out = s.currencies + (s.feedUrlChosen ? "|chosen " + s.feedUrl : "|");
     for (const std::int64_t v :
          {std::int64_t{s.highNews}, std::int64_t{s.mediumNews}, std::int64_t{s.lowNews},
           std::int64_t{s.holidays}, std::int64_t{s.minimizeToTray}, std::int64_t{s.onTop},

@@ -190,5 +190,29 @@ TEST(FeedAddressDialog, ALocalFeedSetInTheWindowFillsTheGridAtOnceAndReachesTheF
         << h.readIni();
 }
 
+TEST(FeedAddressDialog, TheBuiltInAddressTakesTheLineOutAtTheNextSave) {
+    DialogPrompter prompter;
+    WindowHarness h(kNow, prompter);
+    h.transport.setBody(feedXml(feedDay("03-09-2016", 7)));
+    h.writeIni("[Config]\r\nFeedURL=file:///srv/week.xml\r\nUnknown=kept\r\n");
+    auto& w = h.start();
+    ASSERT_TRUE(waitFor([&] { return controls(w).newsGrid->rowCount() == 7; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return h.readIni().find("News=") != std::string::npos; }, 10000));
+
+    prompter.act = [](QDialog& d) {
+        const DialogControls c = dialogControls(d);
+        EXPECT_EQ(c.edit->text(), "file:///srv/week.xml");
+        c.builtIn->click();
+        c.ok->click();
+    };
+    controls(w).feedAddressAction->trigger();
+    EXPECT_EQ(h.state.feedUrl, "");
+    EXPECT_EQ(h.state.feedAddress(), kDefaultFeedUrl);
+    // Nothing else changed, yet the line goes within seconds, not only at the close.
+    ASSERT_TRUE(waitFor([&] { return h.readIni().find("FeedURL") == std::string::npos; }, 10000))
+        << h.readIni();
+    EXPECT_TRUE(h.readIni().starts_with("[Config]\r\nUnknown=kept\r\n")) << h.readIni();
+}
+
 } // namespace
 } // namespace pellory::test

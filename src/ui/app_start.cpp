@@ -76,6 +76,8 @@ struct StartDecision {
 // starts at this same moment (it answers once its toolkit runs) or the companion changing the
 // file.
 constexpr std::chrono::milliseconds kStartingWindowWait{2000};
+// Another user's window cannot be asked: only a short hold (their companion) is waited out.
+constexpr std::chrono::milliseconds kOtherUsersHoldWait{1000};
 constexpr std::chrono::milliseconds kLockRetry{50};
 
 StartDecision decideStart(const std::string& iniPath) {
@@ -99,13 +101,15 @@ StartDecision decideStart(const std::string& iniPath) {
     Reach reach = askRunningWindow(iniPath, {instance::Command::raise, startTokens()});
     if (reach.reached == Reached::answered)
         return broughtForward(reach);
-    const auto until = Clock::now() + kStartingWindowWait;
+    const auto begin = Clock::now();
+    const auto until = begin + kStartingWindowWait;
     SettingsLock lock = SettingsLock::tryLock(iniPath);
+    const auto ours = [&lock] { return lock.holder()->uid == ::geteuid(); };
     // A window that took the request but kept silent is not waited for.
     while (lock.state() == SettingsLock::State::Busy && reach.reached != Reached::silent &&
-           Clock::now() + kLockRetry < until) {
+           Clock::now() + kLockRetry < (ours() ? until : begin + kOtherUsersHoldWait)) {
         std::this_thread::sleep_for(kLockRetry);
-        if (lock.holder()->uid == ::geteuid()) {
+        if (ours()) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
             reach = askRunningWindow(iniPath, {instance::Command::raise, startTokens()},

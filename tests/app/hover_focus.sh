@@ -27,6 +27,8 @@ glide() {
 ready() { [ "$(readlink "/proc/$app/exe")" = "$pellory" ] && catches_term "$app"; }
 visible() { xdotool search --onlyvisible --name "^$title\$"; }
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+# The window at the top of the window manager's stacking order, as a decimal id.
+top_window() { printf '%d' "$(xprop -root _NET_CLIENT_LIST_STACKING | awk '{print $NF}')"; }
 # The bytes form of a text, as the settings file stores notes.
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr a-f A-F; }
 
@@ -57,6 +59,7 @@ pids+=($!)
 wait_for 10 xdotool search --onlyvisible --name '^Another program$' || fail "no other window"
 other=$(xdotool search --onlyvisible --name '^Another program$' | head -n1)
 wait_for 10 active_is "$other" || fail "the other window did not become active"
+[ "$(top_window)" = "$other" ] || fail "the other window is not on top: $(top_window)"
 
 # Over the grid and the note, typing: nothing of it may reach Pellory.
 xdotool mousemove 60 60
@@ -66,6 +69,7 @@ xdotool type --delay 30 "BUY1LOTEURUSD"
 glide "$grid_x" "$grid_y"
 xdotool type --delay 30 "SELL2"
 active_is "$other" || fail "hovering Pellory took the focus from the other window"
+[ "$(top_window)" = "$other" ] || fail "hovering raised Pellory over the other window"
 echo "hovering over the grid and the note left the other window active"
 
 # Pellory made active by a click on its background; then the pointer picks the control.

@@ -15,7 +15,7 @@ pellory=$(realpath "$1")
 export QT_QPA_PLATFORM=offscreen LC_ALL=C TZ=UTC
 . "$(dirname "$0")/process_support.sh"
 [ "$(id -u)" = 0 ] || { echo "skipped: needs root to run as two users"; exit 77; }
-need_tools setpriv setfacl flock python3
+need_tools setpriv setfacl python3
 work=$(mktemp -d)
 chmod 755 "$work"
 clean_up_on_exit
@@ -27,6 +27,8 @@ as() { # UID COMMAND...
     local uid=$1; shift
     setpriv --reuid="$uid" --regid="$uid" --clear-groups "$@"
 }
+# Every process started here is listed in `pids` by its own id (never a subshell's), so that
+# none outlives the script holding its output.
 # The system's interpreter: a per-user one may be out of the other users' reach.
 py=/usr/bin/python3
 [ -x "$py" ] || py=$(command -v python3)
@@ -99,8 +101,13 @@ end "$last"
 dir="$work/home-a"
 settings "$dir" "$A"
 chmod 755 "$dir"
-# -o: the lock is flock's own, so that ending flock ends it.
-setpriv --reuid="$B" --regid="$B" --clear-groups flock -o -s "$dir" sleep 600 &
+# One process holding the shared lock, so that ending it ends the lock (flock(1) would leave it
+# to its command).
+setpriv --reuid="$B" --regid="$B" --clear-groups "$py" -c '
+import fcntl, os, sys, time
+fcntl.flock(os.open(sys.argv[1], os.O_RDONLY), fcntl.LOCK_SH)
+time.sleep(600)
+' "$dir" >/dev/null 2>&1 &
 sharer=$!
 pids+=("$sharer")
 wait_for 5 grep -q "FLOCK.*READ" /proc/locks || fail "the reader's shared flock is not there"
@@ -117,7 +124,7 @@ os.set_inheritable(fd, True)
 if os.fork() == 0:
     open(sys.argv[2], "w").write(str(os.getpid()))
     os.execvp("sleep", ["sleep", "600"])
-' "$dir" "$work/heir"
+' "$dir" "$work/heir" >/dev/null 2>&1
 wait_for 5 test -s "$work/heir" || fail "the reader's heir did not start"
 pids+=("$(cat "$work/heir")")
 grep -q "FLOCK.*WRITE" /proc/locks || fail "the inherited exclusive flock is not there"
@@ -135,7 +142,7 @@ print(" ".join("pellory-%s-%016x-%d" % (sys.argv[2], h, slot) for slot in range(
 PY
 )
 install -o "$B" -m 644 /dev/null "$work/squatter"
-as "$B" "$py" -c '
+setpriv --reuid="$B" --regid="$B" --clear-groups "$py" -c '
 import socket, sys, time
 held = []
 for name in sys.argv[2:]:
@@ -149,7 +156,7 @@ for name in sys.argv[2:]:
     held.append(s)
 open(sys.argv[1], "w").write("ready")
 time.sleep(600)
-' "$work/squatter" $names &
+' "$work/squatter" $names >/dev/null 2>&1 &
 pids+=($!)
 wait_for 10 test -s "$work/squatter" || fail "B's squatter did not start"
 begin=$(date +%s%N)

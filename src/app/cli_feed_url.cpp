@@ -8,6 +8,7 @@
 #include "persistence/settings_file.h"
 #include "persistence/settings_lock.h"
 #include "persistence/settings_table.h"
+#include "ui/instance_client.h"
 
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,36 @@ void printAddress(std::ostream& out, const AppState& state) {
 // locks, flock()s and lock files nobody may honour stop nothing.
 bool windowHolds(const SettingsLock& lock) {
     return lock.state() == SettingsLock::State::Busy;
+}
+
+// The window running on `path` takes the address and writes it at its next save; the file is
+// left to it.
+int handToWindow(const std::string& path, const SettingsLock& lock, const std::string& url,
+                 std::ostream& out, std::ostream& err) {
+    const std::string where = textField(path);
+    if (lock.holder()->uid != ::geteuid()) {
+        err << "pellory-cli: Pellory is running on " << where << " for another user (uid "
+            << lock.holder()->uid << "); the address can only be set there\n";
+        return 1;
+    }
+    const auto request = ui::instance::feedUrlRequest(url);
+    const ui::Reach reach = request ? ui::askRunningWindow(path, *request) : ui::Reach{};
+    if (reach.reached != ui::Reached::answered ||
+        reach.answer == ui::instance::Answer::unknownCommand) {
+        err << "pellory-cli: Pellory is running on " << where
+            << " and does not take the address; close it first\n";
+        return 1;
+    }
+    if (reach.answer != ui::instance::Answer::feedUrlTaken) {
+        err << "pellory-cli: the window running on " << where << " refused the address\n";
+        return 1;
+    }
+    AppState state;
+    state.feedUrl = url;
+    printAddress(out, state);
+    err << "pellory-cli: handed to the window running on " << where
+        << ", which fetches from it now and writes it at its next save\n";
+    return 0;
 }
 
 } // namespace
@@ -58,10 +89,9 @@ int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std:
     }
     // Held until the file is replaced, so that no window starts on the old text meanwhile.
     const SettingsLock lock = SettingsLock::tryLock(path);
-    if (windowHolds(lock)) {
-        err << "pellory-cli: Pellory is running on " << path << "; close it first\n";
-        return 1;
-    }
+    const std::string url = options.action == FeedUrlOptions::Action::set ? options.url : "";
+    if (windowHolds(lock))
+        return handToWindow(path, lock, url, out, err);
 
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
@@ -74,11 +104,10 @@ int runFeedUrl(const FeedUrlOptions& options, const LocaleFormats& formats, std:
             return 1;
         }
     }
-    const std::string url = options.action == FeedUrlOptions::Action::set ? options.url : "";
     const std::string after = withFeedUrl(before, url);
     // Read back by the loader's own reader: the address said here is the one the window uses.
     if (IniStore::fromText(after).find(kConfigSection, kFeedUrlKey).value_or("") != url) {
-        err << "pellory-cli: cannot set the address in " << path
+        err << "pellory-cli: cannot set the address in " << textField(path)
             << ": the window would not read it there; the file was left as it was\n";
         return 1;
     }

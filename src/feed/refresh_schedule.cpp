@@ -102,7 +102,7 @@ bool RefreshWorker::timerTick() {
         holdStart_.reset();
         holdUntil_.reset();
     }
-    if (!refreshDue(state_, now))
+    if (!fetchNow_ && !refreshDue(state_, now))
         return false;
     {
         std::lock_guard lock(mutex_);
@@ -111,6 +111,7 @@ bool RefreshWorker::timerTick() {
         job_ = Job{state_.feedAddress(), formats_, now};
         inFlight_ = true;
     }
+    fetchNow_ = false;
     wake_.notify_all();
     return true;
 }
@@ -125,6 +126,9 @@ bool RefreshWorker::collectFetch(const std::function<void(bool keepTop)>& fillNe
         outcome_.reset();
         inFlight_ = false;
     }
+    // Fetched from an address no longer in use: neither its events nor its failure count.
+    if (outcome->url != state_.feedAddress())
+        return true;
     const LocalTime now = clock_.now();
     const MergeDecision decision = applyFetch(state_, outcome->fetched, now);
     if (decision.merge) {
@@ -150,6 +154,16 @@ bool RefreshWorker::collectFetch(const std::function<void(bool keepTop)>& fillNe
     if (fillNewsGrid)
         fillNewsGrid(true);
     return true;
+}
+
+void RefreshWorker::addressChanged() {
+    lastError_.clear();
+    failures_ = 0;
+    failedAt_.reset();
+    failedUrl_.clear();
+    holdStart_.reset();
+    holdUntil_.reset();
+    fetchNow_ = true;
 }
 
 std::string RefreshWorker::lastError() const {

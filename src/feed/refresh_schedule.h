@@ -50,6 +50,10 @@ public:
     // fillNewsGrid(true) — after every finished fetch, accepted, rejected or failed. Returns false
     // when there was no finished fetch to collect.
     bool collectFetch(const std::function<void(bool keepTop)>& fillNewsGrid);
+    // The feed's address changed: the waits of the old address end, and the next tick fetches
+    // from the new one whatever the interval says. A fetch of the old address still in flight
+    // is dropped when it ends.
+    void addressChanged();
     // Reason of the last failed or rejected fetch, empty after a good one.
     std::string lastError() const;
     // The formats later fetches read dates with (the window calls it when the locale changes).
@@ -96,6 +100,7 @@ private:
     int failures_ = 0;                  // failed or rejected fetches since the last good one
     std::optional<LocalTime> failedAt_; // when the last of them was collected
     std::string failedUrl_;             // the address they were fetched from
+    bool fetchNow_ = false;             // the next tick fetches, due or not
 
     std::thread worker_; // last: started when everything above exists
 };

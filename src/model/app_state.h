@@ -36,8 +36,8 @@ struct AppState {
     bool minimizeToTray;
     LocalTime lastUpdate; // kTimeZero: never
     bool onTop;
-    // The window reads it and never writes it (pellory-cli feed-url does); empty means the
-    // built-in URL.
+    // Empty means the built-in URL. A save writes it only once it was chosen in this process
+    // (feedUrlChosen); otherwise the line stays as the user or the companion left it.
     std::string feedUrl;
     // Desktop alerts before events: 0 off, 1 high impact, 2 high and medium impact; and how
     // many minutes before the event they come.
@@ -75,6 +75,9 @@ struct AppState {
     std::size_t outsideChanges = 0;
     // This process holds the settings file's lock: no other writer is at work on it.
     bool settingsLocked = false;
+    // The feed's address was chosen while the window ran (its dialog, or the companion through
+    // the window): every later save writes FeedURL, or removes it for the built-in address.
+    bool feedUrlChosen = false;
 
     std::string feedAddress() const { return feedUrl.empty() ? kDefaultFeedUrl : feedUrl; }
 };

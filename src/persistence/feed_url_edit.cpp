@@ -21,16 +21,24 @@ struct Line {
 
 } // namespace
 
-bool acceptableFeedUrl(std::string_view url) {
+std::optional<std::string> feedUrlRefusal(std::string_view url) {
+    if (url.empty())
+        return "The address is empty.";
+    // Blanks first: a pasted address with a blank before it is no wrong scheme.
+    for (const char c : url)
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f')
+            return "The address must not hold blanks or control characters (write a blank as "
+                   "%20).";
     const auto scheme = [url](std::string_view s) {
         return url.size() > s.size() && equalsIgnoreAsciiCase(url.substr(0, s.size()), s);
     };
     if (!scheme("http://") && !scheme("https://") && !scheme("file://"))
-        return false;
-    for (const char c : url)
-        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f')
-            return false;
-    return true;
+        return "The address must start with http://, https:// or file:// and name a place.";
+    return std::nullopt;
+}
+
+bool acceptableFeedUrl(std::string_view url) {
+    return !feedUrlRefusal(url);
 }
 
 std::string withFeedUrl(std::string_view text, std::string_view url) {

@@ -2,6 +2,7 @@
 // Setting the feed's address in the settings file without an editor: only the line of
 // FeedURL in "Config" changes, every other byte stays as the user left it.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@ namespace pellory {
 // Whether `url` may be the feed's address: http, https or file, and nothing the file's line
 // rules would change (no control characters, no blanks that the read would trim).
 bool acceptableFeedUrl(std::string_view url);
+// Why `url` may not be the feed's address, in one line; nullopt when it may.
+std::optional<std::string> feedUrlRefusal(std::string_view url);
 
 // The settings file's text with FeedURL of its "Config" section (the last such section, the
 // one the load reads) set to `url`, or removed when `url` is empty. A set replaces the key's

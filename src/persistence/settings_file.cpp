@@ -5,6 +5,7 @@
 #include "persistence/atomic_file.h"
 #include "persistence/date_patterns.h"
 #include "persistence/file_copies.h"
+#include "persistence/feed_url_edit.h"
 #include "persistence/ini_store.h"
 #include "persistence/settings_check.h"
 #include "persistence/settings_table.h"
@@ -332,7 +333,11 @@ std::string backupFileOf(const std::string& settingsPath) {
 
 std::string settingsText(const AppState& state, const LocaleFormats& formats,
                          std::string_view base) {
-    IniStore ini = IniStore::fromText(base, state.settingsPath);
+    // An address chosen in the window goes by the companion's rule, so that the line reads the
+    // same whoever wrote it.
+    IniStore ini = state.feedUrlChosen
+                       ? IniStore::fromText(withFeedUrl(base, state.feedUrl), state.settingsPath)
+                       : IniStore::fromText(base, state.settingsPath);
     // Without events the "News" and "Details" read stay exactly as they were.
     const bool news = !state.newsList.empty();
     // Every copy goes: an earlier one, which the load never saw, must not come back next time.

@@ -19,7 +19,7 @@ inline constexpr std::string_view kLastUpdateKey = "LastUpdate";
 inline constexpr std::string_view kDatePatternsKey = "DateFormats";
 inline constexpr std::string_view kAlertImpactsKey = "AlertImpacts";
 inline constexpr std::string_view kAlertMinutesKey = "AlertMinutes";
-// Written by the companion alone (feed_url_edit.h).
+// Written by the companion, or by a save once the window was given an address (feed_url_edit.h).
 inline constexpr std::string_view kFeedUrlKey = "FeedURL";
 
 enum class SettingWritten {

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -70,27 +72,53 @@ struct StartDecision {
     std::optional<SettingsLock> lock;
 };
 
+// How long a start waits for a holder of the lock that no window answers for: a window that
+// starts at this same moment (it answers once its toolkit runs) or the companion changing the
+// file.
+constexpr std::chrono::milliseconds kStartingWindowWait{2000};
+// Another user's window cannot be asked: only a short hold (their companion) is waited out.
+constexpr std::chrono::milliseconds kOtherUsersHoldWait{1000};
+constexpr std::chrono::milliseconds kLockRetry{50};
+
 StartDecision decideStart(const std::string& iniPath) {
+    using Clock = std::chrono::steady_clock;
     StartDecision d;
+    const auto broughtForward = [&iniPath](const Reach& reach) {
+        StartDecision forward;
+        forward.exitStatus = 0;
+        forward.message =
+            reach.answer == instance::Answer::mayBeRefused
+                ? "Pellory is already running on " + iniPath +
+                      "; that window was asked to come to the front, but this desktop "
+                      "may not allow it."
+                : "Pellory is already running on " + iniPath +
+                      "; that window was brought to the front.";
+        return forward;
+    };
     // This user's window is asked first, before the lock is taken, so that no start waits on the
     // socket while it holds the lock. A window of the previous release, which holds no lock
-    // file, is found here too.
-    const Reach reach = askRunningWindow(iniPath, {instance::Command::raise, startTokens()});
-    if (reach.reached == Reached::answered) {
-        d.exitStatus = 0;
-        d.message = reach.answer == instance::Answer::mayBeRefused
-                        ? "Pellory is already running on " + iniPath +
-                              "; that window was asked to come to the front, but this desktop "
-                              "may not allow it."
-                        : "Pellory is already running on " + iniPath +
-                              "; that window was brought to the front.";
-        return d;
+    // file, is found here too. A running window answers at once: no wait at all.
+    Reach reach = askRunningWindow(iniPath, {instance::Command::raise, startTokens()});
+    if (reach.reached == Reached::answered)
+        return broughtForward(reach);
+    const auto begin = Clock::now();
+    const auto until = begin + kStartingWindowWait;
+    SettingsLock lock = SettingsLock::tryLock(iniPath);
+    const auto ours = [&lock] { return lock.holder()->uid == ::geteuid(); };
+    // A window that took the request but kept silent is not waited for.
+    while (lock.state() == SettingsLock::State::Busy && reach.reached != Reached::silent &&
+           Clock::now() + kLockRetry < (ours() ? until : begin + kOtherUsersHoldWait)) {
+        std::this_thread::sleep_for(kLockRetry);
+        if (ours()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            reach = askRunningWindow(iniPath, {instance::Command::raise, startTokens()},
+                                     std::max(left, kLockRetry));
+            if (reach.reached == Reached::answered)
+                return broughtForward(reach);
+        }
+        lock = SettingsLock::tryLock(iniPath);
     }
-    // A short holder (the companion changing the feed address) is waited for; a window that
-    // took the request but kept silent is not.
-    SettingsLock lock = SettingsLock::lock(iniPath, reach.reached == Reached::silent
-                                                        ? std::chrono::milliseconds(0)
-                                                        : std::chrono::milliseconds(1000));
     const auto holder = lock.holder();
     switch (lock.state()) {
     case SettingsLock::State::Held:
@@ -190,9 +218,21 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
         QCoreApplication::exit(status);
     });
     showCentred(mainWindow);
-    instance.listen([&mainWindow](const std::string& tokens) {
-        return bringForward(mainWindow, tokens,
-                            [&mainWindow] { mainWindow.chrome().restoreFromTray(); });
+    instance.listen([&mainWindow](const instance::Request& request) {
+        switch (request.command) {
+        case instance::Command::raise:
+            return bringForward(mainWindow, request.lines,
+                                [&mainWindow] { mainWindow.chrome().restoreFromTray(); })
+                       ? instance::Answer::broughtForward
+                       : instance::Answer::mayBeRefused;
+        case instance::Command::feedUrl: {
+            // The socket is input like any other: the address is checked here again.
+            const auto url = instance::requestedUrl(request);
+            return url && mainWindow.setFeedUrl(*url) ? instance::Answer::feedUrlTaken
+                                                      : instance::Answer::feedUrlRefused;
+        }
+        }
+        return instance::Answer::unknownCommand;
     });
 
     // The options dialog is made hidden after the first paint, and shown only modally.

@@ -22,13 +22,16 @@ inline constexpr std::chrono::milliseconds kStartBudget{1500};
 inline constexpr std::size_t kRequestMax = 4096;
 
 enum class Command {
-    raise, // come to the front; the launch's activation tokens go along
+    raise,   // come to the front; the launch's activation tokens go along
+    feedUrl, // take this feed address (a URL line; empty: the built-in one)
 };
 
 enum class Answer : char {
     broughtForward = 1,
     mayBeRefused = 2, // asked to come forward, but the desktop may not allow it
     unknownCommand = 3,
+    feedUrlTaken = 4,   // the window fetches from the address now and saves it
+    feedUrlRefused = 5, // the window does not take that address
 };
 
 struct Request {
@@ -38,12 +41,16 @@ struct Request {
 };
 
 inline constexpr std::string_view kCommandKey = "COMMAND=";
+// The address of a feedUrl request.
+inline constexpr std::string_view kUrlKey = "URL=";
 
 // The command's name on the wire; the raise has none, as before.
 inline std::string_view commandName(Command c) {
     switch (c) {
     case Command::raise:
         return {};
+    case Command::feedUrl:
+        return "FEEDURL";
     }
     return {};
 }
@@ -69,11 +76,33 @@ inline std::optional<Request> decode(std::string_view text) {
             r.lines.append(line).append("\n");
         at = end + 1;
     }
-    for (const Command c : {Command::raise})
+    for (const Command c : {Command::raise, Command::feedUrl})
         if (commandName(c) == command) {
             r.command = c;
             return r;
         }
+    return std::nullopt;
+}
+
+// A request to take `url` as the feed's address ("" for the built-in one); a URL with a line
+// break cannot be sent and gives nullopt.
+inline std::optional<Request> feedUrlRequest(std::string_view url) {
+    if (url.find_first_of("\r\n") != std::string_view::npos)
+        return std::nullopt;
+    Request r{Command::feedUrl, {}};
+    r.lines.append(kUrlKey).append(url).append("\n");
+    return r;
+}
+
+// The address a feedUrl request carries; nullopt when it has no URL line.
+inline std::optional<std::string> requestedUrl(const Request& r) {
+    for (std::size_t at = 0; at < r.lines.size();) {
+        const std::size_t end = std::min(r.lines.find('\n', at), r.lines.size());
+        const std::string_view line = std::string_view(r.lines).substr(at, end - at);
+        if (line.starts_with(kUrlKey))
+            return std::string(line.substr(kUrlKey.size()));
+        at = end + 1;
+    }
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "feed/refresh_schedule.h"
 #include "model/local_time.h"
+#include "persistence/feed_url_edit.h"
 #include "persistence/settings_file.h"
 #include "ui/accessibility.h"
 #include "ui/day_view.h"
@@ -40,9 +41,10 @@ constexpr int kTypingPauseMs = 2000;
 // While saves fail (a full disk), a changed setting is tried again this often, not every tick.
 constexpr int kRetryAfterFailureMs = 10000;
 
-// Every value of "Config" that a save writes; a fetch that is taken changes LastUpdate.
+// Every value of "Config" that a save writes; a fetch that is taken changes LastUpdate. A chosen
+// feed address counts, the built-in one too (its save removes the line).
 std::string settingsFingerprint(const AppState& s) {
-    std::string out = s.currencies;
+    std::string out = s.currencies + (s.feedUrlChosen ? "|chosen " + s.feedUrl : "|");
     for (const std::int64_t v :
          {std::int64_t{s.highNews}, std::int64_t{s.mediumNews}, std::int64_t{s.lowNews},
           std::int64_t{s.holidays}, std::int64_t{s.minimizeToTray}, std::int64_t{s.onTop},
@@ -105,6 +107,8 @@ MainWindow::MainWindow(AppState& state, const Clock& clock, const LocaleFormats&
 
     chrome_ = new WindowChrome(*this, state_, prompter_, *dayView_);
     connect(tickTimer_, &QTimer::timeout, chrome_, &WindowChrome::checkTray);
+    connect(chrome_, &WindowChrome::feedUrlChosen, this,
+            [this](const std::string& url) { setFeedUrl(url); });
     connect(chrome_, &WindowChrome::alertsTurnedOn, this, [this] {
         // Turning alerts on once the window is up: the bus is wanted now.
         if (painted_)
@@ -203,6 +207,9 @@ void MainWindow::startRefresh() {
     startWorker();
     if (!worker_)
         return;
+    // An address handed over before the worker existed is fetched at once too.
+    if (state_.feedUrlChosen)
+        worker_->addressChanged();
     if (state_.newsList.empty())
         dayView_->showDownloading();
     tickTimer_->start();
@@ -230,6 +237,28 @@ void MainWindow::fetchDone() {
     }
     if (settingsFingerprint(state_) != savedSettings_)
         saveSoon(0);
+}
+
+bool MainWindow::setFeedUrl(const std::string& url) {
+    if (!url.empty() && !acceptableFeedUrl(url))
+        return false;
+    if (closed_)
+        return false;
+    const bool changed = url != state_.feedUrl;
+    state_.feedUrl = url;
+    state_.feedUrlChosen = true;
+    if (!changed)
+        return true;
+    if (worker_) {
+        worker_->addressChanged();
+        try {
+            worker_->timerTick();
+        } catch (const std::exception& e) {
+            showError(e.what());
+        }
+    }
+    dayView_->refreshView();
+    return true;
 }
 
 void MainWindow::tick() {

@@ -101,6 +101,11 @@ public:
 
     RefreshWorker* worker() { return worker_.get(); }
 
+    // Takes `url` as the feed's address (empty: the built-in one), from the dialog or from the
+    // companion: a new address is fetched from at once, and every later save writes it. False
+    // when it may be no address (nothing changes).
+    bool setFeedUrl(const std::string& url);
+
 signals:
     // The close steps ran to their end (settings written, state released): the program ends.
     void closedForGood();

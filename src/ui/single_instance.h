@@ -6,7 +6,7 @@
 // Names are predictable, so another user may hold them: a name whose peer is another user is
 // skipped, and every step of a later start is non-blocking with a time-out.
 
-#include "ui/instance_messages.h"
+#include "ui/instance_client.h"
 
 #include <chrono>
 #include <functional>
@@ -44,27 +44,6 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<instance::Answer(const instance::Request&)> handle_;
 };
-
-// What a later start heard.
-enum class Reached {
-    none,     // no window of this user answers on the file's names
-    answered, // a window of this user answered: `answer` says what
-    silent,   // a window of this user took the request but did not answer in time
-};
-
-struct Reach {
-    Reached reached = Reached::none;
-    instance::Answer answer = instance::Answer::broughtForward;
-};
-
-// Sends `request` to this user's window on `iniPath`, if one listens; never waits longer than
-// `budget` in all.
-Reach askRunningWindow(const std::string& iniPath, const instance::Request& request,
-                       std::chrono::milliseconds budget = instance::kStartBudget);
-
-// The abstract socket name of a settings file for a user (without the leading NUL); `slot`
-// picks another name when one is held by someone else.
-std::string instanceName(const std::string& iniPath, unsigned uid, int slot);
 
 // The activation tokens of this start, as the running window is sent them.
 std::string startTokens();

@@ -4,6 +4,7 @@
 #include "ui/app_icon.h"
 #include "ui/crisp.h"
 #include "ui/day_view.h"
+#include "ui/feed_address_dialog.h"
 #include "ui/glyphs.h"
 #include "ui/options_dialog.h"
 #include "ui/platform_choice.h"
@@ -149,6 +150,7 @@ struct MenuEntry {
 constexpr MenuEntry kMenuEntries[] = {
     {"optionsAction", "O&ptions", &WindowChrome::showOptions},
     {"alertsMenu", nullptr, nullptr},
+    {"feedAddressAction", "&Feed address\u2026", &WindowChrome::showFeedAddress},
     {"aboutAction", "&About", &WindowChrome::showAbout},
     {"exitAction", "E&xit", &WindowChrome::exitProgram},
 };
@@ -167,6 +169,7 @@ constexpr WindowChrome::KeyCommand kKeyCommands[] = {
     {Qt::Key_A, kAlt, false, WindowChrome::Command::About, "About"},
     {Qt::Key_P, kAlt, false, WindowChrome::Command::Options, "Options"},
     {Qt::Key_X, kAlt, false, WindowChrome::Command::Exit, "Exit"},
+    {Qt::Key_F, kAlt, true, WindowChrome::Command::FeedAddress, "Feed address"},
     {Qt::Key_T, kCtrl, true, WindowChrome::Command::Today, "today"},
     {Qt::Key_M, kCtrl, true, WindowChrome::Command::Minimise, "minimise"},
     {Qt::Key_T, kCtrl | kShift, true, WindowChrome::Command::KeepOnTop, "keep on top"},
@@ -407,6 +410,9 @@ void WindowChrome::run(Command command) {
     case Command::Menu:
         openPopupMenuFromKeyboard();
         break;
+    case Command::FeedAddress:
+        showFeedAddress();
+        break;
     }
 }
 
@@ -425,6 +431,21 @@ void WindowChrome::showOptions() {
     dialog.fillFromSettings();
     dialog.centreOn(window_.geometry());
     prompter_.runModal(&dialog);
+}
+
+FeedAddressDialog& WindowChrome::feedAddressDialog() {
+    if (!feedAddressDialog_) {
+        feedAddressDialog_ = new FeedAddressDialog(&window_);
+        feedAddressDialog_->setObjectName(QStringLiteral("feedAddressDialog"));
+    }
+    return *feedAddressDialog_;
+}
+
+void WindowChrome::showFeedAddress() {
+    FeedAddressDialog& dialog = feedAddressDialog();
+    dialog.showAddress(state_.feedUrl);
+    if (prompter_.runModal(&dialog) == QDialog::Accepted)
+        emit feedUrlChosen(dialog.chosenUrl());
 }
 
 QString WindowChrome::aboutText() {

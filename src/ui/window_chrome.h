@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 class QAction;
 class QMenu;
@@ -24,6 +25,7 @@ namespace pellory::ui {
 
 class AlertsMenu;
 class DayView;
+class FeedAddressDialog;
 class Prompter;
 class OptionsDialog;
 class WindowFrame;
@@ -42,6 +44,7 @@ public:
     void restoreFromTray();
     void showOptions();
     void showAbout();
+    void showFeedAddress();
     void exitProgram();
     // The menu opened by a key: at the menu button, its first item chosen.
     void openPopupMenuFromKeyboard();
@@ -56,7 +59,8 @@ public:
         Today,
         Minimise,
         KeepOnTop,
-        Menu
+        Menu,
+        FeedAddress
     };
     // One key of the window: the key, its modifiers (exactly those, or at least those), what it
     // does and, for people, in a few words.
@@ -81,6 +85,8 @@ public:
 
     // The options dialog, made hidden at its first use and kept.
     OptionsDialog& optionsDialog();
+    // The feed address dialog, made hidden at its first use and kept.
+    FeedAddressDialog& feedAddressDialog();
     // The notification-area icon, made hidden at its first use and kept: making it asks the
     // session bus for a notification host, which the first frame must not wait for.
     QSystemTrayIcon& trayIcon();
@@ -110,6 +116,8 @@ public:
 signals:
     // Alerts were turned on from the menu.
     void alertsTurnedOn();
+    // The feed address dialog ended with OK: the address to use (empty: the built-in one).
+    void feedUrlChosen(const std::string& url);
 
 private:
     QWidget& window_;
@@ -123,6 +131,7 @@ private:
     QMenu* popupMenu_ = nullptr;
     QSystemTrayIcon* trayIcon_ = nullptr;
     OptionsDialog* optionsDialog_ = nullptr;
+    FeedAddressDialog* feedAddressDialog_ = nullptr;
     std::unique_ptr<WindowFrame> frame_;
     bool shown_ = false;
 };

@@ -433,25 +433,29 @@ TEST(CliFeedUrl, ChangesOnlyItsLineCreatesTheFileAndWaitsForNoWindow) {
         }
     }
 
-    // While a window holds the file's lock, nothing is written.
-    TempDir dir;
-    const fs::path file = dir.folder() / "Pellory.ini";
+    // While a holder of the file's lock takes no address (no window answers for it), nothing
+    // is written; the path in the refusal is escaped like every other text.
+    TempDir top;
+    const fs::path folder = top.folder() / "odd\x1b[31mname";
+    fs::create_directory(folder);
+    const fs::path file = folder / "Pellory.ini";
     writeFile(file, head + tail);
     {
         const pellory::SettingsLock window = pellory::SettingsLock::tryLock(file.string());
         ASSERT_TRUE(window.held());
         for (const std::string& args : {"feed-url " + url, std::string("feed-url --default")}) {
-            const Output r = runCli(dir.folder(), args);
+            const Output r = runCli(folder, args);
             EXPECT_EQ(r.code, 1) << args;
-            EXPECT_EQ(r.err,
-                      "pellory-cli: Pellory is running on " + file.string() + "; close it first\n")
+            EXPECT_EQ(r.err, "pellory-cli: Pellory is running on " + top.folder().string() +
+                                 "/odd\\x1B[31mname/Pellory.ini and does not take the address; "
+                                 "close it first\n")
                 << args;
             EXPECT_EQ(readAll(file), head + tail) << args;
         }
         // Reading it is fine meanwhile.
-        EXPECT_EQ(runCli(dir.folder(), "feed-url").code, 0);
+        EXPECT_EQ(runCli(folder, "feed-url").code, 0);
     }
-    const Output r = runCli(dir.folder(), "feed-url " + url);
+    const Output r = runCli(folder, "feed-url " + url);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(readAll(file), head + "OnTop=0\nFeedURL=" + url + "\n" + tail.substr(8));
 }

@@ -197,6 +197,52 @@ TEST_F(RefreshWorkerTest, RetryAfterHoldsTheNextFetchBack) {
     transport_.release();
 }
 
+TEST_F(RefreshWorkerTest, AnAddressChosenInTheWindowIsFetchedAtOnceAndTheOldResultDropped) {
+    RefreshWorker worker(state_, fetchThrough(transport_), formats_, clock_, window_.onDone());
+    // A good fetch: the next one is not due for the interval.
+    transport_.answer(body(test::fixture("six_events.xml")));
+    completeOneFetch(worker, 1);
+    const LocalTime fetchedAt = state_.lastUpdate;
+    clock_.advanceSeconds(5);
+    EXPECT_FALSE(worker.timerTick());
+
+    // A new address is fetched at the next tick all the same. A fetch of an older address still
+    // in flight when the address changes again counts for nothing: neither merged nor a failure.
+    state_.feedUrl = "http://feed.test/new.xml";
+    worker.addressChanged();
+    ASSERT_TRUE(worker.timerTick());
+    ASSERT_TRUE(transport_.waitEntered(2));
+    EXPECT_EQ(transport_.lastUrl(), "http://feed.test/new.xml");
+    state_.feedUrl = "http://feed.test/newer.xml";
+    worker.addressChanged();
+    EXPECT_FALSE(worker.timerTick()); // one fetch at a time
+    transport_.release();
+    ASSERT_TRUE(window_.waitPosted(2));
+    const auto before = test::snapshot(state_.newsList);
+    ASSERT_TRUE(worker.collectFetch(window_.fillNewsGrid()));
+    EXPECT_EQ(test::snapshot(state_.newsList), before);
+    EXPECT_EQ(state_.lastUpdate, fetchedAt);
+    EXPECT_EQ(worker.lastError(), "");
+
+    // The newest address still is fetched at once; it fails and asks for an hour's rest.
+    transport_.answer(FetchResult{false, 503, {}, "the server answered HTTP 503", 3600});
+    completeOneFetch(worker, 3);
+    EXPECT_EQ(transport_.lastUrl(), "http://feed.test/newer.xml");
+    clock_.advanceSeconds(1);
+    EXPECT_FALSE(worker.timerTick());
+    EXPECT_NE(worker.nextTry(), std::nullopt);
+
+    // Another address owes nothing to that failure or its rest.
+    state_.feedUrl = "http://feed.test/third.xml";
+    worker.addressChanged();
+    EXPECT_EQ(worker.lastError(), "");
+    EXPECT_EQ(worker.nextTry(), std::nullopt);
+    transport_.answer(body(test::fixture("six_events.xml")));
+    completeOneFetch(worker, 4);
+    EXPECT_EQ(transport_.lastUrl(), "http://feed.test/third.xml");
+    EXPECT_EQ(state_.lastUpdate, clock_.now());
+}
+
 TEST(RefreshSchedule, RetryDelayDoublesUpToTheInterval) {
     const std::int64_t interval = 900;
     const std::int64_t expected[] = {0, 30, 60, 120, 240, 480, 900, 900};

@@ -149,6 +149,36 @@ TEST_F(SettingsFile, GmtOffsetAndFeedUrlAreReadAndSurviveEverySave) {
     EXPECT_EQ(AppState().feedAddress(), kDefaultFeedUrl);
 }
 
+TEST_F(SettingsFile, AnAddressChosenInTheWindowIsWrittenWhereTheLineStands) {
+    struct Case {
+        const char* what;
+        const char* config; // the "Config" lines before the save
+        const char* url;    // chosen; empty: the built-in address
+        const char* expectedStart;
+    };
+    const Case cases[] = {
+        {"replaced in place", "FeedURL=file:///old.xml\r\nUnknown=kept\r\n",
+         "http://127.0.0.1:9/new.xml",
+         "[Config]\r\nFeedURL=http://127.0.0.1:9/new.xml\r\nUnknown=kept\r\nCurrencies="},
+        {"added to a file without one", "Unknown=kept\r\n", "file:///srv/a%20b.xml",
+         "[Config]\r\nUnknown=kept\r\nFeedURL=file:///srv/a%20b.xml\r\nCurrencies="},
+        {"built-in: the line goes", "FeedURL=file:///old.xml\r\nUnknown=kept\r\n", "",
+         "[Config]\r\nUnknown=kept\r\nCurrencies="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppState s = load(std::string("[Config]\r\n") + c.config + "\r\n[Mine]\r\nz=1\r\n");
+        s.feedUrl = c.url;
+        s.feedUrlChosen = true;
+        save(s);
+        save(s); // a second save changes nothing more
+        const std::string out = readFile(path());
+        EXPECT_TRUE(out.starts_with(c.expectedStart)) << out;
+        EXPECT_NE(out.find("[Mine]\r\nz=1\r\n"), std::string::npos) << out;
+        EXPECT_EQ(loadExisting().feedUrl, c.url);
+    }
+}
+
 TEST_F(SettingsFile, NewsLines) {
     AppState s = load("[Config]\r\nLastUpdate=3/8/2024 2:30:15 PM\r\n"
                       "[Notes]\r\nNotes=1\r\nn1d=3/8/2024\r\nn1=4869\r\n"

@@ -79,6 +79,10 @@ public:
         std::lock_guard lock(mutex_);
         return calls_;
     }
+    std::string lastUrl() const {
+        std::lock_guard lock(mutex_);
+        return urls_.empty() ? std::string() : urls_.back();
+    }
     bool sawCancel() const {
         std::lock_guard lock(mutex_);
         return sawCancel_;

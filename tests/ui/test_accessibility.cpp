@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -276,6 +277,11 @@ TEST_F(KeyboardOnly, EveryCommandHasAKeyThatWorksFromEveryControl) {
          [](WindowHarness&, int modals) { return modals == 1; }},
         {"Exit", Qt::Key_X, Qt::AltModifier,
          [](WindowHarness& w, int) { return w.window().closed(); }},
+        {"Feed address", Qt::Key_F, Qt::AltModifier,
+         [](WindowHarness& w, int modals) {
+             return modals == 1 &&
+                    w.window().findChild<QDialog*>(QStringLiteral("feedAddressDialog"));
+         }},
         {"minimise", Qt::Key_M, Qt::ControlModifier,
          [](WindowHarness& w, int) { return w.window().isMinimized(); }},
         {"keep on top", Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier,
@@ -330,12 +336,15 @@ TEST_F(KeyboardOnly, TheMenuOpenedByAKeyReachesEveryItem) {
     press(controls(w).alertsMenu, Qt::Key_H, Qt::NoModifier, QStringLiteral("h"));
     EXPECT_TRUE(controls(w).alertsHigh->isChecked());
     ASSERT_TRUE(open());
+    press(menu, Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
+    EXPECT_EQ(prompter.modals, 2);
+    ASSERT_TRUE(open());
     press(menu, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].caption, "Information");
     ASSERT_TRUE(open());
     // Down to Exit and Enter.
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 4; ++k)
         press(menu, Qt::Key_Down, Qt::NoModifier);
     EXPECT_EQ(menu->activeAction(), controls(w).exitAction);
     press(menu, Qt::Key_Return, Qt::NoModifier);

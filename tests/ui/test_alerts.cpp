@@ -34,12 +34,17 @@ TEST(AlertsMenu, SitsAfterOptionsAndItsChoicesReachTheStateAndTheFile) {
     auto& w = h.start();
 
     const QList<QAction*> items = controls(w).popupMenu->actions();
-    ASSERT_EQ(items.size(), 4);
+    ASSERT_EQ(items.size(), 5);
     EXPECT_EQ(items[0], controls(w).optionsAction);
     EXPECT_EQ(items[1], controls(w).alertsMenu->menuAction());
-    EXPECT_EQ(items[2], controls(w).aboutAction);
-    EXPECT_EQ(items[3], controls(w).exitAction);
+    EXPECT_EQ(items[2], controls(w).feedAddressAction);
+    EXPECT_EQ(items[3], controls(w).aboutAction);
+    EXPECT_EQ(items[4], controls(w).exitAction);
     EXPECT_EQ(items[1]->text(), "A&lerts"); // L: no clash with P, A and X
+    EXPECT_EQ(items[2]->text(), QStringLiteral("&Feed address\u2026")); // F: none of theirs
+    EXPECT_EQ(items[0]->text(), "O&ptions");
+    EXPECT_EQ(items[3]->text(), "&About");
+    EXPECT_EQ(items[4]->text(), "E&xit");
     QStringList texts;
     for (QAction* a : controls(w).alertsMenu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());

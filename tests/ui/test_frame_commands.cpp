@@ -246,12 +246,13 @@ TEST_F(FrameCommands, WithoutStayingOnTopThePinIsDisabledAndTheSettingKept) {
 TEST_F(FrameCommands, TheMenuOpensBelowAndLeftOfItsButton) {
     auto& w = start();
     w.move(0, 80); // room for the menu on the small offscreen screen
-    ASSERT_EQ(controls(w).popupMenu->actions().size(), 4);
+    ASSERT_EQ(controls(w).popupMenu->actions().size(), 5);
     EXPECT_EQ(controls(w).popupMenu->actions()[0]->text(), "O&ptions");
-    EXPECT_EQ(controls(w).popupMenu->actions()[1]->text(),
-              "A&lerts"); // the one addition, after Options
-    EXPECT_EQ(controls(w).popupMenu->actions()[2]->text(), "&About");
-    EXPECT_EQ(controls(w).popupMenu->actions()[3]->text(), "E&xit");
+    // The two additions, after Options.
+    EXPECT_EQ(controls(w).popupMenu->actions()[1]->text(), "A&lerts");
+    EXPECT_EQ(controls(w).popupMenu->actions()[2]->text(), QStringLiteral("&Feed address\u2026"));
+    EXPECT_EQ(controls(w).popupMenu->actions()[3]->text(), "&About");
+    EXPECT_EQ(controls(w).popupMenu->actions()[4]->text(), "E&xit");
     EXPECT_EQ(w.chrome().menuPosition(), w.geometry().topLeft() + QPoint(583 - 75, 2 + 21));
     // The button follows the right edge, and the menu the button.
     w.resize(700, 410);

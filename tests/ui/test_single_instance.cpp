@@ -129,6 +129,51 @@ TEST(SingleInstance, ALaterStartForwardsItsTokensAndHearsWhetherTheWindowCameFor
     ::unsetenv("DESKTOP_STARTUP_ID");
 }
 
+// The companion hands the window a feed address over the same exchange; a window that knows
+// only the raise says so instead of coming forward.
+TEST(SingleInstance, AFeedAddressReachesTheWindowAsItWasSent) {
+    test::TempDir dir;
+    const std::string ini = dir.path() + "/Pellory.ini";
+    {
+        ui::SingleInstance raiseOnly(ini);
+        int raised = 0;
+        raiseOnly.listen([&raised] { ++raised; });
+        const ui::Reach reach = laterStart(ini, *ui::instance::feedUrlRequest("file:///a.xml"));
+        EXPECT_EQ(reach.answer, ui::instance::Answer::unknownCommand);
+        EXPECT_EQ(raised, 0);
+    }
+    ui::SingleInstance window(ini);
+    std::vector<std::string> urls;
+    window.listen([&urls](const ui::instance::Request& r) {
+        if (r.command != ui::instance::Command::feedUrl)
+            return ui::instance::Answer::broughtForward;
+        const auto url = ui::instance::requestedUrl(r);
+        urls.push_back(url.value_or("(none)"));
+        return url && !url->empty() ? ui::instance::Answer::feedUrlTaken
+                                    : ui::instance::Answer::feedUrlRefused;
+    });
+    for (const std::string url : {"http://127.0.0.1:8099/ffcal_week_this.xml",
+                                  "file:///home/me/a%20week.xml", "HTTPS://x.example/=;#", ""}) {
+        SCOPED_TRACE(url);
+        urls.clear();
+        const auto request = ui::instance::feedUrlRequest(url);
+        ASSERT_TRUE(request);
+        EXPECT_EQ(ui::instance::encode(*request), "COMMAND=FEEDURL\nURL=" + url + "\n\n");
+        const ui::Reach reach = laterStart(ini, *request);
+        EXPECT_EQ(reach.reached, Reached::answered);
+        EXPECT_EQ(reach.answer, url.empty() ? ui::instance::Answer::feedUrlRefused
+                                            : ui::instance::Answer::feedUrlTaken);
+        EXPECT_EQ(urls, std::vector<std::string>{url});
+    }
+    // A line break would end the request's line: such an address is never sent.
+    EXPECT_FALSE(ui::instance::feedUrlRequest("http://a/\nCOMMAND=RAISE"));
+    // A request without its URL line is no address at all.
+    urls.clear();
+    EXPECT_EQ(laterStart(ini, {ui::instance::Command::feedUrl, ""}).answer,
+              ui::instance::Answer::feedUrlRefused);
+    EXPECT_EQ(urls, std::vector<std::string>{"(none)"});
+}
+
 // A window that takes no request (stopped, or its name squatted and its backlog full) costs a
 // later start its budget at most, and is reported as silent, never waited for.
 TEST(SingleInstance, ALaterStartNeverWaitsLongerThanItsBudget) {

@@ -118,6 +118,7 @@ MainControls controls(const QWidget& w) {
         named<QToolButton>(w, "menuButton"),
         named<QMenu>(w, "popupMenu"),
         named<QAction>(w, "optionsAction"),
+        named<QAction>(w, "feedAddressAction"),
         named<QAction>(w, "aboutAction"),
         named<QAction>(w, "exitAction"),
         named<QMenu>(w, "alertsMenu"),

@@ -101,6 +101,7 @@ struct MainControls {
     QToolButton* menuButton;
     QMenu* popupMenu;
     QAction* optionsAction;
+    QAction* feedAddressAction;
     QAction* aboutAction;
     QAction* exitAction;
     QMenu* alertsMenu;

@@ -1,6 +1,7 @@
 #include "ui/day_calendar.h"
 
 #include "ui/crisp.h"
+#include "ui/focus_mark.h"
 #include "ui/theme.h"
 
 #include <QFocusEvent>
@@ -231,13 +232,8 @@ void DayCalendar::paintEvent(QPaintEvent*) {
         // A frame in the text colour around the selected day: it stands against the month's
         // background as the day numbers do.
         const QRect cell = dayRect(selected_);
-        if (!cell.isEmpty()) {
-            const int w = kFocusMarkWidth;
-            p.fillRect(cell.left(), cell.top(), cell.width(), w, text);
-            p.fillRect(cell.left(), cell.bottom() - w + 1, cell.width(), w, text);
-            p.fillRect(cell.left(), cell.top(), w, cell.height(), text);
-            p.fillRect(cell.right() - w + 1, cell.top(), w, cell.height(), text);
-        }
+        if (!cell.isEmpty())
+            drawFocusMark(p, cell, text);
     }
 }
 
@@ -439,12 +435,8 @@ void DayCalendar::wheelEvent(QWheelEvent* event) {
 }
 
 void DayCalendar::focusInEvent(QFocusEvent* event) {
-    // As the grid: a click shows the day it chose, Tab or a key shows where the focus is.
-    if (event->reason() == Qt::MouseFocusReason)
-        keyboardFocus_ = false;
-    else if (event->reason() != Qt::ActiveWindowFocusReason &&
-             event->reason() != Qt::PopupFocusReason)
-        keyboardFocus_ = true;
+    // A click shows the day it chose, Tab or a key shows where the focus is.
+    keyboardFocus_ = keyboardFocusAfter(*event, keyboardFocus_);
     update();
     QWidget::focusInEvent(event);
 }

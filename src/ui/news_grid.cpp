@@ -1,6 +1,7 @@
 #include "ui/news_grid.h"
 
 #include "ui/crisp.h"
+#include "ui/focus_mark.h"
 #include "ui/theme.h"
 
 #include <QAccessible>
@@ -169,24 +170,14 @@ void NewsGrid::paintEvent(QPaintEvent* event) {
     }
     if (focusMarkShown()) {
         // Inside the border, over the cells: the viewport is all the grid has to draw on.
-        const int w = kFocusMarkWidth;
-        const QRect inner = viewport()->rect();
-        const QColor mark = qcolor(kFocusMark);
-        p.fillRect(inner.left(), inner.top(), inner.width(), w, mark);
-        p.fillRect(inner.left(), inner.bottom() - w + 1, inner.width(), w, mark);
-        p.fillRect(inner.left(), inner.top(), w, inner.height(), mark);
-        p.fillRect(inner.right() - w + 1, inner.top(), w, inner.height(), mark);
+        drawFocusMark(p, viewport()->rect(), qcolor(kFocusMark));
     }
 }
 
 void NewsGrid::focusInEvent(QFocusEvent* event) {
     // The pointer resting on the grid gives it the focus too; only a keyboard user needs to see
-    // where the focus went. A window coming back keeps what the focus looked like.
-    if (event->reason() == Qt::MouseFocusReason)
-        keyboardFocus_ = false;
-    else if (event->reason() != Qt::ActiveWindowFocusReason &&
-             event->reason() != Qt::PopupFocusReason)
-        keyboardFocus_ = true;
+    // where the focus went.
+    keyboardFocus_ = keyboardFocusAfter(*event, keyboardFocus_);
     viewport()->update();
     QAbstractScrollArea::focusInEvent(event);
 }

@@ -31,9 +31,7 @@ using test::writeFile;
 
 const LocaleFormats kUs = LocaleFormats::usLike();
 
-Day day(int y, int m, int d) {
-    return *encodeDate(y, m, d);
-}
+using test::dayAt;
 
 class FileCopies : public ::testing::Test {
 protected:
@@ -143,14 +141,14 @@ TEST_F(FileCopies, ALinkPlantedUnderACopysNameIsNeverWrittenThrough) {
 
 TEST_F(FileCopies, AHandEditWhileTheWindowRunsIsKeptInACopy) {
     AppState s = startOn(savedForm(kNotes));
-    s.notesList.push_back({day(2024, 3, 20), "mine"});
+    s.notesList.push_back({dayAt(2024, 3, 20), "mine"});
     save(s);
     // Edits from outside between two saves: a note, Currencies, a key of the user's own.
     std::string edited = readFile(path());
     edited.replace(edited.find("Currencies=USD"), 14, "Currencies=EUR");
     edited += "[Notes]\r\nmykey=1\r\nn9d=3/21/2024\r\nn9=4F75747369646521\r\n";
     writeFile(path(), edited);
-    s.notesList.push_back({day(2024, 3, 22), "later"});
+    s.notesList.push_back({dayAt(2024, 3, 22), "later"});
     save(s);
     EXPECT_EQ(copyTexts(), std::vector<std::string>{edited});
     EXPECT_EQ(s.outsideChanges, 1u);
@@ -273,7 +271,7 @@ TEST_F(FileCopies, TheRescueCopyIsTheWholeFileAndIsReplacedAtomically) {
                          kNotes);
     save(s);
     const std::string saved = readFile(path());
-    s.notesList.push_back({day(2024, 3, 20), "typed"});
+    s.notesList.push_back({dayAt(2024, 3, 20), "typed"});
     TempDir state;
     const RescuePlaces places{state.path(), "", ""};
     std::string why;
@@ -289,7 +287,7 @@ TEST_F(FileCopies, TheRescueCopyIsTheWholeFileAndIsReplacedAtomically) {
     EXPECT_FALSE(std::filesystem::exists(path()));
 
     // A refresh that cannot be written leaves the previous copy whole and no other file.
-    s.notesList.push_back({day(2024, 3, 21), std::string(4096, 'x')});
+    s.notesList.push_back({dayAt(2024, 3, 21), std::string(4096, 'x')});
     {
         FileSizeLimit full(expected.size() + 100);
         EXPECT_FALSE(writeRescueFile(s, kUs, places, 1765000001, *rescue, why));

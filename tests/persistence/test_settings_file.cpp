@@ -22,10 +22,8 @@ using test::writeFile;
 
 const LocaleFormats kUs = LocaleFormats::usLike();
 
-Day day(int y, int m, int d) {
-    return *encodeDate(y, m, d);
-}
 using test::at;
+using test::dayAt;
 
 // A settings file in a scratch directory, loaded and saved as the program does.
 class SettingsFile : public ::testing::Test {
@@ -257,9 +255,9 @@ TEST_F(SettingsFile, Notes) {
                       "n6d=3/14/2024\r\nn6=5365636F6E64\r\n" // same day as n1
                       "n7d=3/17/2024\r\nn7=4E6F\r\n");       // above the count: read too
     ASSERT_EQ(s.notesList.size(), 3u);
-    EXPECT_EQ(s.notesList[0].date, day(2024, 3, 14));
+    EXPECT_EQ(s.notesList[0].date, dayAt(2024, 3, 14));
     EXPECT_EQ(s.notesList[0].text, "Second");
-    EXPECT_EQ(s.notesList[1].date, day(2024, 3, 16));
+    EXPECT_EQ(s.notesList[1].date, dayAt(2024, 3, 16));
     EXPECT_EQ(s.notesList[1].text, "Caf\xC3\xA9");
     EXPECT_EQ(s.notesList[2].text, "No");
     EXPECT_EQ(s.unreadNoteLines, 2u);
@@ -367,9 +365,9 @@ AppState goldenState() {
     s.onTop = true;
     s.updateInterval = 4;
     s.lastUpdate = at(2024, 3, 14, 9, 5, 7);
-    s.notesList.push_back({day(2024, 3, 14), "Hi\r\nthere"});
-    s.notesList.push_back({day(2023, 12, 25), "Caf\xC3\xA9 \xE2\x82\xAC"
-                                              "5"});
+    s.notesList.push_back({dayAt(2024, 3, 14), "Hi\r\nthere"});
+    s.notesList.push_back({dayAt(2023, 12, 25), "Caf\xC3\xA9 \xE2\x82\xAC"
+                                                "5"});
     s.newsList.append({"Non-Farm Employment Change", "USD", fromUnixSeconds(1709904600), 3});
     s.newsList.append({"Bank Holiday", "JPY", fromUnixSeconds(1710892800), 4});
     s.newsList.append({"ECB Press Conference", "EUR", fromUnixSeconds(1710420300), 2});
@@ -501,7 +499,7 @@ TEST_F(SettingsFile, OtherLocaleFormats) {
     EXPECT_NE(out.find("n2d=25.12.2023\r\n"), std::string::npos);
     AppState back = loadExisting(de);
     EXPECT_EQ(back.lastUpdate, s.lastUpdate);
-    EXPECT_EQ(back.notesList[1].date, day(2023, 12, 25));
+    EXPECT_EQ(back.notesList[1].date, dayAt(2023, 12, 25));
 }
 
 TEST_F(SettingsFile, LastUpdateKeepsEverySecondAcrossARestart) {
@@ -510,7 +508,7 @@ TEST_F(SettingsFile, LastUpdateKeepsEverySecondAcrossARestart) {
         const char* line;
     };
     const Case cases[] = {
-        {day(2024, 3, 14), "LastUpdate=3/14/2024\r\n"},
+        {dayAt(2024, 3, 14), "LastUpdate=3/14/2024\r\n"},
         {at(2024, 3, 14, 0, 0, 30), "LastUpdate=3/14/2024 12:00:30 AM\r\n"},
         {at(2024, 3, 14, 0, 1, 0), "LastUpdate=3/14/2024 12:01:00 AM\r\n"},
     };
@@ -532,11 +530,11 @@ TEST_F(SettingsFile, FileWrittenOnTheOriginalPlatform) {
     EXPECT_EQ(s.updateInterval, 3);
     EXPECT_EQ(s.lastUpdate, at(2024, 3, 8, 14, 30, 15));
     ASSERT_EQ(s.notesList.size(), 3u);
-    EXPECT_EQ(s.notesList[0].date, day(2024, 3, 8));
+    EXPECT_EQ(s.notesList[0].date, dayAt(2024, 3, 8));
     EXPECT_EQ(s.notesList[0].text, "R\xC3\xA9union \xC3\xA0 14h\r\n\xE2\x82\xAC fort");
-    EXPECT_EQ(s.notesList[1].date, day(2023, 12, 31));
+    EXPECT_EQ(s.notesList[1].date, dayAt(2023, 12, 31));
     EXPECT_EQ(s.notesList[1].text, "Hi\r\nthere");
-    EXPECT_EQ(s.notesList[2].date, day(2024, 1, 2));
+    EXPECT_EQ(s.notesList[2].date, dayAt(2024, 1, 2));
     EXPECT_EQ(s.notesList[2].text, "\xC3\x96l: 3 \xC3\x97 h\xC3\xB6her");
     const std::vector<NewsEvent> expected = {
         {"R\xC3\xA9union BCE", "EUR", fromUnixSeconds(1709817300), 2},
@@ -582,7 +580,7 @@ TEST_F(SettingsFile, UnreadableAtStartIsNeverOverwritten) {
     // Even once the file could be read again, this run never writes it.
     std::filesystem::remove(path());
     writeFile(path(), "[Config]\r\nUpdateInterval=1\r\n");
-    s.notesList.push_back({day(2024, 1, 1), "typed this run"});
+    s.notesList.push_back({dayAt(2024, 1, 1), "typed this run"});
     const auto error = saveSettings(s, kUs);
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find("left untouched"), std::string::npos);
@@ -591,7 +589,7 @@ TEST_F(SettingsFile, UnreadableAtStartIsNeverOverwritten) {
 
 TEST_F(SettingsFile, FailedSaveChangesNothingAndCanBeRetried) {
     AppState s = load(readFile(fixture("windows_platform.ini")));
-    s.notesList.push_back({day(2024, 5, 1), "new"});
+    s.notesList.push_back({dayAt(2024, 5, 1), "new"});
     const std::vector<NewsEvent> news = events(s);
     const std::size_t notes = s.notesList.size();
 

@@ -8,9 +8,9 @@
 // "rss_kb=<VmRSS>", "private_kb=<Private_Clean + Private_Dirty>" and, for Pellory,
 // "activated=<0|1>" (whether the first day was shown before that paint), then exits.
 
-#include "ui/app_start.h"
+#include "app/window/window_start.h"
+#include "ui/look/theme.h"
 #include "ui/main_window.h"
-#include "ui/theme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "empty") == 0 || std::strcmp(argv[1], "text") == 0)
         return runEmpty(argc, argv, std::strcmp(argv[1], "text") == 0);
-    pellory::ui::StartHooks hooks;
+    pellory::app::StartHooks hooks;
     hooks.afterShow = [](pellory::ui::MainWindow& main) { new FirstPaint(main, &main); };
-    return pellory::ui::runApplication(argc, argv, hooks);
+    return pellory::app::runApplication(argc, argv, hooks);
 }

@@ -1,8 +1,8 @@
 #include "ui/accessibility.h"
 
-#include "ui/day_calendar.h"
 #include "ui/main_window.h"
-#include "ui/news_grid.h"
+#include "ui/widgets/day_calendar.h"
+#include "ui/widgets/news_grid.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

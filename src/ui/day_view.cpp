@@ -10,12 +10,12 @@
 #include "model/local_time.h"
 #include "model/status_text.h"
 #include "model/text.h"
-#include "ui/crisp.h"
-#include "ui/day_calendar.h"
-#include "ui/news_grid.h"
-#include "ui/note_editor_adapter.h"
-#include "ui/theme.h"
-#include "ui/window_frame.h"
+#include "ui/frame/window_frame.h"
+#include "ui/look/device_pixels.h"
+#include "ui/look/theme.h"
+#include "ui/widgets/day_calendar.h"
+#include "ui/widgets/news_grid.h"
+#include "ui/widgets/note_editor_adapter.h"
 
 #include <QDesktopServices>
 #include <QFrame>

@@ -1,19 +1,21 @@
 #include "ui/main_window.h"
 
-#include "feed/refresh_schedule.h"
+#include "desktop/notifier.h"
+#include "feed/refresh_worker.h"
 #include "model/local_time.h"
 #include "persistence/feed_url_edit.h"
 #include "persistence/settings_file.h"
 #include "ui/accessibility.h"
 #include "ui/day_view.h"
-#include "ui/desktop_notifier.h"
+#include "ui/look/app_icon.h"
+#include "ui/look/theme.h"
 #include "ui/prompter.h"
-#include "ui/theme.h"
 #include "ui/window_chrome.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdio>
@@ -26,6 +28,9 @@
 namespace pellory::ui {
 
 namespace {
+// Notification services show an application icon at up to 48 pixels.
+constexpr int kNotificationIconSize = 48;
+
 // Client size as designed; every anchored control keeps its distance to the right and bottom
 // edges of this size.
 constexpr int kDesignWidth = 615;
@@ -353,7 +358,20 @@ bool MainWindow::commitAndSave() {
     return true;
 }
 
-int MainWindow::endWithoutBox(const std::function<bool()>& furtherSignal) {
+desktop::SessionEnd::Window MainWindow::asEndedBySession() {
+    return {[this] { commitAndSave(); }, [this] { return closed(); },
+            [this](const std::function<bool()>& furtherSignal) {
+                return closeUnattended(furtherSignal);
+            },
+            // The toolkit replaces its native window now and then (at the first show, for one),
+            // and only the platform window knows the current one.
+            [this]() -> WId {
+                const QWindow* handle = windowHandle();
+                return handle && handle->handle() ? handle->winId() : 0;
+            }};
+}
+
+int MainWindow::closeUnattended(const std::function<bool()>& furtherSignal) {
     if (closed_)
         return 0;
     dayView_->commitNote();
@@ -580,7 +598,8 @@ void MainWindow::afterFirstPaint() {
 
 void MainWindow::ensureNotifier() {
     if (!notifier_)
-        notifier_ = new DesktopNotifier(alertBusAddress, this);
+        notifier_ = new desktop::DesktopNotifier(appIconImage(kNotificationIconSize),
+                                                 alertBusAddress, this);
     notifier_->connectBus();
 }
 

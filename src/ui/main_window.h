@@ -3,6 +3,7 @@
 // creation (settings file read), first activation (today shown, worker and timer started), the
 // once-a-second tick with its alerts, resizing, and the close (note committed, settings written).
 
+#include "desktop/session_end.h"
 #include "feed/download.h"
 #include "model/alerts.h"
 #include "model/app_state.h"
@@ -25,11 +26,13 @@ class QTimer;
 namespace pellory {
 class RefreshWorker;
 } // namespace pellory
+namespace pellory::desktop {
+class DesktopNotifier;
+} // namespace pellory::desktop
 
 namespace pellory::ui {
 
 class DayView;
-class DesktopNotifier;
 class Prompter;
 class WindowChrome;
 
@@ -67,7 +70,9 @@ public:
     // kSaveGraceMs after the end began gives way when `furtherSignal` says another signal came:
     // the rescue copy is written (the hung file is not touched), stderr says so, and the process
     // ends at once with status 1, as no thread stuck on that file could be joined.
-    int endWithoutBox(const std::function<bool()>& furtherSignal = {});
+    int closeUnattended(const std::function<bool()>& furtherSignal = {});
+    // This window as the end of a signal or of the desktop session sees it.
+    desktop::SessionEnd::Window asEndedBySession();
     static constexpr int kSaveGraceMs = 5000;
 
     // The process ends without a close (the toolkit calls exit() when the display connection
@@ -96,7 +101,7 @@ public:
     // Where alerts go; empty means the session bus. Tests set a private bus before the show.
     QString alertBusAddress;
     // Made after the first paint when alerts are on, or when they are turned on later.
-    DesktopNotifier* notifier() const { return notifier_; }
+    desktop::DesktopNotifier* notifier() const { return notifier_; }
     bool painted() const { return painted_; }
 
     RefreshWorker* worker() { return worker_.get(); }
@@ -173,7 +178,7 @@ private:
     bool closed_ = false;
     AlertWatch alertWatch_;
     bool painted_ = false;
-    DesktopNotifier* notifier_ = nullptr;
+    desktop::DesktopNotifier* notifier_ = nullptr;
 
     QTimer* autosaveTimer_ = nullptr;
     std::thread saveThread_;

@@ -1,9 +1,9 @@
 #include "ui/options_dialog.h"
 
-#include "ui/centring.h"
-#include "ui/crisp.h"
-#include "ui/platform_choice.h"
-#include "ui/theme.h"
+#include "ui/desktop_limits.h"
+#include "ui/look/centring.h"
+#include "ui/look/device_pixels.h"
+#include "ui/look/theme.h"
 
 #include "model/comma_text.h"
 #include "persistence/settings_table.h"

@@ -2,7 +2,7 @@
 // The options dialog: currencies, impact levels, refresh interval and the minimise behaviour.
 
 #include "model/app_state.h"
-#include "ui/window_frame.h"
+#include "ui/frame/window_frame.h"
 
 #include <QDialog>
 #include <QListWidget>

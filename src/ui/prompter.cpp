@@ -1,6 +1,6 @@
 #include "ui/prompter.h"
 
-#include "ui/centring.h"
+#include "ui/look/centring.h"
 
 #include <QDialog>
 #include <QGuiApplication>

@@ -1,15 +1,16 @@
 #include "ui/window_chrome.h"
 
+#include "desktop/toolkit_platform.h"
 #include "ui/alerts_menu.h"
-#include "ui/app_icon.h"
-#include "ui/crisp.h"
 #include "ui/day_view.h"
+#include "ui/desktop_limits.h"
 #include "ui/feed_address_dialog.h"
-#include "ui/glyphs.h"
+#include "ui/frame/window_frame.h"
+#include "ui/look/app_icon.h"
+#include "ui/look/device_pixels.h"
+#include "ui/look/glyphs.h"
 #include "ui/options_dialog.h"
-#include "ui/platform_choice.h"
 #include "ui/prompter.h"
-#include "ui/window_frame.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -196,7 +197,7 @@ WindowChrome::WindowChrome(QWidget& window, AppState& state, Prompter& prompter,
     : QObject(&window), window_(window), state_(state), prompter_(prompter), dayView_(dayView) {
     window_.setWindowIcon(appIcon());
     trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    staysOnTopAvailable = [] { return !onNativeWayland(); };
+    staysOnTopAvailable = [] { return !desktop::onNativeWayland(); };
 
     minimizeButton_ =
         speedButton(new GlyphButton(&window_), "minimizeButton", QStringLiteral("Minimize"),

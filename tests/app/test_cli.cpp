@@ -1,6 +1,6 @@
 // pellory-cli: the day listing, the feed dump, and the process's exit codes.
 
-#include "app/cli_commands.h"
+#include "app/cli/cli_commands.h"
 #include "model/datetime.h"
 #include "model/version.h"
 #include "run_command.h"

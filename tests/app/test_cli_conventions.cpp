@@ -2,7 +2,7 @@
 // "--" and "-", usage errors that cannot drive a terminal, checked writes, status as JSON; and
 // the shipped samples.
 
-#include "app/cli_commands.h"
+#include "app/cli/cli_commands.h"
 #include "model/local_time.h"
 #include "persistence/settings_file.h"
 #include "run_command.h"

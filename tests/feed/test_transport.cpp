@@ -1,5 +1,5 @@
 #include "feed/download.h"
-#include "feed/refresh_schedule.h"
+#include "feed/refresh_worker.h"
 #include "feed/retry_after.h"
 #include "feed/transport.h"
 #include "model/version.h"

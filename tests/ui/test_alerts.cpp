@@ -4,11 +4,11 @@
 #include "notification_support.h"
 #include "window_support.h"
 
-#include "feed/refresh_schedule.h"
+#include "desktop/notifier.h"
+#include "feed/refresh_worker.h"
 #include "http_test_server.h"
 #include "ui/day_view.h"
-#include "ui/desktop_notifier.h"
-#include "ui/news_grid.h"
+#include "ui/widgets/news_grid.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -174,7 +174,7 @@ TEST_F(AlertDelivery, WithoutTheServiceTheFallbackIsTakenWithoutABox) {
     EXPECT_TRUE(h.prompter.boxes.empty());
 
     // No bus at all: the same.
-    ui::DesktopNotifier nowhere(QStringLiteral("unix:path=/nonexistent/bus"));
+    desktop::DesktopNotifier nowhere(QImage(), QStringLiteral("unix:path=/nonexistent/bus"));
     bool fellBack = false;
     nowhere.notify("t", "b", [&] { fellBack = true; });
     ASSERT_TRUE(waitFor([&] { return fellBack; }));

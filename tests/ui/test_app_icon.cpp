@@ -2,8 +2,8 @@
 // only, equal margins, a frame whose four sides are whole and equally wide, the bar inside the
 // frame, and the grid of days centred between the bar and the frame.
 
-#include "ui/app_icon.h"
-#include "ui/theme.h"
+#include "ui/look/app_icon.h"
+#include "ui/look/theme.h"
 
 #include <QImage>
 

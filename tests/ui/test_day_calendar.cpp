@@ -4,8 +4,8 @@
 #include "frame_support.h"
 #include "window_support.h"
 
-#include "ui/day_calendar.h"
-#include "ui/theme.h"
+#include "ui/look/theme.h"
+#include "ui/widgets/day_calendar.h"
 
 #include <QAction>
 #include <QApplication>

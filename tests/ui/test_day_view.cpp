@@ -5,10 +5,10 @@
 
 #include "zone_guard.h"
 
-#include "ui/day_calendar.h"
 #include "ui/day_view.h"
-#include "ui/news_grid.h"
-#include "ui/note_editor_adapter.h"
+#include "ui/widgets/day_calendar.h"
+#include "ui/widgets/news_grid.h"
+#include "ui/widgets/note_editor_adapter.h"
 
 #include <QApplication>
 #include <QFrame>

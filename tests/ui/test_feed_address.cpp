@@ -7,7 +7,7 @@
 #include "persistence/feed_url_edit.h"
 #include "ui/feed_address_dialog.h"
 #include "ui/main_window.h"
-#include "ui/news_grid.h"
+#include "ui/widgets/news_grid.h"
 
 #include <QDialog>
 #include <QLabel>

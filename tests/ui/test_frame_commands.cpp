@@ -5,13 +5,13 @@
 #include "window_support.h"
 
 #include "model/notes.h"
-#include "ui/day_calendar.h"
 #include "ui/day_view.h"
-#include "ui/news_grid.h"
+#include "ui/desktop_limits.h"
+#include "ui/frame/window_frame.h"
 #include "ui/options_dialog.h"
-#include "ui/platform_choice.h"
+#include "ui/widgets/day_calendar.h"
+#include "ui/widgets/news_grid.h"
 #include "ui/window_chrome.h"
-#include "ui/window_frame.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The borderless frame on a stand-alone window: zones, cursors, our own move and resize.
 
 #include "frame_support.h"
-#include "ui/centring.h"
-#include "ui/window_frame.h"
+#include "ui/frame/window_frame.h"
+#include "ui/look/centring.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ui/hit_zones.h"
+#include "ui/frame/hit_zones.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 
 #include "window_support.h"
 
-#include "feed/refresh_schedule.h"
-#include "ui/day_calendar.h"
+#include "desktop/session_end.h"
+#include "feed/refresh_worker.h"
 #include "ui/day_view.h"
-#include "ui/news_grid.h"
-#include "ui/session_end.h"
+#include "ui/widgets/day_calendar.h"
+#include "ui/widgets/news_grid.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -323,7 +323,7 @@ TEST_P(SignalPath, TerminationSignalCommitsTheNoteSavesAndQuits) {
     auto& w = h.start();
     bool quit = false;
     int status = -1;
-    ui::SessionEnd sessionEnd(w, [&](int code) {
+    desktop::SessionEnd sessionEnd(w.asEndedBySession(), [&](int code) {
         quit = true;
         status = code;
     });
@@ -344,7 +344,7 @@ TEST(Lifecycle, TwoSignalsAtOnceSaveOnceAndEndOnce) {
     auto& w = h.start();
     int quits = 0;
     int status = -1;
-    ui::SessionEnd sessionEnd(w, [&](int code) {
+    desktop::SessionEnd sessionEnd(w.asEndedBySession(), [&](int code) {
         ++quits;
         status = code;
     });

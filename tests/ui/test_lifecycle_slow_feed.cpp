@@ -4,10 +4,10 @@
 #include "http_test_server.h"
 #include "window_support.h"
 
-#include "feed/refresh_schedule.h"
+#include "feed/refresh_worker.h"
 #include "feed/transport.h"
 #include "ui/day_view.h"
-#include "ui/news_grid.h"
+#include "ui/widgets/news_grid.h"
 
 #include <QEvent>
 #include <QLabel>

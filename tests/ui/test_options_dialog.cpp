@@ -1,8 +1,8 @@
 // The options dialog on its own: filling, the click rules, OK and Cancel, placing.
 
 #include "frame_support.h"
+#include "ui/desktop_limits.h"
 #include "ui/options_dialog.h"
-#include "ui/platform_choice.h"
 #include "window_support.h"
 
 #include <QCheckBox>

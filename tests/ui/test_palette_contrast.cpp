@@ -7,11 +7,11 @@
 #include "frame_support.h"
 #include "window_support.h"
 
-#include "ui/day_calendar.h"
 #include "ui/day_view.h"
-#include "ui/news_grid.h"
+#include "ui/look/theme.h"
 #include "ui/options_dialog.h"
-#include "ui/theme.h"
+#include "ui/widgets/day_calendar.h"
+#include "ui/widgets/news_grid.h"
 #include "ui/window_chrome.h"
 
 #include <QApplication>

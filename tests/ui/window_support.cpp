@@ -1,9 +1,9 @@
 #include "window_support.h"
 
 #include "model/version.h"
-#include "ui/day_calendar.h"
-#include "ui/news_grid.h"
 #include "ui/options_dialog.h"
+#include "ui/widgets/day_calendar.h"
+#include "ui/widgets/news_grid.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,0 @@
-// Pellory: the window. Settings, notes and cached events live in Pellory.ini in the directory
-// the program is started in.
-
-#include "ui/app_start.h"
-
-int main(int argc, char** argv) {
-    return pellory::ui::runApplication(argc, argv);
-}

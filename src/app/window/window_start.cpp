@@ -1,5 +1,7 @@
 #include "app/window/window_start.h"
 
+#include "app/window/start_decision.h"
+
 #include "desktop/activation.h"
 #include "desktop/session_end.h"
 #include "desktop/single_instance.h"
@@ -68,11 +70,9 @@ std::string currentDirectory() {
     return ec ? std::string(".") : dir.string();
 }
 
-// What a start does on `iniPath`: run (holding the lock when one can be had), or end with a
-// status after the running window was reached or the file was found held.
-struct StartDecision {
-    std::optional<int> exitStatus;
-    std::string message;
+// A start that runs holds the file's lock when one can be had.
+struct Start {
+    StartDecision decision;
     std::optional<SettingsLock> lock;
 };
 
@@ -84,75 +84,43 @@ constexpr std::chrono::milliseconds kStartingWindowWait{2000};
 constexpr std::chrono::milliseconds kOtherUsersHoldWait{1000};
 constexpr std::chrono::milliseconds kLockRetry{50};
 
-StartDecision decideStart(const std::string& iniPath) {
+// Asks this user's window first, before the lock is taken, so that no start waits on the socket
+// while it holds the lock. A window of the previous release, which holds no lock file, is found
+// here too. A running window answers at once: no wait at all.
+Start prepareStart(const std::string& iniPath) {
     using Clock = std::chrono::steady_clock;
-    StartDecision d;
-    const auto broughtForward = [&iniPath](const Reach& reach) {
-        StartDecision forward;
-        forward.exitStatus = 0;
-        forward.message =
-            reach.answer == instance::Answer::mayBeRefused
-                ? "Pellory is already running on " + iniPath +
-                      "; that window was asked to come to the front, but this desktop "
-                      "may not allow it."
-                : "Pellory is already running on " + iniPath +
-                      "; that window was brought to the front.";
-        return forward;
-    };
-    // This user's window is asked first, before the lock is taken, so that no start waits on the
-    // socket while it holds the lock. A window of the previous release, which holds no lock
-    // file, is found here too. A running window answers at once: no wait at all.
-    Reach reach = askRunningWindow(iniPath, {instance::Command::raise, startTokens()});
-    if (reach.reached == Reached::answered)
-        return broughtForward(reach);
+    StartFacts facts;
+    facts.iniPath = iniPath;
+    facts.ownUid = ::geteuid();
+    facts.reach = askRunningWindow(iniPath, {instance::Command::raise, startTokens()});
+    if (facts.reach.reached == Reached::answered)
+        return {decideStart(facts), std::nullopt};
     const auto begin = Clock::now();
     const auto until = begin + kStartingWindowWait;
     SettingsLock lock = SettingsLock::tryLock(iniPath);
-    const auto ours = [&lock] { return lock.holder()->uid == ::geteuid(); };
+    const auto ours = [&lock, &facts] { return lock.holder()->uid == facts.ownUid; };
     // A window that took the request but kept silent is not waited for.
-    while (lock.state() == SettingsLock::State::Busy && reach.reached != Reached::silent &&
+    while (lock.state() == SettingsLock::State::Busy && facts.reach.reached != Reached::silent &&
            Clock::now() + kLockRetry < (ours() ? until : begin + kOtherUsersHoldWait)) {
         std::this_thread::sleep_for(kLockRetry);
         if (ours()) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-            reach = askRunningWindow(iniPath, {instance::Command::raise, startTokens()},
-                                     std::max(left, kLockRetry));
-            if (reach.reached == Reached::answered)
-                return broughtForward(reach);
+            facts.reach = askRunningWindow(iniPath, {instance::Command::raise, startTokens()},
+                                           std::max(left, kLockRetry));
+            if (facts.reach.reached == Reached::answered)
+                return {decideStart(facts), std::nullopt};
         }
         lock = SettingsLock::tryLock(iniPath);
     }
-    const auto holder = lock.holder();
-    switch (lock.state()) {
-    case SettingsLock::State::Held:
-        break;
-    case SettingsLock::State::Unsupported:
-        d.message = "Pellory: no lock can be made for " + iniPath + " (" + lock.reason() +
-                    "); only other windows of this user are kept off the settings file.";
-        break;
-    case SettingsLock::State::NotHonoured:
-        d.message = "Pellory: the lock file " + lock.path() + " of user " +
-                    std::to_string(holder->uid) +
-                    ", who may not replace the settings file in this shared folder, is not "
-                    "honoured; only other windows of this user are kept off the settings file.";
-        break;
-    case SettingsLock::State::Busy:
-        d.exitStatus = 1;
-        if (holder->uid != ::geteuid())
-            d.message = "Pellory is already running on " + iniPath + " for another user (uid " +
-                        std::to_string(holder->uid) + "); close it there first.";
-        else if (reach.reached == Reached::silent)
-            d.message =
-                "Pellory: a Pellory window holds this file but does not answer: " + iniPath +
-                " (process " + std::to_string(holder->pid) + ").";
-        else
-            d.message = "The settings file " + iniPath + " is in use by process " +
-                        std::to_string(holder->pid) + "; try again when it is done.";
-        return d;
-    }
-    d.lock = std::move(lock);
-    return d;
+    facts.lock = lock.state();
+    facts.holder = lock.holder();
+    facts.lockPath = lock.path();
+    facts.lockReason = lock.reason();
+    Start start{decideStart(facts), std::nullopt};
+    if (!start.decision.exitStatus)
+        start.lock = std::move(lock);
+    return start;
 }
 
 } // namespace
@@ -166,7 +134,8 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     Prompter prompter;
     const std::string dir = currentDirectory();
     const std::string iniPath = dir + "/" + kIniName;
-    StartDecision decision = decideStart(iniPath);
+    Start start = prepareStart(iniPath);
+    const StartDecision& decision = start.decision;
     if (decision.exitStatus) {
         if (!decision.message.empty()) {
             std::fprintf(stderr, "%s\n", decision.message.c_str());
@@ -177,7 +146,7 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     }
     if (!decision.message.empty())
         std::fprintf(stderr, "%s\n", decision.message.c_str());
-    SettingsLock lock = std::move(*decision.lock);
+    SettingsLock lock = std::move(*start.lock);
     state.settingsLocked = lock.held();
     SingleInstance instance(iniPath);
     // The settings file is read while the toolkit starts and the window is built.

@@ -84,8 +84,8 @@ def environment_read(src):
     """Names the window's code reads from the environment: the upper-case literals on the lines
     of a getenv call or of the loop that feeds one."""
     names = set()
-    for folder in ("ui", "persistence", "model"):
-        for path in sorted((src / folder).glob("*.cpp")):
+    for folder in ("app/window", "desktop", "ui", "persistence", "model"):
+        for path in sorted((src / folder).rglob("*.cpp")):
             lines = path.read_text().splitlines()
             for i, line in enumerate(lines):
                 if "getenv(" in line or re.search(r"\benv\(\"", line):

@@ -5,7 +5,7 @@
 #     and Pellory.ini.bak.2;
 #   - a hand edit while the window runs (a note added, Currencies changed, a key of the user's
 #     own in [Notes]): the edited file is kept in a copy, and the window's notes are in the file;
-#   - random bytes as Pellory.ini: kept in a copy;
+#   - random bytes as Pellory.ini (after a feed line of the test's own): kept in a copy;
 #   - SIGTERM and then SIGKILL 0 to 30 ms later while the rescue copy is written (the settings
 #     file has become a FIFO, which is never written): every rescue copy there is is whole.
 # Usage: copies_kept.sh <pellory> [kills]   (40 kills unless given)
@@ -19,23 +19,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 export QT_QPA_PLATFORM=offscreen LC_ALL=C TZ=UTC
 export XDG_STATE_HOME="$work/state"
 
-ready() {
-    [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$pellory" ] && catches_term "$1"
-}
-gone() { ! kill -0 "$1" 2>/dev/null; }
-# Starts pellory in folder $1 (app := its PID) and waits until it catches SIGTERM.
-start() {
-    (cd "$1" && exec "$pellory") >>"$1/err" 2>&1 &
-    app=$!
-    pids+=($app)
-    wait_for 20 ready "$app" || fail "pellory did not start in $1"
-}
+# Starts pellory in folder $1 (app := its PID), its output to $1/err.
+start() { start_window "$1" "$1/err"; }
 # Ends it by SIGTERM; the exit status must be $2 (0 unless given).
 stop() {
-    kill -TERM "$app"
-    wait_for 20 gone "$app" || fail "still running 20 s after SIGTERM in $1"
-    local status=0
-    wait "$app" || status=$?
+    stop_window
     [ "$status" = "${2:-0}" ] || { cat "$1/err"; fail "exit status $status in $1"; }
 }
 same() { cmp -s "$1" "$2"; }
@@ -75,12 +63,12 @@ same "$dir/Pellory.ini.bak" "$dir/edited" || fail "the edited file is not kept i
 grep -aq '^n1=57696E646F77' "$dir/Pellory.ini" || fail "the window's note is not in the file"
 echo "a hand edit while the window ran: the edited file is kept in Pellory.ini.bak"
 
-# --- Random bytes.
+# --- Random bytes, after a feed line of the test's own (the noise would otherwise leave the
+# built-in address, whatever answers there on this machine).
 dir="$work/noise"
 mkdir -p "$dir"
-head -c 100000 /dev/urandom >"$dir/Pellory.ini"
-# A wide byte-order mark would have the file refused, not read.
-printf 'x' | dd of="$dir/Pellory.ini" bs=1 count=1 conv=notrunc status=none
+printf '[Config]\r\n%s\r\n' "$closed_port" >"$dir/Pellory.ini"
+head -c 100000 /dev/urandom >>"$dir/Pellory.ini"
 cp "$dir/Pellory.ini" "$dir/noise"
 start "$dir"; stop "$dir"
 same "$dir/Pellory.ini.bak" "$dir/noise" || fail "the random bytes are not kept"

@@ -26,27 +26,26 @@ with open(sys.argv[1], "w") as out:
 PY
 }
 
-# resident DIR FEED: the window's resident memory (kB) once the fetch of FEED is merged and
-# saved in DIR.
+# resident DIR FEED: the window's resident memory (kB, into `rss`) once the fetch of FEED is
+# merged and saved in DIR. Run in this shell, so that the window is among the processes ended
+# at exit.
 resident() {
-    local dir=$1 pid kb
+    local dir=$1
     mkdir "$dir"
     printf '[Config]\r\nFeedURL=file://%s\r\n' "$2" >"$dir/Pellory.ini"
-    (cd "$dir" && exec "$pellory") >"$dir.out" 2>"$dir.err" &
-    pid=$!
-    pids+=("$pid")
+    start_window "$dir" "$dir.err"
     wait_for 60 grep -q '^News=' "$dir/Pellory.ini" || fail "the fetch of $2 was not saved"
-    kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
-    kill -TERM "$pid"
-    wait "$pid" 2>/dev/null || true
-    echo "$kb"
+    rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$app/status")
+    stop_window
 }
 
 feed "$work/small.xml" 6
 feed "$work/large.xml" 137302
 size=$(stat -c %s "$work/large.xml")
-small=$(resident "$work/small" "$work/small.xml")
-large=$(resident "$work/large" "$work/large.xml")
+resident "$work/small" "$work/small.xml"
+small=$rss
+resident "$work/large" "$work/large.xml"
+large=$rss
 grep -q '^News=10000' "$work/large/Pellory.ini" || fail "the cache does not hold 10,000 events"
 echo "resident after a 6-event feed: $((small / 1024)) MB; after $((size / 1048576)) MiB of 137,302 events: $((large / 1024)) MB"
 # 20 MB is the bound promised; 12 MB is what a window that read every event of the feed (not

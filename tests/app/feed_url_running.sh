@@ -24,12 +24,7 @@ python3 "$3" --today --write "$work/feed.xml"
 printf '[Config]\r\nFeedURL=file://%s/missing.xml\r\nUnknown=kept\r\n' "$work" \
     >"$work/dir/Pellory.ini"
 
-(cd "$work/dir" && exec "$pellory") >"$work/out.txt" 2>&1 &
-pid=$!
-pids+=("$pid")
-# Running pellory itself (not the subshell before its exec), with its SIGTERM handler in place.
-window_up() { [ "$(readlink "/proc/$pid/exe")" = "$pellory" ] && catches_term "$pid"; }
-wait_for 30 window_up || fail "pellory did not start"
+start_window "$work/dir" "$work/out.txt"
 
 url="file://$work/feed.xml"
 status=0
@@ -49,9 +44,7 @@ head -c 200 "$work/dir/Pellory.ini" | tr -d '\r' | head -3 >"$work/top.txt"
 printf '[Config]\nFeedURL=%s\nUnknown=kept\n' "$url" | cmp -s - "$work/top.txt" ||
     fail "FeedURL is not where the old line stood: $(cat "$work/top.txt")"
 
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
+stop_window
 [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
 [ "$(grep -ac '^FeedURL=' "$work/dir/Pellory.ini")" = 1 ] || fail "FeedURL lines doubled"
 # Read back by the companion as the window wrote it.

@@ -35,17 +35,9 @@ read -r -a ja <<<"${days[ja_JP]}"
     for i in 0 1 2; do printf 'n%dd=%s\r\nn%d=%s\r\n' $((i + 1)) "${ja[$i]}" $((i + 1)) "${texts[$i]}"; done
 } >"$work/Pellory.ini"
 
-started() { [ "$(readlink "/proc/$1/exe")" = "$pellory" ] && catches_term "$1"; }
-
 for loc in ja_JP nb_NO de_DE en_US; do
-    (cd "$work" && LC_ALL=$loc.UTF-8 LANG=$loc.UTF-8 exec "$pellory") >"$work/out-$loc.txt" 2>&1 &
-    pid=$!
-    pids+=("$pid")
-    wait_for 60 started "$pid" || { cat "$work/out-$loc.txt"; fail "$loc: the window did not start"; }
-    kill -TERM "$pid"
-    status=0
-    wait "$pid" || status=$?
-    pids=()
+    start_window "$work" "$work/out-$loc.txt" LC_ALL=$loc.UTF-8 LANG=$loc.UTF-8
+    stop_window
     [ "$status" -eq 0 ] || { cat "$work/out-$loc.txt"; fail "$loc: exit status $status"; }
 
     ini=$(tr -d '\r' <"$work/Pellory.ini")

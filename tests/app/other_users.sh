@@ -34,19 +34,14 @@ as() { # UID COMMAND...
 py=/usr/bin/python3
 [ -x "$py" ] || py=$(command -v python3)
 
-# True once the process is the window itself (not the subshell or setpriv before its exec)
-# and its SIGTERM handler is in place.
-running() {
-    [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$pellory" ] && catches_term "$1"
-}
-
-# start NAME UID DIR: a window in the background; sets `last` to its pid once it runs.
+# start [--no-socket] NAME UID DIR: a window in the background; sets `last` to its pid once it
+# is ready (start_window; --no-socket for a window whose instance socket names are all taken).
 start() {
-    (cd "$3" && exec setpriv --reuid="$2" --regid="$2" --clear-groups "$pellory") \
-        >"$work/$1.out" 2>"$work/$1.err" &
-    last=$!
-    pids+=("$last")
-    wait_for 30 running "$last" || fail "$1: the window did not start"
+    local ready=()
+    [ "$1" != --no-socket ] || { ready=(--no-socket); shift; }
+    start_window "${ready[@]}" "$3" "$work/$1.err" -- \
+        setpriv --reuid="$2" --regid="$2" --clear-groups
+    last=$app
 }
 
 # refused NAME UID DIR SECONDS TEXT: a start that must end with status 1 within SECONDS, its
@@ -64,8 +59,8 @@ refused() {
 }
 
 end() { # PID: SIGTERM, and the window ends
-    kill -TERM "$1"
-    wait "$1" 2>/dev/null || true
+    app=$1
+    stop_window
 }
 
 settings() { # DIR OWNER
@@ -161,7 +156,7 @@ time.sleep(600)
 pids+=($!)
 wait_for 10 test -s "$work/squatter" || fail "B's squatter did not start"
 begin=$(date +%s%N)
-start squatted "$A" "$dir"
+start --no-socket squatted "$A" "$dir"
 echo "A's start beside B's squatted names ran after $(( ($(date +%s%N) - begin) / 1000000 )) ms"
 squatted=$last
 refused beside-squatted "$A" "$dir" 3 "a Pellory window holds this file but does not answer"

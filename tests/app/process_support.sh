@@ -53,9 +53,10 @@ window_ready() {
     program_started "$1" "$2" && listens_on_unix_socket "$1"
 }
 
-# True once the window is ready or its process has ended (a start that fails fails at once).
+# True once CHECK holds for PID or its process has ended (a start that fails fails at once).
+# Usage: ready_or_ended CHECK PID PATH
 ready_or_ended() {
-    window_ready "$1" "$2" || [[ ! -e /proc/$1/exe ]]
+    "$1" "$2" "$3" || [[ ! -e /proc/$2/exe ]]
 }
 
 # What a start check saw of PID, for a failure's message.
@@ -80,19 +81,32 @@ names_own_feed() {
     [ -n "$url" ] && [ "$url" != "http://localhost:8080/ffcal_week_this.xml" ]
 }
 
+# Says why a helper gave up, through the test's `fail` when it has one, and ends the script.
+give_up() {
+    if declare -F fail >/dev/null; then
+        fail "$1"
+    fi
+    echo "FAIL: $1" >&2
+    exit 1
+}
+
 # Starts the program under test ($pellory, or PATH after --program) in DIR, with stdout and
 # stderr to LOG and the NAME=VALUE settings added to its environment; each --arg adds one
 # argument to its command line; after `--`, a command that execs it (setpriv ..., env ...).
-# Waits until window_ready (60 s at most: only a failure waits that long); then its PID is in
-# `app` and in `pids`. On a time-out it calls `fail` (or exits 1) saying what it saw.
+# Waits until window_ready (60 s at most: only a failure waits that long); with --no-socket,
+# until program_started, for a window that cannot hold its instance socket (another process
+# holds every name of it). Then its PID is in `app` and in `pids`. On a time-out it calls
+# `fail` (or exits 1) saying what it saw.
 # DIR's Pellory.ini must name the test's own feed (names_own_feed).
-# Usage: start_window [--program PATH] [--arg ARG]... DIR LOG [NAME=VALUE...] [-- COMMAND...]
+# Usage: start_window [--program PATH] [--arg ARG]... [--no-socket] DIR LOG [NAME=VALUE...]
+#                     [-- COMMAND...]
 start_window() {
-    local program=${pellory:-} args=()
+    local program=${pellory:-} args=() ready=window_ready
     while [ $# -gt 0 ]; do
         case $1 in
         --program) program=$2 ;;
         --arg) args+=("$2") ;;
+        --no-socket) ready=program_started; shift; continue ;;
         *) break ;;
         esac
         shift 2
@@ -116,25 +130,29 @@ start_window() {
     env -C "$dir" "${settings[@]}" "${command[@]}" "$program" "${args[@]}" >"$log" 2>&1 &
     app=$!
     pids+=("$app")
-    wait_for 60 ready_or_ended "$app" "$program" || true
-    if ! window_ready "$app" "$program"; then
-        local why
-        why="the window did not become ready in $dir: $(describe_process "$app"); its output: $(cat "$log" 2>/dev/null)"
-        if declare -F fail >/dev/null; then
-            fail "$why"
-        fi
-        echo "FAIL: $why" >&2
-        exit 1
+    wait_for 60 ready_or_ended "$ready" "$app" "$program" || true
+    if ! "$ready" "$app" "$program"; then
+        give_up "the window did not become ready in $dir: $(describe_process "$app"); its output: $(cat "$log" 2>/dev/null)"
     fi
 }
 
-# Sends SIGNAL (TERM unless given) to the window `app` and waits for its end; its exit status
-# goes to `status`.
-# Usage: stop_window [SIGNAL]
+# Sends each SIGNAL in turn (TERM unless given) to the window `app` and waits for its end (60 s
+# at most; then it calls `fail` or exits 1); its exit status goes to `status`.
+# Usage: stop_window [SIGNAL...]
 stop_window() {
-    kill -s "${1:-TERM}" "$app"
+    local signal
+    for signal in "${@:-TERM}"; do
+        kill -s "$signal" "$app"
+    done
+    wait_for 60 has_ended "$app" || give_up "process $app still runs 60 s after ${*:-TERM}"
     status=0
     wait "$app" || status=$?
+}
+
+# True once the child PID has ended: the shell reaps its children as they end, after which no
+# signal reaches the number (until it is given to another process).
+has_ended() {
+    ! kill -0 "$1" 2>/dev/null
 }
 
 # Runs the command until it succeeds or `seconds` have passed; false on time-out.

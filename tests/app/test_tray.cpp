@@ -2,28 +2,22 @@
 // icon that asks (XEmbed) into a small panel at the bottom-right corner and prints one line per
 // event ("ready", "docked 0x…", "gone 0x…"), so that a test waits for the dock itself. Ending the
 // process takes the area away; the icons go back to the root window through the save-set.
-#include <xcb/xcb.h>
+#include "x_client.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
+using pellory::test::atom;
+using pellory::test::sendClientMessage;
+
 constexpr int kCell = 24;
 constexpr int kIcon = 22;
 constexpr uint32_t kRequestDock = 0;
 constexpr uint32_t kEmbeddedNotify = 0;
-
-xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
-    auto* reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return result;
-}
 
 void say(const char* what, xcb_window_t window = XCB_WINDOW_NONE) {
     if (window == XCB_WINDOW_NONE)
@@ -36,18 +30,16 @@ void say(const char* what, xcb_window_t window = XCB_WINDOW_NONE) {
 } // namespace
 
 int main() {
-    int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(c)) {
+    const pellory::test::XDisplay display = pellory::test::connectDisplay();
+    xcb_connection_t* c = display.connection;
+    if (!c) {
         std::fprintf(stderr, "test_tray: no X display\n");
         return 1;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber; ++i)
-        xcb_screen_next(&it);
-    xcb_screen_t* screen = it.data;
+    xcb_screen_t* screen = display.screen;
 
-    const xcb_atom_t selection = atom(c, "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber));
+    const xcb_atom_t selection =
+        atom(c, "_NET_SYSTEM_TRAY_S" + std::to_string(display.screenNumber));
     const xcb_atom_t manager = atom(c, "MANAGER");
     const xcb_atom_t opcode = atom(c, "_NET_SYSTEM_TRAY_OPCODE");
     const xcb_atom_t xembed = atom(c, "_XEMBED");
@@ -73,16 +65,8 @@ int main() {
         std::fprintf(stderr, "test_tray: another notification area owns the selection\n");
         return 1;
     }
-    xcb_client_message_event_t announce{};
-    announce.response_type = XCB_CLIENT_MESSAGE;
-    announce.format = 32;
-    announce.window = screen->root;
-    announce.type = manager;
-    announce.data.data32[0] = XCB_CURRENT_TIME;
-    announce.data.data32[1] = selection;
-    announce.data.data32[2] = panel;
-    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&announce));
+    sendClientMessage(c, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, screen->root, manager,
+                      {XCB_CURRENT_TIME, selection, panel, 0, 0});
     xcb_flush(c);
     say("ready");
 
@@ -122,16 +106,8 @@ int main() {
             const uint32_t size[] = {kIcon, kIcon};
             xcb_configure_window(c, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
             xcb_map_window(c, icon);
-            xcb_client_message_event_t notify{};
-            notify.response_type = XCB_CLIENT_MESSAGE;
-            notify.format = 32;
-            notify.window = icon;
-            notify.type = xembed;
-            notify.data.data32[0] = XCB_CURRENT_TIME;
-            notify.data.data32[1] = kEmbeddedNotify;
-            notify.data.data32[3] = panel;
-            xcb_send_event(c, 0, icon, XCB_EVENT_MASK_NO_EVENT,
-                           reinterpret_cast<const char*>(&notify));
+            sendClientMessage(c, icon, XCB_EVENT_MASK_NO_EVENT, icon, xembed,
+                              {XCB_CURRENT_TIME, kEmbeddedNotify, 0, panel, 0});
             xcb_flush(c);
             say("docked", icon);
             break;

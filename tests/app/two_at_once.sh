@@ -16,7 +16,8 @@ runs_pair=${3:-20}
 runs_pty=${4:-20}
 runs_xkill=${5:-10}
 runs_wkill=${6:-10}
-. "$(dirname "$0")/process_support.sh"
+support=$(realpath "$(dirname "$0")/process_support.sh")
+. "$support"
 need_tools Xvfb xdotool python3
 work=$(mktemp -d /tmp/pellory-two.XXXXXX)
 clean_up_on_exit
@@ -27,11 +28,6 @@ export TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
 export XDG_STATE_HOME="$work/state"
 unset QT_QPA_PLATFORM
 
-# The program itself runs (not the shell before its exec) and catches SIGTERM.
-ready() {
-    [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$pellory" ] && catches_term "$1"
-}
-gone() { ! kill -0 "$1" 2>/dev/null; }
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr a-f A-F; }
 
 # A fresh folder whose feed is a closed port: the fetch fails at once and changes nothing.
@@ -66,17 +62,10 @@ start_xvfb
 saved=0
 for i in $(seq "$runs_pair"); do
     dir=$(new_dir "pair$i")
-    (cd "$dir" && exec "$pellory") >"$dir/err" 2>&1 &
-    app=$!
-    pids+=($app)
-    wait_for 20 ready "$app" || fail "pair $i: pellory did not start"
+    start_window "$dir" "$dir/err"
     note="paired end $i"
     type_note "$app" "$note" >/dev/null
-    kill -TERM "$app"
-    kill -HUP "$app"
-    wait_for 20 gone "$app" || fail "pair $i: still running 20 s after the signals"
-    status=0
-    wait "$app" || status=$?
+    stop_window TERM HUP
     if [ "$status" = 0 ] && note_saved "$dir" "$note"; then
         saved=$((saved + 1))
     else
@@ -92,9 +81,9 @@ saved=0
 for i in $(seq "$runs_pty"); do
     dir=$(new_dir "pty$i")
     note="terminal closed $i"
-    python3 - "$dir" "$pellory" "$xping" "$title" "$note" >"$dir/pty.log" 2>&1 <<'PY' &
+    python3 - "$dir" "$pellory" "$xping" "$title" "$note" "$support" >"$dir/pty.log" 2>&1 <<'PY' &
 import os, pty, subprocess, sys, time
-folder, program, xping, title, note = sys.argv[1:]
+folder, program, xping, title, note, support = sys.argv[1:]
 pid, master = pty.fork()
 if pid == 0:
     os.chdir(folder)
@@ -112,24 +101,19 @@ def output(timeout):
             break
     return data
 os.write(master, ("exec 2>%s/err; %s; echo ended $?\n" % (folder, program)).encode())
-# The program is the shell's foreground child once it runs and catches SIGTERM.
+# The program is the shell's foreground child, ready as start_window has it.
+def ready(child):
+    check = '. "$1" && window_ready "$2" "$3"'
+    return subprocess.run(["bash", "-c", check, "bash", support, child, program]).returncode == 0
 app = None
-for _ in range(400):
+deadline = time.time() + 60
+while not app and time.time() < deadline:
     output(0.05)
     try:
         children = open("/proc/%d/task/%d/children" % (pid, pid)).read().split()
     except OSError:
         children = []
-    for c in children:
-        try:
-            exe = os.readlink("/proc/%s/exe" % c)
-            mask = [l for l in open("/proc/%s/status" % c) if l.startswith("SigCgt:")][0]
-        except OSError:
-            continue
-        if exe == program and (int(mask.split()[1], 16) >> 14) & 1:
-            app = int(c)
-    if app:
-        break
+    app = next((int(c) for c in children if ready(c)), None)
 if not app:
     sys.exit("pellory did not start in the terminal")
 print("app", app, flush=True)
@@ -180,10 +164,7 @@ lost_display() { # KIND RUNS
         xvfb=$!
         pids+=($xvfb)
         wait_for 10 test -s "$dir/display" || fail "$kind $i: Xvfb did not start"
-        (cd "$dir" && DISPLAY=":$(head -n1 "$dir/display")" exec "$pellory") >"$dir/err" 2>&1 &
-        app=$!
-        pids+=($app)
-        wait_for 20 ready "$app" || fail "$kind $i: pellory did not start"
+        start_window "$dir" "$dir/err" DISPLAY=":$(head -n1 "$dir/display")"
         note="display lost $kind $i"
         wid=$(DISPLAY=":$(head -n1 "$dir/display")" type_note "$app" "$note")
         sleep 0.3 # the moment after the typing that the case is about
@@ -193,7 +174,7 @@ lost_display() { # KIND RUNS
         else
             DISPLAY=":$(head -n1 "$dir/display")" xdotool windowkill "$wid"
         fi
-        wait_for 20 gone "$app" || fail "$kind $i: still running 20 s after the display went"
+        wait_for 60 has_ended "$app" || fail "$kind $i: still running 60 s after the display went"
         status=0
         wait "$app" || status=$?
         kill "$xvfb" 2>/dev/null || true

@@ -4,26 +4,14 @@
 // time-out. Runs on a screen without a window manager: it takes the root's substructure
 // redirection for as long as it waits, since the answer goes to the root window.
 // Usage: x_ping WINDOW_ID [SECONDS]
-#include <xcb/xcb.h>
+#include "x_client.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <poll.h>
-#include <string>
 
-namespace {
-
-xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
-    auto* reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return result;
-}
-
-} // namespace
+using pellory::test::atom;
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -32,14 +20,11 @@ int main(int argc, char** argv) {
     }
     const auto window = static_cast<xcb_window_t>(std::strtoul(argv[1], nullptr, 0));
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
-    int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(c))
+    const pellory::test::XDisplay display = pellory::test::connectDisplay();
+    xcb_connection_t* c = display.connection;
+    if (!c)
         return 1;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber; ++i)
-        xcb_screen_next(&it);
-    const xcb_window_t root = it.data->root;
+    const xcb_window_t root = display.screen->root;
     const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
     const xcb_atom_t ping = atom(c, "_NET_WM_PING");
 
@@ -51,15 +36,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto stamp = static_cast<uint32_t>(std::time(nullptr)) & 0x7fffffff;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = protocols;
-    message.data.data32[0] = ping;
-    message.data.data32[1] = stamp;
-    message.data.data32[2] = window;
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    pellory::test::sendClientMessage(c, window, XCB_EVENT_MASK_NO_EVENT, window, protocols,
+                                     {ping, stamp, window, 0, 0});
     xcb_flush(c);
 
     const std::time_t deadline = std::time(nullptr) + seconds;

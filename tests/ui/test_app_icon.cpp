@@ -5,7 +5,9 @@
 #include "ui/app_icon.h"
 #include "ui/theme.h"
 
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,20 @@ TEST(AppIcon, EverySizeIsDrawnForItselfOnWholePixels) {
         EXPECT_EQ(marked.width(), marked.height());
         EXPECT_EQ(boxOf(image, [&](QRgb c) { return c == dot; }).height(), days.height());
     }
+}
+
+// The window carries the small drawings only, each at its own size rather than scaled from a
+// larger one.
+TEST(AppIcon, TheWindowsIconHoldsTheDrawingsUpTo64Pixels) {
+    const QIcon icon = appIcon();
+    QList<QSize> expected;
+    for (int size : {16, 20, 22, 24, 32, 48, 64})
+        expected.append(QSize(size, size));
+    EXPECT_EQ(icon.availableSizes(), expected);
+    for (const QSize& size : expected)
+        EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                  appIconImage(size.width()).convertToFormat(QImage::Format_ARGB32))
+            << size.width();
 }
 
 TEST(AppIcon, TheScalableDrawingIsTheLargestOne) {

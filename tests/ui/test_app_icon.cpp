@@ -102,14 +102,16 @@ TEST(AppIcon, EverySizeIsDrawnForItselfOnWholePixels) {
 // larger one.
 TEST(AppIcon, TheWindowsIconHoldsTheDrawingsUpTo64Pixels) {
     const QIcon icon = appIcon();
-    QList<QSize> expected;
-    for (int size : {16, 20, 22, 24, 32, 48, 64})
-        expected.append(QSize(size, size));
-    EXPECT_EQ(icon.availableSizes(), expected);
-    for (const QSize& size : expected)
+    std::vector<int> sizes;
+    for (const QSize& size : icon.availableSizes()) {
+        EXPECT_EQ(size.width(), size.height());
+        sizes.push_back(size.width());
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 20, 22, 24, 32, 48, 64}));
+    for (int size : sizes)
         EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
-                  appIconImage(size.width()).convertToFormat(QImage::Format_ARGB32))
-            << size.width();
+                  appIconImage(size).convertToFormat(QImage::Format_ARGB32))
+            << size;
 }
 
 TEST(AppIcon, TheScalableDrawingIsTheLargestOne) {

@@ -62,9 +62,9 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 class=$(xprop -id "$wid" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
 grep -qx "StartupWMClass=$class" "$src"/data/*.desktop ||
     fail "the window's class $class is not the desktop entry's StartupWMClass"
-# Qt leaves out pictures above 128 pixels.
+# The drawings up to 64 pixels; larger ones come from the installed icons.
 icons=$(xprop -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sed 's/Icon (\([0-9]*\) x.*/\1/' | tr '\n' ' ')
-[ "$icons" = "16 20 22 24 32 48 64 128 " ] ||
+[ "$icons" = "16 20 22 24 32 48 64 " ] ||
     fail "the window carries the icons $icons"
 tr '\0' '\n' <"/proc/$app/environ" | grep -q '^QT_QPA_PLATFORM=' &&
     fail "the platform choice went into the environment, where children inherit it"

@@ -5,7 +5,9 @@
 #include "ui/look/app_icon.h"
 #include "ui/look/theme.h"
 
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,22 @@ TEST(AppIcon, EverySizeIsDrawnForItselfOnWholePixels) {
         EXPECT_EQ(marked.width(), marked.height());
         EXPECT_EQ(boxOf(image, [&](QRgb c) { return c == dot; }).height(), days.height());
     }
+}
+
+// The window carries the small drawings only, each at its own size rather than scaled from a
+// larger one.
+TEST(AppIcon, TheWindowsIconHoldsTheDrawingsUpTo64Pixels) {
+    const QIcon icon = appIcon();
+    std::vector<int> sizes;
+    for (const QSize& size : icon.availableSizes()) {
+        EXPECT_EQ(size.width(), size.height());
+        sizes.push_back(size.width());
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 20, 22, 24, 32, 48, 64}));
+    for (int size : sizes)
+        EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                  appIconImage(size).convertToFormat(QImage::Format_ARGB32))
+            << size;
 }
 
 TEST(AppIcon, TheScalableDrawingIsTheLargestOne) {

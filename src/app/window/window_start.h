@@ -19,4 +19,8 @@ struct StartHooks {
 
 int runApplication(int argc, char** argv, const StartHooks& hooks = {});
 
+// The heap's mmap threshold, fixed at the top of main (pellory_main.cpp says why): glibc's own
+// starting value, which it would otherwise raise as large blocks are freed.
+inline constexpr int kMmapThreshold = 128 * 1024;
+
 } // namespace pellory::app

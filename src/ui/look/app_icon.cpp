@@ -113,9 +113,14 @@ QString appIconSvg() {
 }
 
 QIcon appIcon() {
+    // Title bars and notification areas draw it at 64 pixels or less, and a desktop that wants
+    // more finds the installed icons through the desktop entry: the larger drawings would only
+    // cost memory for the window's life and time at start.
+    constexpr int kLargestShown = 64;
     QIcon icon;
     for (int size : appIconSizes())
-        icon.addPixmap(QPixmap::fromImage(appIconImage(size)));
+        if (size <= kLargestShown)
+            icon.addPixmap(QPixmap::fromImage(appIconImage(size)));
     return icon;
 }
 

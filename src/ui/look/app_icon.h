@@ -19,7 +19,7 @@ const std::vector<int>& appIconSizes();
 QImage appIconImage(int size);
 // The same drawing as an SVG document, for hicolor/scalable.
 QString appIconSvg();
-// The icon with every drawn size.
+// The window's icon: every drawn size up to 64 pixels.
 QIcon appIcon();
 
 } // namespace pellory::ui

@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QPainterPath>
-#include <QRawFont>
 
 namespace pellory::ui {
 
@@ -21,24 +19,6 @@ QString wineFont(const char* file) {
     return QDir(QString::fromLatin1(kWineFontDir)).filePath(QString::fromLatin1(file));
 }
 
-// Whether the two font files draw the same outlines. fonts-wine's tahomabd.ttf carries Tahoma
-// Bold's advance widths around the regular face's outlines: registered, it draws bold labels
-// thin and spaced apart ("12/ 14/ 2026"). Without it Qt emboldens the regular outlines.
-bool sameOutlines(const QString& regular, const QString& bold) {
-    const QRawFont a(regular, 64);
-    const QRawFont b(bold, 64);
-    if (!a.isValid() || !b.isValid())
-        return false;
-    for (const QChar c : QStringLiteral("lHo/")) {
-        const QList<quint32> ga = a.glyphIndexesForString(QString(c));
-        const QList<quint32> gb = b.glyphIndexesForString(QString(c));
-        if (ga.isEmpty() || gb.isEmpty() ||
-            a.pathForGlyph(ga[0]).boundingRect() != b.pathForGlyph(gb[0]).boundingRect())
-            return false;
-    }
-    return true;
-}
-
 void registerTypefaces() {
     // Used only where Tahoma itself is missing: the condensed face keeps the texts close to
     // Tahoma's widths, the plain one where the condensed is not installed.
@@ -46,13 +26,12 @@ void registerTypefaces() {
         kTahoma, {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
     if (QFontDatabase::families().contains(kTahoma))
         return;
+    // The regular face only: fonts-wine's tahomabd.ttf holds the regular outlines with Tahoma
+    // Bold's advance widths, and registered it draws bold labels thin and spaced apart
+    // ("12/ 14/ 2026"). Qt emboldens the regular outlines instead.
     const QString regular = wineFont("tahoma.ttf");
-    const QString bold = wineFont("tahomabd.ttf");
-    if (!QFileInfo::exists(regular))
-        return;
-    QFontDatabase::addApplicationFont(regular);
-    if (QFileInfo::exists(bold) && !sameOutlines(regular, bold))
-        QFontDatabase::addApplicationFont(bold);
+    if (QFileInfo::exists(regular))
+        QFontDatabase::addApplicationFont(regular);
 }
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "ui/widgets/day_calendar.h"
 #include "ui/widgets/news_grid.h"
 #include "ui/widgets/note_editor_adapter.h"
+#include "ui/window_geometry.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -59,20 +60,18 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
 
     todayLabel_ = makeLabel("todayLabel", 13, true);
     todayLabel_->setCursor(Qt::PointingHandCursor);
-    todayLabel_->move(8, 8);
     todayLabel_->installEventFilter(this);
 
     // Presses on the news, notes and info labels fall through to the window, which drags itself.
     newsLabel_ = makeLabel("newsLabel", 13, true);
-    newsLabel_->move(208, 8);
 
     calendarPanel_ = new QFrame(&window_);
     calendarPanel_->setObjectName(QStringLiteral("calendarPanel"));
     calendarPanel_->setFrameStyle(QFrame::NoFrame);
-    calendarPanel_->setGeometry(8, 26, 193, 165);
     calendar_ = new DayCalendar(toQDate(dayOf(clock_.now())), calendarPanel_);
     calendar_->setObjectName(QStringLiteral("calendar"));
-    calendar_->setGeometry(0, 0, calendarPanel_->width(), calendar_->sizeHint().height());
+    // At its own height; placeControls gives it the panel's width.
+    calendar_->resize(calendar_->sizeHint());
     connect(calendar_, &DayCalendar::calendarClicked, this, [this] { showDay(); });
     connect(calendar_, &DayCalendar::activated, this, [this] { showDay(); });
     connect(calendar_, &DayCalendar::pressAbandoned, this, [this] {
@@ -82,7 +81,6 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
 
     newsGrid_ = new NewsGrid(&window_);
     newsGrid_->setObjectName(QStringLiteral("newsGrid"));
-    newsGrid_->setGeometry(207, 30, 400, 156);
     // Cell texts use the desktop's dialog typeface, not the window's font.
     newsGrid_->setFont(dialogTypeface());
     newsGrid_->setDrawCell(
@@ -93,17 +91,14 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
 
     infoLabel_ = makeLabel("infoLabel", 11, false);
     infoLabel_->setToolTipDuration(60000);
-    infoLabel_->move(207, 192);
 
     notesLabel_ = makeLabel("notesLabel", 13, true);
-    notesLabel_->move(9, 194);
 
     notePanel_ = new QFrame(&window_);
     notePanel_->setObjectName(QStringLiteral("notePanel"));
     notePanel_->setFrameStyle(QFrame::Box | QFrame::Plain);
     notePanel_->setLineWidth(1);
     keepFrameCrisp(notePanel_);
-    notePanel_->setGeometry(8, 215, 599, 183);
 
     noteEdit_ = new QPlainTextEdit(notePanel_);
     noteEdit_->setObjectName(QStringLiteral("noteEdit"));
@@ -112,7 +107,6 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     noteEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves on to the calendar; a note holds no tab characters.
     noteEdit_->setTabChangesFocus(true);
-    noteEdit_->setGeometry(1, 1, notePanel_->width() - 2, notePanel_->height() - 2);
     noteEdit_->installEventFilter(this);
     noteEditor_ = std::make_unique<NoteEditorAdapter>(*noteEdit_);
     connect(noteEdit_, &QPlainTextEdit::textChanged, this, [this] {
@@ -127,6 +121,8 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
 
     QWidget::setTabOrder(newsGrid_, noteEdit_);
     QWidget::setTabOrder(noteEdit_, calendar_);
+
+    placeControls(kMainWindowGeometry.designSize);
 }
 
 DayView::~DayView() = default;
@@ -256,7 +252,6 @@ void DayView::refreshView() {
     const LocalTime now = clock_.now();
     const Day today = dayOf(now);
     setLabelText(todayLabel_, QStringLiteral("Today: ") + qs(formats_.formatDate(now)));
-    centreLabels();
     updateInfoCursor();
 
     const Day calDate = calendarDate();
@@ -294,26 +289,36 @@ void DayView::refreshView() {
     newsGrid_->viewport()->update();
 }
 
-void DayView::layout(int dx, int dy) {
-    newsLabel_->move(208 + dx, 8);
-    calendarPanel_->setGeometry(8, 26, 193 + dx, 165);
-    calendar_->resize(calendarPanel_->width(), calendar_->height());
-    newsGrid_->move(207 + dx, 30);
-    notePanel_->setGeometry(8, 215, 599 + dx, 183 + dy);
+void DayView::placeControls(QSize client) {
+    for (const auto& [control, place] : placedControls())
+        placeControl(*control, *place, client);
+    // The calendar fills its panel's width at its own height; the note fills its panel inside
+    // the panel's border.
+    calendar_->setGeometry(0, 0, calendarPanel_->width(), calendar_->height());
     noteEdit_->setGeometry(1, 1, notePanel_->width() - 2, notePanel_->height() - 2);
 }
 
+std::array<std::pair<QWidget*, const Place*>, 7> DayView::placedControls() const {
+    const MainWindowGeometry& g = kMainWindowGeometry;
+    return {{{todayLabel_, &g.todayLabel},
+             {newsLabel_, &g.newsLabel},
+             {calendarPanel_, &g.calendarPanel},
+             {newsGrid_, &g.newsGrid},
+             {infoLabel_, &g.infoLabel},
+             {notesLabel_, &g.notesLabel},
+             {notePanel_, &g.notePanel}}};
+}
+
 void DayView::setLabelText(QLabel* label, const QString& text) {
-    // Once a second the same texts come again; only a real change resizes the label.
+    // Once a second the same texts come again; only a real change resizes the label, and a
+    // label centred on its place is centred anew.
     if (label->text() == text)
         return;
     label->setText(text);
     label->adjustSize();
-}
-
-void DayView::centreLabels() {
-    todayLabel_->move(8 + (calendarPanel_->width() - todayLabel_->width()) / 2, 8);
-    infoLabel_->move(newsGrid_->x() + (newsGrid_->width() - infoLabel_->width()) / 2, 192);
+    for (const auto& [control, place] : placedControls())
+        if (control == label)
+            placeControl(*label, *place, window_.size());
 }
 
 void DayView::updateInfoCursor() {

@@ -10,12 +10,15 @@
 #include "model/status_text.h"
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QFrame;
@@ -31,6 +34,7 @@ class DayCalendar;
 class NewsGrid;
 class NoteEditorAdapter;
 class WindowFrame;
+struct Place;
 
 class DayView : public QObject {
     Q_OBJECT
@@ -62,9 +66,8 @@ public:
     void showDownloading();
     // The information label's text (the window's caption).
     void setInfoText(const QString& text);
-    // Keeps the designed distances to the right and bottom edges when the window is `dx` wider
-    // and `dy` higher than designed.
-    void layout(int dx, int dy);
+    // Puts the controls where the window's geometry table says for a client area of `client`.
+    void placeControls(QSize client);
     // Puts `controls` into the Tab order after the note and before the calendar.
     void insertInTabOrder(std::initializer_list<QWidget*> controls);
     // Tells the frame which labels drag the window and which controls have no resize zones.
@@ -101,7 +104,8 @@ protected:
 private:
     void drawNewsCell(QPainter& canvas, int col, int row, const QRect& rect);
     void setLabelText(QLabel* label, const QString& text);
-    void centreLabels();
+    // The controls on the window, each with its place in the geometry table.
+    std::array<std::pair<QWidget*, const Place*>, 7> placedControls() const;
     void updateInfoCursor();
     void infoLabelClicked();
     // Whether the worker's last try failed, which the status row must not pass off as a quiet day.

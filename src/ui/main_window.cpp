@@ -11,6 +11,7 @@
 #include "ui/look/theme.h"
 #include "ui/prompter.h"
 #include "ui/window_chrome.h"
+#include "ui/window_geometry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,10 +32,6 @@ namespace {
 // Notification services show an application icon at up to 48 pixels.
 constexpr int kNotificationIconSize = 48;
 
-// Client size as designed; every anchored control keeps its distance to the right and bottom
-// edges of this size.
-constexpr int kDesignWidth = 615;
-constexpr int kDesignHeight = 410;
 constexpr int kMaxSize = 2000;
 
 QString caption() {
@@ -88,8 +85,9 @@ MainWindow::MainWindow(AppState& state, const Clock& clock, const LocaleFormats&
       formats_(formats), prompter_(prompter), fetch_(std::move(fetch)) {
     installAccessibleInterfaces();
     setFont(tahoma(13, false));
-    resize(kDesignWidth, kDesignHeight);
-    setMinimumSize(kDesignWidth, kDesignHeight);
+    // The window never gets smaller than the size its controls' places are given for.
+    resize(kMainWindowGeometry.designSize);
+    setMinimumSize(kMainWindowGeometry.designSize);
     setMaximumSize(kMaxSize, kMaxSize);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
@@ -279,10 +277,6 @@ void MainWindow::tick() {
     } catch (const std::exception& e) {
         showError(e.what());
     }
-}
-
-void MainWindow::fitToSize() {
-    dayView_->refreshView();
 }
 
 std::optional<std::string> MainWindow::saveAtClose() {
@@ -631,8 +625,8 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     chrome_->placeButtons();
     QWidget::resizeEvent(event);
-    dayView_->layout(width() - kDesignWidth, height() - kDesignHeight);
-    fitToSize();
+    dayView_->placeControls(size());
+    dayView_->refreshView();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -132,7 +132,6 @@ protected:
 private:
     // Waits for the settings load and reports its error.
     void awaitSettings(SettingsLoad settingsLoad);
-    void fitToSize();
     void tick();
     void startRefresh();
     void startWorker();

@@ -4,6 +4,10 @@
 #include "ui/look/centring.h"
 #include "ui/look/device_pixels.h"
 #include "ui/look/theme.h"
+#include "ui/options_geometry.h"
+#include "ui/widgets/flat_group_box.h"
+#include "ui/widgets/interval_box.h"
+#include "ui/widgets/row_height_delegate.h"
 
 #include "model/comma_text.h"
 #include "persistence/settings_table.h"
@@ -17,149 +21,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QStyleOptionComboBox>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 
 #include <algorithm>
 #include <utility>
 
 namespace pellory::ui {
-
-namespace {
-
-// Rows of a fixed height in the interval drop-down's list.
-class RowHeightDelegate : public QStyledItemDelegate {
-public:
-    RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
-    }
-
-private:
-    int height_;
-};
-
-// A flat group box: a single line in the window-text colour whose top edge runs through the
-// middle of the caption, which stands on the dialog's background 8 pixels from the left.
-class FlatGroupBox : public QGroupBox {
-public:
-    using QGroupBox::QGroupBox;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const QFontMetrics metrics(font());
-        const int lineY = metrics.height() / 2 - 1;
-        paintHairFrame(p, QRect(0, lineY, width(), height() - lineY),
-                       palette().color(QPalette::WindowText));
-        const QRect caption(8, 0, metrics.horizontalAdvance(title()), metrics.height());
-        p.fillRect(caption, palette().color(QPalette::Window));
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(caption, Qt::AlignLeft | Qt::AlignTop, title());
-    }
-};
-
-// The drop-down shows only its inner part (the mask cuts its edge, where the style draws the
-// focus), so a focused box marks its text field the way a list's selection looks.
-class IntervalBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QComboBox::paintEvent(event);
-        if (!hasFocus())
-            return;
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        const QRect field =
-            style()
-                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this)
-                .intersected(rect().adjusted(3, 3, -3, -3));
-        QPainter p(this);
-        p.fillRect(field, palette().color(QPalette::Highlight));
-        p.setPen(palette().color(QPalette::HighlightedText));
-        p.drawText(field.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, currentText());
-    }
-};
-
-void toggle(QListWidgetItem* item) {
-    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-}
-
-} // namespace
-
-// ---- CheckListBox ----
-
-QListWidgetItem* CheckListBox::addCheckItem(const QString& text) {
-    auto* item = new QListWidgetItem(text, this);
-    // Not user-checkable: the view's own toggling (on release, and once more on the release
-    // that ends a double click) would not follow the rules above, so we toggle ourselves.
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setCheckState(Qt::Unchecked);
-    return item;
-}
-
-QRect CheckListBox::checkRect(int row) const {
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.index = model()->index(row, 0);
-    option.rect = visualRect(option.index);
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    option.text = option.index.data().toString();
-    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
-}
-
-void CheckListBox::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    QListWidgetItem* item = itemAt(at);
-    pressedRow_ = item && event->button() == Qt::LeftButton ? row(item) : -1;
-    if (item && event->button() == Qt::LeftButton && checkRect(row(item)).contains(at))
-        toggle(item);
-    QListWidget::mousePressEvent(event);
-}
-
-void CheckListBox::mouseReleaseEvent(QMouseEvent* event) {
-    QListWidget::mouseReleaseEvent(event);
-    QListWidgetItem* item = itemAt(event->position().toPoint());
-    const bool click = item && event->button() == Qt::LeftButton && row(item) == pressedRow_;
-    pressedRow_ = -1;
-    if (click && onClick)
-        onClick();
-}
-
-void CheckListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-    QListWidget::mouseDoubleClickEvent(event);
-    // The release that ends a double click is no click of its own.
-    pressedRow_ = -1;
-    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()) && onDblClick)
-        onDblClick();
-}
-
-void CheckListBox::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
-        if (QListWidgetItem* item = currentItem())
-            toggle(item);
-        event->accept();
-        return;
-    }
-    const int before = currentRow();
-    QListWidget::keyPressEvent(event);
-    if (currentRow() != before && onClick)
-        onClick();
-}
-
-std::string checkedCommaText(const QListWidget& box) {
-    std::vector<std::string> checked;
-    for (int i = 0; i < box.count(); ++i) {
-        if (box.item(i)->checkState() == Qt::Checked)
-            checked.push_back(box.item(i)->text().toStdString());
-    }
-    return writeCommaText(checked);
-}
-
-// ---- OptionsDialog ----
 
 OptionsDialog::OptionsDialog(AppState& state, std::function<void()> dayChange, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), state_(state),
@@ -170,8 +37,9 @@ OptionsDialog::OptionsDialog(AppState& state, std::function<void()> dayChange, Q
 OptionsDialog::~OptionsDialog() = default;
 
 void OptionsDialog::build() {
+    const OptionsGeometry& places = kOptionsGeometry;
     setWindowTitle(QStringLiteral("Pellory Options"));
-    setFixedSize(288, 300);
+    setFixedSize(places.size);
     setFont(tahoma(13));
     setModal(true);
 
@@ -179,15 +47,15 @@ void OptionsDialog::build() {
     greyText.setColor(QPalette::WindowText, qcolor(kGrey));
 
     headerLabel_ = new QLabel(QStringLiteral("Pellory Options"), this);
-    headerLabel_->setGeometry(75, 8, 163, 16);
+    headerLabel_->setGeometry(places.headerLabel);
     headerLabel_->setFont(tahoma(13, true));
     headerLabel_->setPalette(greyText);
 
     newsGroup_ = new FlatGroupBox(QStringLiteral(" Display News "), this);
-    newsGroup_->setGeometry(21, 40, 119, 121);
-    const auto impactBox = [this](const QString& text, int top, QColor colour) {
+    newsGroup_->setGeometry(places.newsGroup);
+    const auto impactBox = [this](const QString& text, const QRect& place, QColor colour) {
         auto* box = new QCheckBox(text, newsGroup_);
-        box->setGeometry(21, top, 76, 16);
+        box->setGeometry(place);
         // The style paints check boxes without their palette's background; a style sheet fills
         // it. The background is fixed, so the text is too: a dark palette's light text would
         // vanish on yellow and grey.
@@ -196,19 +64,18 @@ void OptionsDialog::build() {
         connect(box, &QCheckBox::toggled, this, [this] { keepOneImpactLevelChecked(); });
         return box;
     };
-    const int boxTops[] = {24, 46, 70, 92};
     QCheckBox** boxes[] = {&highBox_, &mediumBox_, &lowBox_, &holidaysBox_};
     for (std::size_t k = 0; k < kDialogImpacts.size(); ++k)
-        *boxes[k] =
-            impactBox(impactBoxText(kDialogImpacts[k]), boxTops[k], impactColor(kDialogImpacts[k]));
+        *boxes[k] = impactBox(impactBoxText(kDialogImpacts[k]), places.impactBoxes[k],
+                              impactColor(kDialogImpacts[k]));
 
     currenciesLabel_ = new QLabel(QStringLiteral("Currencies"), this);
-    currenciesLabel_->setGeometry(167, 40, 61, 16);
+    currenciesLabel_->setGeometry(places.currenciesLabel);
     // The substitute for Tahoma runs wider: labels grow to their text from their places.
     currenciesLabel_->adjustSize();
 
     currencyList_ = new CheckListBox(this);
-    currencyList_->setGeometry(167, 62, 94, 99);
+    currencyList_->setGeometry(places.currencyList);
     currencyList_->setFrameShape(QFrame::Box);
     currencyList_->setFrameShadow(QFrame::Plain);
     keepFrameCrisp(currencyList_);
@@ -224,14 +91,17 @@ void OptionsDialog::build() {
 
     intervalLabel_ = new QLabel(QStringLiteral("Update News every"), this);
     // Grown to its text, but never into the frame of the drop-down: two pixels stay between.
-    const int intervalRoom = kIntervalRect.left() - 2 - 42;
+    const QRect intervalPlace = places.intervalLabel;
+    const int intervalRoom = places.intervalBox.left() - 2 - intervalPlace.left();
     intervalLabel_->setFont(
         fittingFont(intervalLabel_->font(), intervalLabel_->text(), intervalRoom));
     intervalLabel_->setGeometry(
-        42, 182, std::min(std::max(110, intervalLabel_->sizeHint().width()), intervalRoom), 16);
+        intervalPlace.left(), intervalPlace.top(),
+        std::min(std::max(intervalPlace.width(), intervalLabel_->sizeHint().width()), intervalRoom),
+        intervalPlace.height());
 
     intervalBox_ = new IntervalBox(this);
-    intervalBox_->setGeometry(kIntervalRect);
+    intervalBox_->setGeometry(places.intervalBox);
     intervalBox_->setFont(tahoma(12));
     intervalBox_->setItemDelegate(new RowHeightDelegate(14, intervalBox_));
     for (const char* text : kIntervalTexts)
@@ -239,9 +109,12 @@ void OptionsDialog::build() {
     intervalBox_->setCurrentIndex(kDefaultUpdateInterval);
 
     trayBox_ = new QCheckBox(QStringLiteral("Minimize to system Tray"), this);
-    trayBox_->setGeometry(42, 211, std::max(166, trayBox_->sizeHint().width()), 17);
+    const QRect trayPlace = places.trayBox;
+    trayBox_->setGeometry(trayPlace.left(), trayPlace.top(),
+                          std::max(trayPlace.width(), trayBox_->sizeHint().width()),
+                          trayPlace.height());
 
-    const auto speedButton = [this](const char* text, const QRect& place) {
+    const auto flatButton = [this](const char* text, const QRect& place) {
         auto* button = new QToolButton(this);
         button->setText(QString::fromLatin1(text));
         button->setGeometry(place);
@@ -250,8 +123,8 @@ void OptionsDialog::build() {
         button->setFont(tahoma(13));
         return button;
     };
-    okButton_ = speedButton("OK", kOkRect);
-    cancelButton_ = speedButton("Cancel", kCancelRect);
+    okButton_ = flatButton("OK", places.okButton);
+    cancelButton_ = flatButton("Cancel", places.cancelButton);
     connect(okButton_, &QToolButton::clicked, this, [this] { applyAndClose(); });
     connect(cancelButton_, &QToolButton::clicked, this, [this] { closeWithoutApplying(); });
 
@@ -374,7 +247,7 @@ void OptionsDialog::currencyListClicked() {
 void OptionsDialog::currencyListDoubleClicked() {
     for (int i = 0; i < currencyList_->count(); ++i) {
         if (currencyList_->item(i)->isSelected())
-            toggle(currencyList_->item(i));
+            toggleCheck(currencyList_->item(i));
     }
 }
 
@@ -416,9 +289,9 @@ void OptionsDialog::paintEvent(QPaintEvent* event) {
         paintHairFrame(p, r, outline);
     };
     const QColor face = palette().color(QPalette::Button);
-    shape(kIntervalRect, palette().color(QPalette::WindowText), face);
-    shape(kOkRect, qcolor(kGrey), face);
-    shape(kCancelRect, qcolor(kGrey), face);
+    shape(kOptionsGeometry.intervalBox, palette().color(QPalette::WindowText), face);
+    shape(kOptionsGeometry.okButton, qcolor(kGrey), face);
+    shape(kOptionsGeometry.cancelButton, qcolor(kGrey), face);
 }
 
 void OptionsDialog::mousePressEvent(QMouseEvent* event) {

@@ -3,9 +3,9 @@
 
 #include "model/app_state.h"
 #include "ui/frame/window_frame.h"
+#include "ui/widgets/check_list_box.h"
 
 #include <QDialog>
-#include <QListWidget>
 #include <QRect>
 
 #include <functional>
@@ -18,36 +18,6 @@ class QLabel;
 class QToolButton;
 
 namespace pellory::ui {
-
-// A list of check boxes with the click rules the dialog relies on: a left press on an item's
-// check mark toggles it; the space key toggles the current item; neither raises `onClick` by
-// itself. `onClick` follows every mouse click on an item (after the toggle of its press) and every
-// key that moves the current item; `onDblClick` follows a double click, which toggles nothing by
-// itself.
-class CheckListBox : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-
-    std::function<void()> onClick;
-    std::function<void()> onDblClick;
-
-    // Adds a checkable item; its check state is changed by the program or by the rules above.
-    QListWidgetItem* addCheckItem(const QString& text);
-    // Where the check mark of the item in `row` is drawn, in viewport coordinates.
-    QRect checkRect(int row) const;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    int pressedRow_ = -1;
-};
-
-// The checked items' texts, in item order, as comma text.
-std::string checkedCommaText(const QListWidget& box);
 
 class OptionsDialog : public QDialog {
 public:
@@ -73,11 +43,6 @@ public:
     void keepOneImpactLevelChecked();
     // Enter acts as OK and Esc as Cancel, whichever control has the focus; true when handled.
     bool handleKey(int key);
-
-    // Frames drawn behind the drop-down and the two buttons.
-    static constexpr QRect kIntervalRect{166, 180, 72, 22};
-    static constexpr QRect kOkRect{60, 258, 80, 22};
-    static constexpr QRect kCancelRect{167, 258, 80, 22};
 
     WindowFrame& frame() { return frame_; }
     // Whether the desktop has a notification area, asked at each opening; without one the tray

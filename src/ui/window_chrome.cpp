@@ -7,18 +7,17 @@
 #include "ui/feed_address_dialog.h"
 #include "ui/frame/window_frame.h"
 #include "ui/look/app_icon.h"
-#include "ui/look/device_pixels.h"
 #include "ui/look/glyphs.h"
 #include "ui/options_dialog.h"
 #include "ui/prompter.h"
+#include "ui/widgets/glyph_button.h"
+#include "ui/widgets/pin_button.h"
+#include "ui/window_geometry.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPen>
-#include <QStyleOptionToolButton>
-#include <QStylePainter>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
@@ -29,11 +28,6 @@ namespace pellory::ui {
 namespace {
 
 constexpr QPoint kMenuOffset{-75, 21};
-// The speed buttons' distances from the right edge, as designed at a width of 615.
-constexpr int kMinimizeFromRight = 615 - 535;
-constexpr int kOnTopFromRight = 615 - 559;
-constexpr int kMenuFromRight = 615 - 583;
-constexpr int kButtonTop = 2;
 constexpr int kTrayMessageMs = 10000;
 
 // Sees every key of the application before the focused control, so that the note editor, which
@@ -68,64 +62,8 @@ private:
     WindowChrome& chrome_;
 };
 
-// A speed button whose glyph is pixel art: the style draws the button, the glyph goes on whole
-// device pixels at any scale of the screen.
-class GlyphButton : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    // Space clicks a button already; Enter does too, as on the desktop's push buttons.
-    void keyPressEvent(QKeyEvent* event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-            !(event->modifiers() & ~Qt::KeypadModifier)) {
-            click();
-            return;
-        }
-        QToolButton::keyPressEvent(event);
-    }
-
-    void paintEvent(QPaintEvent*) override {
-        QStylePainter p(this);
-        QStyleOptionToolButton option;
-        initStyleOption(&option);
-        const QIcon glyph = option.icon;
-        option.icon = QIcon();
-        p.drawComplexControl(QStyle::CC_ToolButton, option);
-        const QIcon::Mode mode = !(option.state & QStyle::State_Enabled)    ? QIcon::Disabled
-                                 : (option.state & QStyle::State_MouseOver) ? QIcon::Active
-                                                                            : QIcon::Normal;
-        const QIcon::State state = (option.state & QStyle::State_On) ? QIcon::On : QIcon::Off;
-        const QImage art = glyph.pixmap(option.iconSize, 1.0, mode, state).toImage();
-        paintPixelArt(
-            p, QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, option.iconSize, rect()),
-            art);
-        if (hasFocus()) {
-            // A frame in the text colour on the window's background, which the flat button
-            // shows through.
-            p.setPen(QPen(palette().color(QPalette::WindowText), 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(rect().adjusted(0, 0, -1, -1));
-        }
-    }
-};
-
-// While the mouse holds the released button down it shows its "being clicked" glyph, the
-// standing pin, which the icon keeps as its On state.
-class PinButton : public GlyphButton {
-public:
-    using GlyphButton::GlyphButton;
-
-protected:
-    void initStyleOption(QStyleOptionToolButton* option) const override {
-        QToolButton::initStyleOption(option);
-        if (isDown())
-            option->state |= QStyle::State_On;
-    }
-};
-
-QToolButton* speedButton(QToolButton* button, const char* name, const QString& tip,
-                         const QString& spoken, const QIcon& glyph, QSize size) {
+QToolButton* toolButton(QToolButton* button, const char* name, const QString& tip,
+                        const QString& spoken, const QIcon& glyph, QSize size) {
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoRaise(true);
     // Reached by Tab after the note; a click leaves the focus where the user was typing.
@@ -137,7 +75,6 @@ QToolButton* speedButton(QToolButton* button, const char* name, const QString& t
     button->setToolTipDuration(60000);
     button->setIcon(glyph);
     button->setIconSize(size);
-    button->resize(23, 22);
     return button;
 }
 
@@ -200,14 +137,14 @@ WindowChrome::WindowChrome(QWidget& window, AppState& state, Prompter& prompter,
     staysOnTopAvailable = [] { return !desktop::onNativeWayland(); };
 
     minimizeButton_ =
-        speedButton(new GlyphButton(&window_), "minimizeButton", QStringLiteral("Minimize"),
-                    QStringLiteral("Minimise"), minimizeIcon(), QSize(9, 16));
+        toolButton(new GlyphButton(&window_), "minimizeButton", QStringLiteral("Minimize"),
+                   QStringLiteral("Minimise"), minimizeIcon(), QSize(9, 16));
     onTopButton_ =
-        speedButton(new PinButton(&window_), "onTopButton", QStringLiteral("Always on top"),
-                    QStringLiteral("Keep on top"), onTopIcon(), QSize(9, 9));
+        toolButton(new PinButton(&window_), "onTopButton", QStringLiteral("Always on top"),
+                   QStringLiteral("Keep on top"), onTopIcon(), QSize(9, 9));
     onTopButton_->setCheckable(true);
-    menuButton_ = speedButton(new GlyphButton(&window_), "menuButton", QStringLiteral("Menu"),
-                              QStringLiteral("Menu"), menuIcon(), QSize(11, 6));
+    menuButton_ = toolButton(new GlyphButton(&window_), "menuButton", QStringLiteral("Menu"),
+                             QStringLiteral("Menu"), menuIcon(), QSize(11, 6));
     connect(minimizeButton_, &QToolButton::clicked, this, [this] { minimizeWindow(); });
     connect(onTopButton_, &QToolButton::clicked, this, [this] { toggleStayOnTop(); });
     connect(menuButton_, &QToolButton::clicked, this, [this] { openPopupMenu(); });
@@ -259,10 +196,10 @@ QSystemTrayIcon& WindowChrome::trayIcon() {
 }
 
 void WindowChrome::placeButtons() {
-    const int width = window_.width();
-    minimizeButton_->move(width - kMinimizeFromRight, kButtonTop);
-    onTopButton_->move(width - kOnTopFromRight, kButtonTop);
-    menuButton_->move(width - kMenuFromRight, kButtonTop);
+    const QSize client = window_.size();
+    placeControl(*minimizeButton_, kMainWindowGeometry.minimizeButton, client);
+    placeControl(*onTopButton_, kMainWindowGeometry.onTopButton, client);
+    placeControl(*menuButton_, kMainWindowGeometry.menuButton, client);
 }
 
 void WindowChrome::windowShown() {

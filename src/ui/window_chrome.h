@@ -1,6 +1,6 @@
 #pragma once
 // What stands around the day view on the borderless main window: the frame's move and resize
-// zones, the three speed buttons, the popup menu, the notification-area icon, the window's
+// zones, the three tool buttons, the popup menu, the notification-area icon, the window's
 // shortcuts, the About box and the options dialog. Its controls are reached by object name.
 
 #include "model/app_state.h"
@@ -100,7 +100,7 @@ public:
     // The window's first show: the settings, read after the chrome was built, may ask for the
     // window on top.
     void windowShown();
-    // The speed buttons keep their distance to the right edge.
+    // The tool buttons keep their distance to the right edge.
     void placeButtons();
     // The tick's check: a notification area that went away takes the icon with it, and the
     // window comes back.

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -125,6 +126,19 @@ TEST(DayViewLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors) {
          [](auto& m) { return controls(m).noteEdit; },
          {1, 1, 597, 181},
          Anchors::allSides},
+        // The tool buttons in the top right corner.
+        {"minimizeButton",
+         [](auto& m) { return controls(m).minimizeButton; },
+         {535, 2, 23, 22},
+         Anchors::topRight},
+        {"onTopButton",
+         [](auto& m) { return controls(m).onTopButton; },
+         {559, 2, 23, 22},
+         Anchors::topRight},
+        {"menuButton",
+         [](auto& m) { return controls(m).menuButton; },
+         {583, 2, 23, 22},
+         Anchors::topRight},
     };
     auto check = [&](bool wide) {
         for (const auto& row : table) {

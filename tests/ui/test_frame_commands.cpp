@@ -300,7 +300,7 @@ TEST_F(FrameCommands, EveryTooltipOfTheWindowStaysAMinute) {
         ++withTip;
         EXPECT_EQ(child->toolTipDuration(), 60000) << child->toolTip().toStdString();
     }
-    EXPECT_EQ(withTip, 4); // the three speed buttons and the information label
+    EXPECT_EQ(withTip, 4); // the three tool buttons and the information label
 }
 
 TEST_F(FrameCommands, AboutTextNamesTheProgramWithAnEmDash) {

@@ -46,7 +46,7 @@ TEST(FrameGeometry, ResizingKeepsTheOppositeEdgesAndTheLimits) {
 }
 
 // A borderless window shaped like the main one: a background, a dragging label, a click label,
-// a speed button in the top rows, and an editor with a window of its own.
+// a tool button in the top rows, and an editor with a window of its own.
 class FramedWindow : public QWidget {
 public:
     FramedWindow() : frame(this, true) {
@@ -159,7 +159,7 @@ TEST(FrameWindow, ASurfaceAtTheEdgeResizesToo) {
     EXPECT_EQ(w.geometry(), QRect(160, 150, 665, 410));
 }
 
-TEST(FrameWindow, TheTopRowsOverASpeedButtonResizeInsteadOfClicking) {
+TEST(FrameWindow, TheTopRowsOverAToolButtonResizeInsteadOfClicking) {
     FramedWindow w;
     // Window row 4 is the button's row 2: a zone.
     mouseDrag(w.minimizeButton, {10, 2}, {10, -8});

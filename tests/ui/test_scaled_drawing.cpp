@@ -1,6 +1,6 @@
 // The window drawn at the scale the process runs at (QT_SCALE_FACTOR: ctest runs this program at
 // 1, 1.25, 1.5 and 2): one-pixel frames lie inside their widgets with every side as wide as the
-// others, and the speed buttons' glyphs stay pixel art, every glyph pixel a square of the same
+// others, and the tool buttons' glyphs stay pixel art, every glyph pixel a square of the same
 // whole number of device pixels.
 
 #include "frame_support.h"

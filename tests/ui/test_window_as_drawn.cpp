@@ -41,6 +41,9 @@ using ui::testing::mouseRelease;
 // A Wednesday in the second week row of its month.
 const LocalTime kToday = at(2026, 12, 9, 9, 0);
 
+// The options' drop-down, written here and not read from the dialog's code.
+constexpr QRect kIntervalPlace{166, 180, 72, 22};
+
 // Tahoma comes from fonts-wine; where it is missing the metrics below do not hold. CI installs
 // it and must not skip.
 #define REQUIRE_TAHOMA()                                                                           \
@@ -304,7 +307,7 @@ TEST(Typefaces, BoldLabelsAreBoldAndEvenlySpaced) {
 // face: Tahoma, the condensed stand-in, and the plain one.
 TEST(Typefaces, ALabelShrinksByWholePixelsUntilItsTextFits) {
     const QString text = QStringLiteral("Update News every");
-    const int room = ui::OptionsDialog::kIntervalRect.left() - 2 - 42;
+    const int room = kIntervalPlace.left() - 2 - 42;
     for (const char* family : {"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"}) {
         SCOPED_TRACE(family);
         QFont font{QString::fromLatin1(family)};
@@ -437,7 +440,7 @@ TEST_F(OptionsDrawn, UpdateNewsEveryKeepsClearOfTheDropDownsFrame) {
                   .right(),
               controls(dialog).intervalLabel->width());
     const QImage image = grabOf(&dialog);
-    const QRect frame = ui::OptionsDialog::kIntervalRect;
+    const QRect frame = kIntervalPlace;
     const QRect ink = inkIn(image, QRect(42, 182, frame.left() - 42, 16));
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_LT(ink.right(), frame.left() - 1) << "the label touches the frame";

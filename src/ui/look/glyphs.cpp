@@ -2,9 +2,11 @@
 
 #include "ui/look/theme.h"
 
+#include <QPainter>
 #include <QPixmap>
 
 #include <array>
+#include <cstdlib>
 
 namespace pellory::ui {
 
@@ -39,9 +41,9 @@ QImage minimizeGlyph() {
 
 QImage menuGlyph() {
     QImage image = blank(11, 6);
-    for (int row = 0; row < 6; ++row)
-        for (int x = row; x <= 10 - row; ++x)
-            image.setPixelColor(x, row, qcolor(kGrey));
+    QPainter p(&image);
+    fillTriangle(p, {0, 0}, 11, Pointing::down, qcolor(kGrey));
+    p.end();
     return image;
 }
 
@@ -56,6 +58,22 @@ QImage onTopGlyph(bool pressed) {
         }
     }
     return image;
+}
+
+void fillTriangle(QPainter& p, QPoint corner, int base, Pointing tip, const QColor& colour) {
+    const int depth = (base + 1) / 2;
+    if (tip == Pointing::down) {
+        // Rows base, base - 2, ... 1 pixels wide, each one pixel further in.
+        for (int row = 0; row < depth; ++row)
+            p.fillRect(corner.x() + row, corner.y() + row, base - 2 * row, 1, colour);
+        return;
+    }
+    // Rows 1 to depth to 1 pixels long, against the flat side.
+    for (int row = 0; row < base; ++row) {
+        const int length = depth - std::abs(row - (depth - 1));
+        const int x = tip == Pointing::left ? corner.x() + depth - length : corner.x();
+        p.fillRect(x, corner.y() + row, length, 1, colour);
+    }
 }
 
 QIcon minimizeIcon() {

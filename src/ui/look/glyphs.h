@@ -1,8 +1,13 @@
 #pragma once
-// The speed buttons' glyphs, drawn pixel by pixel in the theme's grey on a transparent background.
+// The tool buttons' glyphs, drawn pixel by pixel in the theme's grey on a transparent background,
+// and the pixel triangles of the glyphs and the calendar.
 
+#include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QPoint>
+
+class QPainter;
 
 namespace pellory::ui {
 
@@ -13,6 +18,13 @@ QImage menuGlyph();
 // 9 x 9: a push-pin standing with its needle down when pressed, lying on its side with the
 // needle to the left when released.
 QImage onTopGlyph(bool pressed);
+
+// Where a pixel triangle's tip points.
+enum class Pointing { down, left, right };
+// A triangle of whole pixels, `base` (odd) pixels long and (base + 1) / 2 deep, its bounding box's
+// top-left corner at `corner`: pointing down its rows are base, base - 2, ... 1 pixels wide and
+// centred; pointing left or right its columns are.
+void fillTriangle(QPainter& p, QPoint corner, int base, Pointing tip, const QColor& colour);
 
 QIcon minimizeIcon();
 QIcon menuIcon();

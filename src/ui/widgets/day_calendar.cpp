@@ -2,6 +2,7 @@
 
 #include "ui/look/device_pixels.h"
 #include "ui/look/focus_mark.h"
+#include "ui/look/glyphs.h"
 #include "ui/look/theme.h"
 
 #include <QFocusEvent>
@@ -15,8 +16,6 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QWheelEvent>
-
-#include <cstdlib>
 
 namespace pellory::ui {
 
@@ -42,9 +41,9 @@ QIcon monthArrowIcon(bool left) {
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     // Rows 3 to 11, 1 to 5 to 1 pixels wide; the flat side is column 10 (left) or 6 (right).
-    for (int row = 0; row < 9; ++row)
-        for (int k = 0; k < 5 - std::abs(row - 4); ++k)
-            image.setPixelColor(left ? 10 - k : 6 + k, 3 + row, kTitleText);
+    QPainter p(&image);
+    fillTriangle(p, {6, 3}, 9, left ? Pointing::left : Pointing::right, kTitleText);
+    p.end();
     return QIcon(QPixmap::fromImage(image));
 }
 
@@ -180,7 +179,7 @@ void DayCalendar::paintEvent(QPaintEvent*) {
     p.fillRect(0, 0, width(), kTitleHeight, palette().color(QPalette::Dark));
     const auto drawArrow = [&](const QIcon& icon, Zone zone) {
         const QRect zoneAt = zoneRect(zone);
-        // Pixel art: on whole device pixels at any scale, like the speed buttons' glyphs.
+        // Pixel art: on whole device pixels at any scale, like the tool buttons' glyphs.
         paintPixelArt(p, QRect(zoneAt.center() - QPoint(7, 7), QSize(16, 16)),
                       icon.pixmap(QSize(16, 16), 1.0).toImage());
     };
@@ -195,8 +194,7 @@ void DayCalendar::paintEvent(QPaintEvent*) {
     // The marker that says the month opens a list: 5 wide, 3 high, at the text's foot.
     const int markerX = month.right() + 2;
     const int markerY = month.center().y() + QFontMetrics(titleFont()).ascent() / 2;
-    for (int row = 0; row < 3; ++row)
-        p.fillRect(markerX + row, markerY + row, 5 - 2 * row, 1, kTitleText);
+    fillTriangle(p, {markerX, markerY}, 5, Pointing::down, kTitleText);
 
     // Single-letter day names, in the locale's order.
     p.setFont(font());

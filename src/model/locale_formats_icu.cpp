@@ -112,7 +112,11 @@ std::optional<std::string> generatorYmd(const icu::Locale& locale) {
 
 } // namespace
 
-std::optional<std::string> cldrYmdEntry(std::string_view cLocaleName) {
+namespace {
+
+enum class YmdEntry { Found, RootOnly, NoData };
+
+YmdEntry readYmdEntry(std::string_view cLocaleName, std::string& pattern) {
     static constexpr std::array<const char*, 4> kPath = {"calendar", "gregorian",
                                                          "availableFormats", "yMd"};
     // ICU inherits only a bundle's top-level entries from the parents; below them a missing
@@ -122,9 +126,11 @@ std::optional<std::string> cldrYmdEntry(std::string_view cLocaleName) {
     for (int step = 0; step < 16 && !locale.empty() && locale != "root"; ++step) {
         UErrorCode status = U_ZERO_ERROR;
         Bundle level(ures_open(nullptr, locale.c_str(), &status));
-        // Not ICU's default locale in place of one it has no data for.
+        // ICU answers from the root or from its default locale (which follows other variables
+        // than LC_TIME) when it has no data for the locale, not even for its language in that
+        // script (be_BY@latin): no more this locale's date than the fallback.
         if (U_FAILURE(status) || status == U_USING_DEFAULT_WARNING)
-            return std::nullopt;
+            return step == 0 ? YmdEntry::NoData : YmdEntry::RootOnly;
         std::string holder = ures_getLocaleByType(level.get(), ULOC_ACTUAL_LOCALE, &status);
         for (const char* key : kPath) {
             Bundle next(ures_getByKey(level.get(), key, nullptr, &status));
@@ -138,16 +144,25 @@ std::optional<std::string> cldrYmdEntry(std::string_view cLocaleName) {
             continue;
         }
         if (holder == "root")
-            return std::nullopt;
+            return YmdEntry::RootOnly;
         int32_t length = 0;
-        const UChar* pattern = ures_getString(level.get(), &length, &status);
+        const UChar* text = ures_getString(level.get(), &length, &status);
         if (U_FAILURE(status) || length == 0)
-            return std::nullopt;
-        std::string out;
-        icu::UnicodeString(pattern, length).toUTF8String(out);
-        return out;
+            return YmdEntry::RootOnly;
+        pattern.clear();
+        icu::UnicodeString(text, length).toUTF8String(pattern);
+        return YmdEntry::Found;
     }
-    return std::nullopt;
+    return YmdEntry::RootOnly;
+}
+
+} // namespace
+
+std::optional<std::string> cldrYmdEntry(std::string_view cLocaleName) {
+    std::string pattern;
+    if (readYmdEntry(cLocaleName, pattern) != YmdEntry::Found)
+        return std::nullopt;
+    return pattern;
 }
 
 std::optional<std::string> cldrNumericDatePattern(std::string_view cLocaleName) {
@@ -156,9 +171,17 @@ std::optional<std::string> cldrNumericDatePattern(std::string_view cLocaleName) 
     if (locale.isBogus() || *locale.getLanguage() == '\0' ||
         !icuKnowsLanguage(locale.getLanguage()))
         return std::nullopt;
-    if (auto entry = cldrYmdEntry(cLocaleName))
-        return entry;
-    return generatorYmd(locale);
+    std::string pattern;
+    switch (readYmdEntry(cLocaleName, pattern)) {
+    case YmdEntry::Found:
+        return pattern;
+    case YmdEntry::RootOnly:
+        // The generator then weighs the locale's other patterns against the root's entry.
+        return generatorYmd(locale);
+    case YmdEntry::NoData:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace pellory

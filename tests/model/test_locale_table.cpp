@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unicode/dtptngen.h>
 #include <unicode/uloc.h>
+#include <unicode/ures.h>
 
 #include <cstdio>
 #include <ctime>
@@ -219,8 +220,8 @@ TEST(LocaleTable, EveryInstalledLocaleWritesANumericDateThatReadsBack) {
                 fallbacks.c_str(), timeCompared);
 }
 
-// ICU's own answer, the slow way: a language it lists among its locales, then the pattern
-// generator's best pattern for a numeric year, month and day.
+// ICU's own answer, the slow way: a language it lists among its locales and data for the
+// locale, then the pattern generator's best pattern for a numeric year, month and day.
 std::optional<std::string> generatorPattern(const std::string& cLocaleName) {
     const icu::Locale locale(icuLocaleId(cLocaleName).c_str());
     bool known = false;
@@ -229,7 +230,13 @@ std::optional<std::string> generatorPattern(const std::string& cLocaleName) {
                 std::string_view(locale.getLanguage());
     if (!known || *locale.getLanguage() == '\0')
         return std::nullopt;
+    // Nor where ICU would take its default locale's data, as for be_BY@latin (no Latin-script
+    // Belarusian in ICU): that answer depends on the environment, not on the locale asked for.
     UErrorCode status = U_ZERO_ERROR;
+    ures_close(ures_open(nullptr, locale.getName(), &status));
+    if (status == U_USING_DEFAULT_WARNING)
+        return std::nullopt;
+    status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status))
@@ -274,7 +281,7 @@ TEST(LocaleTable, CldrYmdEntryAlongTheParents) {
         {"nb_NO.UTF-8", "d.M.y"},   {"is_IS.UTF-8", "d.M.y"},      {"ms_MY.UTF-8", "d/M/y"},
         {"en_DK.UTF-8", "dd/MM/y"}, {"es_MX.UTF-8", "d/M/y"},      {"nn_NO.UTF-8", "d.M.y"},
         {"zh_TW.UTF-8", "y/M/d"},   {"sr_RS.UTF-8", "d. M. y."},   {"kl_GL.UTF-8", std::nullopt},
-        {"C.UTF-8", "M/d/y"},       {"xx_YY.UTF-8", std::nullopt},
+        {"C.UTF-8", "M/d/y"},       {"xx_YY.UTF-8", std::nullopt}, {"be_BY@latin", std::nullopt},
     };
     for (const auto& [name, entry] : cases)
         EXPECT_EQ(cldrYmdEntry(name), entry) << name;

@@ -6,8 +6,9 @@
 // again, which times one call before anything else touches ICU (thread CPU time), so ICU's
 // caches and the pages of its data are cold. "first/icu-set-up" is ICU's own set-up alone
 // (opening its index of locales), which either route pays. "again" repeats the call in one
-// process, caches warm. For "first" the Time column is the started copy's CPU time; the CPU
-// column is this process's own, starting it.
+// process, caches warm; "again/open" and "again/open-direct" open one locale's bundle with and
+// without its parents, to show that both are served from ICU's cache. For "first" the Time column
+// is the started copy's CPU time; the CPU column is this process's own, starting it.
 
 #include "model/locale_formats.h"
 
@@ -138,6 +139,17 @@ void again(benchmark::State& state, Route route) {
     state.SetLabel(locale);
 }
 
+void openBundle(benchmark::State& state, bool direct) {
+    for (auto _ : state) {
+        UErrorCode status = U_ZERO_ERROR;
+        UResourceBundle* bundle = direct ? ures_openDirect(nullptr, "es_419", &status)
+                                         : ures_open(nullptr, "es_419", &status);
+        benchmark::DoNotOptimize(bundle);
+        ures_close(bundle);
+    }
+    state.SetLabel("es_419");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -158,6 +170,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("again/generator", again, generatorRoute)
         ->DenseRange(0, 3)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("again/open", openBundle, false)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("again/open-direct", openBundle, true)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -110,10 +110,6 @@ std::optional<std::string> generatorYmd(const icu::Locale& locale) {
     return out;
 }
 
-} // namespace
-
-namespace {
-
 enum class YmdEntry { Found, RootOnly, NoData };
 
 YmdEntry readYmdEntry(std::string_view cLocaleName, std::string& pattern) {

@@ -90,8 +90,13 @@ struct LocaleFormats {
 // digits ("nb_NO.UTF-8" gives "nb_NO@calendar=gregorian;numbers=latn").
 std::string icuLocaleId(std::string_view cLocaleName);
 // CLDR's best pattern for a numeric year, month and day (ICU's pattern syntax, UTF-8) for a C
-// library locale name; nullopt where ICU holds no data for its language.
+// library locale name; nullopt where ICU holds no data for its language, or none for the
+// locale beyond the root's.
 std::optional<std::string> cldrNumericDatePattern(std::string_view cLocaleName);
+// The same answer read straight from the locale's CLDR data (its `yMd` entry, inherited along
+// the locale's parents): nullopt where only the root locale holds one, where ICU's pattern
+// generator weighs other patterns too, and where ICU has no data for the locale.
+std::optional<std::string> cldrYmdEntry(std::string_view cLocaleName);
 // Takes an ICU date pattern's order, texts and leading zeros into `f`; false (and `f` unchanged)
 // for a pattern that is not day, month and year as numbers once each.
 bool applyCldrDatePattern(LocaleFormats& f, std::string_view icuPattern);

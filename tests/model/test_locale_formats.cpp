@@ -211,8 +211,9 @@ TEST(LocaleFormats, ReadFromLocalePatterns) {
         EXPECT_EQ(f.parseDateTime(c.dateText + " " + c.timeText), t);
         EXPECT_EQ(f.parseDateTime(c.dateText + " " + c.shortTime), at(2024, 3, 5, 13, 5));
         // A time alone, unless it reads as a date too (13.05.07 in fi_FI).
-        if (!f.parseDate(c.timeText))
+        if (!f.parseDate(c.timeText)) {
             EXPECT_EQ(f.parseDateTime(c.timeText), at(1899, 12, 30, 13, 5, 7));
+        }
     }
     // A two-digit year reads into the century given.
     const auto f = LocaleFormats::fromPatterns("%d/%m/%y", "%T", "", "", "", ".", 2100);
@@ -322,6 +323,8 @@ TEST(LocaleFormats, CldrDateOnlyWhereIcuKnowsTheLanguage) {
     // ICU would answer these from the root or from its default locale.
     EXPECT_EQ(cldrNumericDatePattern("xx_YY.UTF-8"), std::nullopt);
     EXPECT_EQ(cldrNumericDatePattern("aa_DJ.UTF-8"), std::nullopt);
+    // ICU has Belarusian, but not in the Latin script.
+    EXPECT_EQ(cldrNumericDatePattern("be_BY@latin"), std::nullopt);
 
     // Where the C library's date is numeric, ICU is not asked.
     LocaleFormats f = LocaleFormats::fromPatterns("%d.%m.%Y", "%T", "", "", "", ",");

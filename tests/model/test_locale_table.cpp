@@ -8,6 +8,9 @@
 #include "test_dates.h"
 
 #include <gtest/gtest.h>
+#include <unicode/dtptngen.h>
+#include <unicode/uloc.h>
+#include <unicode/ures.h>
 
 #include <cstdio>
 #include <ctime>
@@ -215,6 +218,73 @@ TEST(LocaleTable, EveryInstalledLocaleWritesANumericDateThatReadsBack) {
                 locales.size(), bySource[DateSource::CLibrary].size(), dateCompared,
                 bySource[DateSource::Cldr].size(), bySource[DateSource::Fallback].size(),
                 fallbacks.c_str(), timeCompared);
+}
+
+// ICU's own answer, the slow way: a language it lists among its locales and data for the
+// locale, then the pattern generator's best pattern for a numeric year, month and day.
+std::optional<std::string> generatorPattern(const std::string& cLocaleName) {
+    const icu::Locale locale(icuLocaleId(cLocaleName).c_str());
+    bool known = false;
+    for (int32_t i = 0; i < uloc_countAvailable() && !known; ++i)
+        known = icu::Locale(uloc_getAvailable(i)).getLanguage() ==
+                std::string_view(locale.getLanguage());
+    if (!known || *locale.getLanguage() == '\0')
+        return std::nullopt;
+    // Nor where ICU would take its default locale's data, as for be_BY@latin (no Latin-script
+    // Belarusian in ICU): that answer depends on the environment, not on the locale asked for.
+    UErrorCode status = U_ZERO_ERROR;
+    ures_close(ures_open(nullptr, locale.getName(), &status));
+    if (status == U_USING_DEFAULT_WARNING)
+        return std::nullopt;
+    status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status))
+        return std::nullopt;
+    std::string out;
+    generator->getBestPattern(icu::UnicodeString(u"yMd"), status).toUTF8String(out);
+    return out;
+}
+
+// The date pattern read from the locale data must be the generator's, in every locale (not only
+// those that need it), and in ICU's locales whose `yMd` entry sits below a parent named in the
+// data rather than the one the name's cut gives.
+TEST(LocaleTable, CldrDataGivesThePatternGeneratorsAnswer) {
+    std::vector<std::string> names = test::installedUtf8Locales();
+    ASSERT_GT(names.size(), 250u) << "locales-all is not installed (scripts/install-deps)";
+    for (const char* icuOnly : {"en_150", "en_AT", "en_IN", "es_MX", "pt_AO", "zh_Hant_HK",
+                                "sr_Latn_BA", "nb_SJ", "xx_YY", "C"})
+        names.emplace_back(icuOnly);
+    std::size_t fromData = 0;
+    std::size_t fromGenerator = 0;
+    std::size_t unknown = 0;
+    for (const std::string& name : names) {
+        const std::optional<std::string> expected = generatorPattern(name);
+        const std::optional<std::string> entry = cldrYmdEntry(name);
+        EXPECT_EQ(cldrNumericDatePattern(name), expected) << name;
+        if (entry && expected) {
+            EXPECT_EQ(*entry, *expected) << name;
+        }
+        fromData += entry && expected;
+        fromGenerator += !entry && expected;
+        unknown += !expected;
+    }
+    std::printf("CLDR dates: %zu locales compared with ICU's pattern generator; read from the "
+                "data %zu, from the generator %zu, no data for the language %zu\n",
+                names.size(), fromData, fromGenerator, unknown);
+}
+
+// Where the entry is found: the locale's own language, a parent the data names (en_DK's is
+// en_150, whose is en_001; nn's is no), or only the root, which is left to the generator.
+TEST(LocaleTable, CldrYmdEntryAlongTheParents) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"nb_NO.UTF-8", "d.M.y"},   {"is_IS.UTF-8", "d.M.y"},      {"ms_MY.UTF-8", "d/M/y"},
+        {"en_DK.UTF-8", "dd/MM/y"}, {"es_MX.UTF-8", "d/M/y"},      {"nn_NO.UTF-8", "d.M.y"},
+        {"zh_TW.UTF-8", "y/M/d"},   {"sr_RS.UTF-8", "d. M. y."},   {"kl_GL.UTF-8", std::nullopt},
+        {"C.UTF-8", "M/d/y"},       {"xx_YY.UTF-8", std::nullopt}, {"be_BY@latin", std::nullopt},
+    };
+    for (const auto& [name, entry] : cases)
+        EXPECT_EQ(cldrYmdEntry(name), entry) << name;
 }
 
 } // namespace

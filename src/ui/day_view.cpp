@@ -34,7 +34,7 @@
 namespace pellory::ui {
 
 namespace {
-QString qs(const std::string& s) {
+QString toQString(const std::string& s) {
     return QString::fromStdString(s);
 }
 
@@ -116,6 +116,8 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     noteEdit_->installEventFilter(this);
     noteEditor_ = std::make_unique<NoteEditorAdapter>(*noteEdit_);
     connect(noteEdit_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!replacingNote_)
+            ++noteEdits_;
         if (commitEveryChange_ && !replacingNote_)
             commitNote();
         emit noteChanged();
@@ -161,7 +163,7 @@ Day DayView::calendarDate() const {
 
 void DayView::showDay() {
     // The editor's text belongs to the day shown so far; commit it before the day changes.
-    storeNote(state_.notesList, *noteEditor_, nullptr, state_.currentDay);
+    commitNote();
     const Day previousDay = state_.currentDay;
     const int caret = noteEdit_->textCursor().position();
     const int scroll = noteEdit_->verticalScrollBar()->value();
@@ -239,10 +241,10 @@ void DayView::fillNewsGrid(bool keepTop) {
     for (std::size_t index : shown) {
         const NewsEvent& n = state_.newsList[index];
         rowColors_.push_back(impactRgb(n.impact));
-        newsGrid_->setCell(1, row,
-                           qs(lowerAscii(formats_.formatShortTime(eventLocalTime(n, state_)))));
-        newsGrid_->setCell(2, row, qs(n.country));
-        newsGrid_->setCell(3, row, qs(n.title));
+        newsGrid_->setCell(
+            1, row, toQString(lowerAscii(formats_.formatShortTime(eventLocalTime(n, state_)))));
+        newsGrid_->setCell(2, row, toQString(n.country));
+        newsGrid_->setCell(3, row, toQString(n.title));
         ++row;
     }
     rowEvents_ = std::move(shown);
@@ -255,13 +257,13 @@ void DayView::fillNewsGrid(bool keepTop) {
 void DayView::refreshView() {
     const LocalTime now = clock_.now();
     const Day today = dayOf(now);
-    setLabelText(todayLabel_, QStringLiteral("Today: ") + qs(formats_.formatDate(now)));
+    setLabelText(todayLabel_, QStringLiteral("Today: ") + toQString(formats_.formatDate(now)));
     centreLabels();
     updateInfoCursor();
 
     const Day calDate = calendarDate();
-    const QString dayText =
-        calDate == today ? QStringLiteral("Today") : qs(formats_.formatDate(state_.currentDay));
+    const QString dayText = calDate == today ? QStringLiteral("Today")
+                                             : toQString(formats_.formatDate(state_.currentDay));
     setLabelText(newsLabel_, QStringLiteral("News for ") + dayText);
     setLabelText(notesLabel_, QStringLiteral("Notes for ") + dayText);
     if (newsGrid_->accessibleName() != newsLabel_->text())
@@ -376,12 +378,12 @@ QString DayView::rowReading(int row) const {
         return newsGrid_->cell(3, row);
     // Every column in words: the colour of column 0 is told by its impact's name.
     const NewsEvent& n = state_.newsList[rowEvents_[k]];
-    QStringList parts{newsGrid_->cell(1, row), newsGrid_->cell(2, row), qs(impactPhrase(n.impact)),
-                      newsGrid_->cell(3, row)};
+    QStringList parts{newsGrid_->cell(1, row), newsGrid_->cell(2, row),
+                      toQString(impactPhrase(n.impact)), newsGrid_->cell(3, row)};
     if (!n.details.forecast.empty())
-        parts << QStringLiteral("forecast ") + qs(n.details.forecast);
+        parts << QStringLiteral("forecast ") + toQString(n.details.forecast);
     if (!n.details.previous.empty())
-        parts << QStringLiteral("previous ") + qs(n.details.previous);
+        parts << QStringLiteral("previous ") + toQString(n.details.previous);
     if (row == nextRow_)
         parts << QStringLiteral("next event");
     parts.removeAll(QString());
@@ -419,15 +421,15 @@ bool DayView::eventFilter(QObject* watched, QEvent* event) {
         // on it.
         if (watched == todayLabel_ &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            ltodayPressed_ = true;
+            todayLabelPressed_ = true;
             return true;
         }
         break;
     case QEvent::MouseButtonRelease: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint at = mouse->position().toPoint();
-        if (watched == todayLabel_ && ltodayPressed_) {
-            ltodayPressed_ = false;
+        if (watched == todayLabel_ && todayLabelPressed_) {
+            todayLabelPressed_ = false;
             if (todayLabel_->rect().contains(at))
                 todayLabelClicked();
             return true;

@@ -58,6 +58,9 @@ public:
     // From now on every change the user makes to the note is committed at once, so that the
     // state holds what was typed even when the process ends without a close.
     void commitEveryChange() { commitEveryChange_ = true; }
+    // How often the user changed the note's text since the view was made; a note shown for
+    // another day does not count.
+    std::uint64_t noteEdits() const { return noteEdits_; }
     // The grid's status cell while the first download runs.
     void showDownloading();
     // The information label's text (the window's caption).
@@ -113,6 +116,7 @@ private:
     // Set while a day change empties the editor and loads the next day's note: those changes
     // are no typing and belong to no day yet.
     bool replacingNote_ = false;
+    std::uint64_t noteEdits_ = 0;
     const Clock& clock_;
     const LocaleFormats& formats_;
 
@@ -132,7 +136,7 @@ private:
     // The NewsList position of each event row of the grid.
     std::vector<std::size_t> rowEvents_;
     bool infoHasHint_ = false;
-    bool ltodayPressed_ = false;
+    bool todayLabelPressed_ = false;
 };
 
 } // namespace pellory::ui

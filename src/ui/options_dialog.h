@@ -51,8 +51,10 @@ std::string checkedCommaText(const QListWidget& box);
 
 class OptionsDialog : public QDialog {
 public:
-    // `dayChange` is the main window's day change, run by OK so the grid follows at once.
-    OptionsDialog(AppState& state, std::function<void()> dayChange, QWidget* parent = nullptr);
+    // OK runs `settingsApplied` after it stored the settings: the main window shows the day
+    // anew, so that the grid follows at once.
+    OptionsDialog(AppState& state, std::function<void()> settingsApplied,
+                  QWidget* parent = nullptr);
     ~OptionsDialog() override;
 
     // Before each opening: show only the inner part of the drop-down, and fill the controls from
@@ -87,9 +89,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void build();
@@ -110,7 +109,7 @@ private:
     QToolButton* cancelButton_ = nullptr;
 
     AppState& state_;
-    std::function<void()> dayChange_;
+    std::function<void()> settingsApplied_;
     WindowFrame frame_;
     bool filling_ = false;
 };

@@ -38,6 +38,14 @@ QString toQString(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// The stored note of `day`; empty when it has none.
+std::string storedNote(const NotesList& notes, Day day) {
+    for (const Note& note : notes)
+        if (note.date == day)
+            return note.text;
+    return {};
+}
+
 QString plainToolTip(const std::string& text) {
     // Titles are data: a "<" in one must not turn the tooltip into markup.
     return Qt::convertFromPlainText(QString::fromStdString(text), Qt::WhiteSpaceNormal);
@@ -116,8 +124,6 @@ DayView::DayView(QWidget& window, AppState& state, const Clock& clock, const Loc
     noteEdit_->installEventFilter(this);
     noteEditor_ = std::make_unique<NoteEditorAdapter>(*noteEdit_);
     connect(noteEdit_, &QPlainTextEdit::textChanged, this, [this] {
-        if (!replacingNote_)
-            ++noteEdits_;
         if (commitEveryChange_ && !replacingNote_)
             commitNote();
         emit noteChanged();
@@ -205,7 +211,11 @@ void DayView::stepDay(int days) {
 }
 
 void DayView::commitNote() {
+    // Counted only when the stored text changes: the editor also reports changes of format.
+    const std::string before = storedNote(state_.notesList, state_.currentDay);
     storeNote(state_.notesList, *noteEditor_, nullptr, state_.currentDay);
+    if (storedNote(state_.notesList, state_.currentDay) != before)
+        ++noteEdits_;
 }
 
 void DayView::showDownloading() {

@@ -58,8 +58,7 @@ public:
     // From now on every change the user makes to the note is committed at once, so that the
     // state holds what was typed even when the process ends without a close.
     void commitEveryChange() { commitEveryChange_ = true; }
-    // How often the user changed the note's text since the view was made; a note shown for
-    // another day does not count.
+    // How often a commit changed the stored notes since the view was made.
     std::uint64_t noteEdits() const { return noteEdits_; }
     // The grid's status cell while the first download runs.
     void showDownloading();

@@ -107,6 +107,7 @@ public:
     QString alertBusAddress;
     // Made after the first paint when alerts are on, or when they are turned on later.
     desktop::DesktopNotifier* notifier() const { return notifier_; }
+    // The first paint came, or a second went by without one: alerts may go out from now on.
     bool painted() const;
 
     RefreshWorker* worker() { return worker_.get(); }

@@ -75,12 +75,15 @@ SaveMark saveMark(const AppState& state, std::uint64_t noteEdits) {
     mark.settings.reserve(kSettings.size());
     for (const Setting& s : kSettings)
         mark.settings.push_back(
-            std::visit(Overloaded{
-                           [](std::monostate) { return SettingValue(); },
-                           [&](auto AppState::*m) { return SettingValue(state.*m); },
-                       },
-                       s.member));
-    mark.feedUrlChosen = state.feedUrlChosen;
+            s.written == SettingWritten::never
+                ? SettingValue()
+                : std::visit(Overloaded{
+                                 [](std::monostate) { return SettingValue(); },
+                                 [&](auto AppState::*m) { return SettingValue(state.*m); },
+                             },
+                             s.member));
+    if (state.feedUrlChosen)
+        mark.chosenFeedUrl = state.feedUrl;
     mark.events = state.newsList.size();
     mark.noteEdits = noteEdits;
     return mark;

@@ -87,12 +87,12 @@ using SettingValue = std::variant<std::monostate, std::int32_t, bool, std::strin
                                   std::optional<std::int32_t>>;
 
 // What a save of the state depends on, taken from the table, so that a key added there is seen
-// too: every key's value, whether the feed address was chosen, how many events are cached, and
-// `noteEdits`, the caller's count of note edits (no copy of the notes is kept to compare). Two
-// states with equal marks save the same file.
+// too: the value of every key a save writes, the feed address once it was chosen (a save writes
+// it then), how many events are cached, and `noteEdits`, the caller's count of note edits (no
+// copy of the notes is kept to compare). Two states with equal marks save the same file.
 struct SaveMark {
     std::vector<SettingValue> settings;
-    bool feedUrlChosen = false;
+    std::optional<std::string> chosenFeedUrl;
     std::size_t events = 0;
     std::uint64_t noteEdits = 0;
     bool operator==(const SaveMark&) const = default;

@@ -715,8 +715,9 @@ TEST_F(AlertSettings, IntegerRulesOfTheOtherKeys) {
 }
 
 // Autosave compares save marks to learn of a change: a key of the table that the mark missed
-// would reach the disk only at the close.
-TEST(SaveMark, AChangeOfAnyTableKeyOrOfWhatTheSaveWritesBesideIsSeen) {
+// would reach the disk only at the close, and a key no save writes would rewrite the file for
+// nothing.
+TEST(SaveMark, AChangeOfAnyKeyASaveWritesOrOfWhatItWritesBesideIsSeen) {
     const AppState base;
     const SaveMark before = saveMark(base, 0);
     EXPECT_EQ(saveMark(AppState(base), 0), before);
@@ -739,7 +740,10 @@ TEST(SaveMark, AChangeOfAnyTableKeyOrOfWhatTheSaveWritesBesideIsSeen) {
                     changed.*member = (changed.*member).value_or(0) + 1;
             },
             s.member);
-        EXPECT_NE(saveMark(changed, 0), before) << s.name;
+        if (s.written == SettingWritten::never)
+            EXPECT_EQ(saveMark(changed, 0), before) << s.name;
+        else
+            EXPECT_NE(saveMark(changed, 0), before) << s.name;
     }
     const std::pair<const char*, void (*)(AppState&)> beside[] = {
         {"feed address chosen", [](AppState& s) { s.feedUrlChosen = true; }},
@@ -751,6 +755,11 @@ TEST(SaveMark, AChangeOfAnyTableKeyOrOfWhatTheSaveWritesBesideIsSeen) {
         EXPECT_NE(saveMark(changed, 0), before) << what;
     }
     EXPECT_NE(saveMark(base, 1), before) << "a note edited";
+    AppState chosen = base;
+    chosen.feedUrlChosen = true;
+    AppState moved = chosen;
+    moved.feedUrl = "http://example.org/week.xml";
+    EXPECT_NE(saveMark(moved, 0), saveMark(chosen, 0)) << "a chosen address changed";
 }
 
 } // namespace

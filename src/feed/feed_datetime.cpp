@@ -1,6 +1,6 @@
 #include "feed/feed_datetime.h"
 
-#include "model/text.h"
+#include "model/designators.h"
 
 #include <array>
 
@@ -43,33 +43,20 @@ public:
     }
 
     // Consumes `text` (after blanks) when it follows; an empty text never matches.
-    bool literal(std::string_view text, bool ignoreCase = false) {
+    bool literal(std::string_view text) {
         skipBlanks();
-        if (text.empty())
+        if (text.empty() || !s_.substr(pos_).starts_with(text))
             return false;
-        const std::string_view rest = s_.substr(pos_);
-        std::size_t matched = std::string_view::npos;
-        if (ignoreCase)
-            matched = matchPrefixIgnoreCase(rest, text);
-        else if (rest.starts_with(text))
-            matched = text.size();
-        if (matched == std::string_view::npos)
-            return false;
-        pos_ += matched;
+        pos_ += text.size();
         return true;
     }
 
-    // 0: none, 1: morning, 2: afternoon. The morning texts are tried first.
+    // 0: none, 1: morning, 2: afternoon.
     int designator() {
-        const std::array<std::string_view, 2> am{formats_.amDesignator, "AM"};
-        const std::array<std::string_view, 2> pm{formats_.pmDesignator, "PM"};
-        for (auto t : am)
-            if (literal(t, true))
-                return 1;
-        for (auto t : pm)
-            if (literal(t, true))
-                return 2;
-        return 0;
+        skipBlanks();
+        const DesignatorMatch match = matchDesignator(formats_, s_.substr(pos_));
+        pos_ += match.length;
+        return match.kind;
     }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
-// The feed's declared windows-1252 read the way the original platform reads it.
+// A feed declared windows-1252 read byte for byte, the five bytes the code page leaves undefined
+// included.
 
 namespace pellory {
 

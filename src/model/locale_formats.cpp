@@ -1,5 +1,6 @@
 #include "model/locale_formats.h"
 
+#include "model/designators.h"
 #include "model/text.h"
 
 #include <array>
@@ -301,13 +302,6 @@ struct Cursor {
         pos += lit.size();
         return true;
     }
-    bool takeIgnoreCase(std::string_view lit) {
-        if (lit.empty() || s.size() - pos < lit.size() ||
-            !equalsIgnoreAsciiCase(s.substr(pos, lit.size()), lit))
-            return false;
-        pos += lit.size();
-        return true;
-    }
     // Blanks, tabs and the no-break spaces some locales put before a designator.
     bool skipBlanks() {
         const std::size_t start = pos;
@@ -578,25 +572,11 @@ std::string formatTime(const LocaleFormats& f, LocalTime t, bool withSeconds) {
     return out;
 }
 
-// 1 = am, 2 = pm, 0 = none; the longer candidate wins so "AM" cannot eat part of "AMX".
+// 1 = am, 2 = pm, 0 = none.
 int takeDesignator(const LocaleFormats& f, Cursor& c) {
-    struct Candidate {
-        std::string_view text;
-        int kind;
-    };
-    std::array<Candidate, 4> candidates{
-        {{f.amDesignator, 1}, {f.pmDesignator, 2}, {"AM", 1}, {"PM", 2}}};
-    int best = 0;
-    std::size_t bestLen = 0;
-    for (const auto& cand : candidates) {
-        Cursor probe = c;
-        if (cand.text.size() > bestLen && probe.takeIgnoreCase(cand.text)) {
-            best = cand.kind;
-            bestLen = cand.text.size();
-        }
-    }
-    c.pos += bestLen;
-    return best;
+    const DesignatorMatch match = matchDesignator(f, c.s.substr(c.pos));
+    c.pos += match.length;
+    return match.kind;
 }
 
 std::optional<Milliseconds> parseTimeAt(const LocaleFormats& f, Cursor& c) {

@@ -58,8 +58,8 @@ std::uint32_t foldCase(std::uint32_t cp) {
     return static_cast<std::uint32_t>(towlower_l(static_cast<wint_t>(cp), utf8));
 }
 
-// Code points of the bytes 0x80..0x9F; the five holes of the code page keep their own value,
-// as the original platform reads them.
+// Code points of the bytes 0x80..0x9F; the five bytes the code page leaves undefined map to the
+// C1 control of the same value, so that every byte reads as some character.
 constexpr std::uint16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,

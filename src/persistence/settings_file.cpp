@@ -4,8 +4,8 @@
 #include "model/text.h"
 #include "persistence/atomic_file.h"
 #include "persistence/date_patterns.h"
-#include "persistence/file_copies.h"
 #include "persistence/feed_url_edit.h"
+#include "persistence/file_copies.h"
 #include "persistence/ini_store.h"
 #include "persistence/settings_check.h"
 #include "persistence/settings_table.h"
@@ -99,7 +99,8 @@ std::vector<NumberedCopy> numberedCopies(const IniStore& ini, std::string_view s
     return copies;
 }
 
-// Notes and titles are UTF-8; a file written on the original platform holds Windows-1252.
+// Notes and titles are written as UTF-8; a file that is not valid UTF-8 is read as Windows-1252,
+// which older files hold.
 std::string utf8Text(std::string bytes) {
     return isAscii(bytes) ? bytes : toUtf8Lenient(bytes);
 }

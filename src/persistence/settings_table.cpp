@@ -19,26 +19,28 @@ AppState::AppState() {
 void readConfig(const IniStore& ini, AppState& state, const LocaleFormats& fileFormats) {
     constexpr std::string_view config = kConfigSection;
     for (const Setting& s : kSettings)
-        std::visit(
-            Overloaded{
-                [](std::monostate) {},
-                [&](std::int32_t AppState::*m) {
-                    state.*m = ini.readInteger(config, s.name, s.number);
-                },
-                [&](bool AppState::*m) { state.*m = ini.readBool(config, s.name, s.number != 0); },
-                [&](std::string AppState::*m) {
-                    state.*m = ini.readString(config, s.name, s.text);
-                },
-                [&](LocalTime AppState::*m) {
-                    state.*m = readDateTime(ini, config, s.name, kTimeZero, fileFormats);
-                },
-                [&](std::optional<std::int32_t> AppState::*m) {
-                    const std::int32_t value = ini.readInteger(config, s.name, s.number);
-                    state.*m =
-                        value == s.number ? std::nullopt : std::optional<std::int32_t>(value);
-                },
-            },
-            s.member);
+        std::visit(Overloaded{
+                       [](std::monostate) {},
+                       [&](std::int32_t AppState::*m) {
+                           state.*m = ini.readInteger(config, s.name, s.defaultNumber);
+                       },
+                       [&](bool AppState::*m) {
+                           state.*m = ini.readBool(config, s.name, s.defaultNumber != 0);
+                       },
+                       [&](std::string AppState::*m) {
+                           state.*m = ini.readString(config, s.name, s.defaultText);
+                       },
+                       [&](LocalTime AppState::*m) {
+                           state.*m = readDateTime(ini, config, s.name, kTimeZero, fileFormats);
+                       },
+                       [&](std::optional<std::int32_t> AppState::*m) {
+                           const std::int32_t value =
+                               ini.readInteger(config, s.name, s.defaultNumber);
+                           state.*m = value == s.defaultNumber ? std::nullopt
+                                                               : std::optional<std::int32_t>(value);
+                       },
+                   },
+                   s.member);
 }
 
 void writeConfig(IniStore& ini, const AppState& state, const LocaleFormats& formats) {
@@ -66,6 +68,25 @@ void writeConfig(IniStore& ini, const AppState& state, const LocaleFormats& form
             },
             s.member);
     }
+}
+
+SaveMark saveMark(const AppState& state, std::uint64_t noteEdits) {
+    SaveMark mark;
+    mark.settings.reserve(kSettings.size());
+    for (const Setting& s : kSettings)
+        mark.settings.push_back(
+            s.written == SettingWritten::never
+                ? SettingValue()
+                : std::visit(Overloaded{
+                                 [](std::monostate) { return SettingValue(); },
+                                 [&](auto AppState::*m) { return SettingValue(state.*m); },
+                             },
+                             s.member));
+    if (state.feedUrlChosen)
+        mark.chosenFeedUrl = state.feedUrl;
+    mark.events = state.newsList.size();
+    mark.noteEdits = noteEdits;
+    return mark;
 }
 
 } // namespace pellory

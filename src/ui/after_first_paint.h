@@ -21,6 +21,8 @@ public:
     // painted (mapped on a workspace out of view, say) gets its steps a second after this
     // object was made, so that the refresh never waits for the user to look.
     void then(std::function<void()> step);
+    // The window was painted, or the second of waiting is over.
+    bool passed() const { return painted_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

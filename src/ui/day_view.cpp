@@ -35,8 +35,16 @@
 namespace pellory::ui {
 
 namespace {
-QString qs(const std::string& s) {
+QString toQString(const std::string& s) {
     return QString::fromStdString(s);
+}
+
+// The stored note of `day`; empty when it has none.
+std::string storedNote(const NotesList& notes, Day day) {
+    for (const Note& note : notes)
+        if (note.date == day)
+            return note.text;
+    return {};
 }
 
 QString plainToolTip(const std::string& text) {
@@ -157,7 +165,7 @@ Day DayView::calendarDate() const {
 
 void DayView::showDay() {
     // The editor's text belongs to the day shown so far; commit it before the day changes.
-    storeNote(state_.notesList, *noteEditor_, nullptr, state_.currentDay);
+    commitNote();
     const Day previousDay = state_.currentDay;
     const int caret = noteEdit_->textCursor().position();
     const int scroll = noteEdit_->verticalScrollBar()->value();
@@ -199,7 +207,11 @@ void DayView::stepDay(int days) {
 }
 
 void DayView::commitNote() {
+    // Counted only when the stored text changes: the editor also reports changes of format.
+    const std::string before = storedNote(state_.notesList, state_.currentDay);
     storeNote(state_.notesList, *noteEditor_, nullptr, state_.currentDay);
+    if (storedNote(state_.notesList, state_.currentDay) != before)
+        ++noteEdits_;
 }
 
 void DayView::showDownloading() {
@@ -235,10 +247,10 @@ void DayView::fillNewsGrid(bool keepTop) {
     for (std::size_t index : shown) {
         const NewsEvent& n = state_.newsList[index];
         rowColors_.push_back(impactRgb(n.impact));
-        newsGrid_->setCell(1, row,
-                           qs(lowerAscii(formats_.formatShortTime(eventLocalTime(n, state_)))));
-        newsGrid_->setCell(2, row, qs(n.country));
-        newsGrid_->setCell(3, row, qs(n.title));
+        newsGrid_->setCell(
+            1, row, toQString(lowerAscii(formats_.formatShortTime(eventLocalTime(n, state_)))));
+        newsGrid_->setCell(2, row, toQString(n.country));
+        newsGrid_->setCell(3, row, toQString(n.title));
         ++row;
     }
     rowEvents_ = std::move(shown);
@@ -251,12 +263,12 @@ void DayView::fillNewsGrid(bool keepTop) {
 void DayView::refreshView() {
     const LocalTime now = clock_.now();
     const Day today = dayOf(now);
-    setLabelText(todayLabel_, QStringLiteral("Today: ") + qs(formats_.formatDate(now)));
+    setLabelText(todayLabel_, QStringLiteral("Today: ") + toQString(formats_.formatDate(now)));
     updateInfoCursor();
 
     const Day calDate = calendarDate();
-    const QString dayText =
-        calDate == today ? QStringLiteral("Today") : qs(formats_.formatDate(state_.currentDay));
+    const QString dayText = calDate == today ? QStringLiteral("Today")
+                                             : toQString(formats_.formatDate(state_.currentDay));
     setLabelText(newsLabel_, QStringLiteral("News for ") + dayText);
     setLabelText(notesLabel_, QStringLiteral("Notes for ") + dayText);
     if (newsGrid_->accessibleName() != newsLabel_->text())
@@ -381,12 +393,12 @@ QString DayView::rowReading(int row) const {
         return newsGrid_->cell(3, row);
     // Every column in words: the colour of column 0 is told by its impact's name.
     const NewsEvent& n = state_.newsList[rowEvents_[k]];
-    QStringList parts{newsGrid_->cell(1, row), newsGrid_->cell(2, row), qs(impactPhrase(n.impact)),
-                      newsGrid_->cell(3, row)};
+    QStringList parts{newsGrid_->cell(1, row), newsGrid_->cell(2, row),
+                      toQString(impactPhrase(n.impact)), newsGrid_->cell(3, row)};
     if (!n.details.forecast.empty())
-        parts << QStringLiteral("forecast ") + qs(n.details.forecast);
+        parts << QStringLiteral("forecast ") + toQString(n.details.forecast);
     if (!n.details.previous.empty())
-        parts << QStringLiteral("previous ") + qs(n.details.previous);
+        parts << QStringLiteral("previous ") + toQString(n.details.previous);
     if (row == nextRow_)
         parts << QStringLiteral("next event");
     parts.removeAll(QString());
@@ -424,15 +436,15 @@ bool DayView::eventFilter(QObject* watched, QEvent* event) {
         // on it.
         if (watched == todayLabel_ &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            ltodayPressed_ = true;
+            todayLabelPressed_ = true;
             return true;
         }
         break;
     case QEvent::MouseButtonRelease: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint at = mouse->position().toPoint();
-        if (watched == todayLabel_ && ltodayPressed_) {
-            ltodayPressed_ = false;
+        if (watched == todayLabel_ && todayLabelPressed_) {
+            todayLabelPressed_ = false;
             if (todayLabel_->rect().contains(at))
                 todayLabelClicked();
             return true;

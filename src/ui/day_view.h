@@ -62,6 +62,8 @@ public:
     // From now on every change the user makes to the note is committed at once, so that the
     // state holds what was typed even when the process ends without a close.
     void commitEveryChange() { commitEveryChange_ = true; }
+    // How often a commit changed the stored notes since the view was made.
+    std::uint64_t noteEdits() const { return noteEdits_; }
     // The grid's status cell while the first download runs.
     void showDownloading();
     // The information label's text (the window's caption).
@@ -117,6 +119,7 @@ private:
     // Set while a day change empties the editor and loads the next day's note: those changes
     // are no typing and belong to no day yet.
     bool replacingNote_ = false;
+    std::uint64_t noteEdits_ = 0;
     const Clock& clock_;
     const LocaleFormats& formats_;
 
@@ -136,7 +139,7 @@ private:
     // The NewsList position of each event row of the grid.
     std::vector<std::size_t> rowEvents_;
     bool infoHasHint_ = false;
-    bool ltodayPressed_ = false;
+    bool todayLabelPressed_ = false;
 };
 
 } // namespace pellory::ui

@@ -5,7 +5,9 @@
 #include "model/local_time.h"
 #include "persistence/feed_url_edit.h"
 #include "persistence/settings_file.h"
+#include "persistence/settings_table.h"
 #include "ui/accessibility.h"
+#include "ui/after_first_paint.h"
 #include "ui/day_view.h"
 #include "ui/look/app_icon.h"
 #include "ui/look/theme.h"
@@ -42,20 +44,6 @@ QString caption() {
 constexpr int kTypingPauseMs = 2000;
 // While saves fail (a full disk), a changed setting is tried again this often, not every tick.
 constexpr int kRetryAfterFailureMs = 10000;
-
-// Every value of "Config" that a save writes; a fetch that is taken changes LastUpdate. A chosen
-// feed address counts, the built-in one too (its save removes the line).
-std::string settingsFingerprint(const AppState& s) {
-    std::string out = s.currencies + (s.feedUrlChosen ? "|chosen " + s.feedUrl : "|");
-    for (const std::int64_t v :
-         {std::int64_t{s.highNews}, std::int64_t{s.mediumNews}, std::int64_t{s.lowNews},
-          std::int64_t{s.holidays}, std::int64_t{s.minimizeToTray}, std::int64_t{s.onTop},
-          std::int64_t{s.updateInterval}, std::int64_t{s.alertImpacts},
-          std::int64_t{s.alertMinutes}, toUnixSeconds(sameReadingUtc(s.lastUpdate)),
-          static_cast<std::int64_t>(s.newsList.size())})
-        out += "|" + std::to_string(v);
-    return out;
-}
 
 void printToStderr(const std::string& text) {
     std::fprintf(stderr, "Pellory: %s\n", text.c_str());
@@ -114,7 +102,7 @@ MainWindow::MainWindow(AppState& state, const Clock& clock, const LocaleFormats&
             [this](const std::string& url) { setFeedUrl(url); });
     connect(chrome_, &WindowChrome::alertsTurnedOn, this, [this] {
         // Turning alerts on once the window is up: the bus is wanted now.
-        if (painted_)
+        if (painted())
             ensureNotifier();
     });
 
@@ -133,7 +121,13 @@ MainWindow::MainWindow(AppState& state, const Clock& clock, const LocaleFormats&
     dayView_->fileState = [this] { return fileStateText(); };
 
     awaitSettings(std::move(settingsLoad));
-    markSaved(state_);
+    markSaved(state_, dayView_->noteEdits());
+    // Made once the settings are read, so that an error box at start does not use up its wait.
+    firstPaint_ = new AfterFirstPaint(*this);
+}
+
+bool MainWindow::painted() const {
+    return firstPaint_ && firstPaint_->passed();
 }
 
 MainWindow::~MainWindow() {
@@ -201,6 +195,12 @@ void MainWindow::activateOnce() {
         deferRefreshStart(afterFirstFrame);
     else
         afterFirstFrame();
+    // Anything that may wait on other processes (the session bus) comes after the window is on
+    // the screen.
+    firstPaint_->then([this] {
+        if (state_.alertImpacts != kAlertsOff && !closed_)
+            ensureNotifier();
+    });
 }
 
 void MainWindow::startRefresh() {
@@ -238,7 +238,7 @@ void MainWindow::fetchDone() {
     } catch (const std::exception& e) {
         showError(e.what());
     }
-    if (settingsFingerprint(state_) != savedSettings_)
+    if (settingsChangedSinceSave())
         saveSoon(0);
 }
 
@@ -268,7 +268,7 @@ void MainWindow::tick() {
     dayView_->refreshView();
     checkAlerts();
     // A changed option, the alerts menu, the pin or a fetch taken: on disk within seconds.
-    if (!autosaveTimer_->isActive() && settingsFingerprint(state_) != savedSettings_)
+    if (!autosaveTimer_->isActive() && settingsChangedSinceSave())
         saveSoon(failingSince_ ? kRetryAfterFailureMs : 0);
     if (!worker_)
         return;
@@ -341,14 +341,10 @@ bool MainWindow::commitAndSave() {
     dayView_->commitNote();
     waitForAutosave();
     if (const auto error = saveAtClose()) {
-        std::string why;
-        const auto rescue = writeRescue(why);
-        printToStderr(*error);
-        printToStderr(rescue ? "everything was written to " + *rescue
-                             : "the rescue copy could not be written either: " + why);
+        rescueAndReport(*error);
         return false;
     }
-    markSaved(state_);
+    markSaved(state_, dayView_->noteEdits());
     return true;
 }
 
@@ -413,23 +409,15 @@ int MainWindow::closeUnattended(const std::function<bool()>& furtherSignal) {
         }
     }
     if (gaveWay) {
-        std::string why;
-        const auto rescue = writeRescue(why);
-        printToStderr("the save to " + state_.settingsPath + " did not finish within " +
-                      std::to_string(kSaveGraceMs / 1000) + " seconds and another signal came; " +
-                      (rescue ? "everything was written to " + *rescue
-                              : "the rescue copy could not be written either: " + why));
+        rescueAndReport("the save to " + state_.settingsPath + " did not finish within " +
+                        std::to_string(kSaveGraceMs / 1000) + " seconds and another signal came");
         std::fflush(stderr);
         // The thread stuck on the file can be neither joined nor stopped.
         std::_Exit(1);
     }
     int status = 0;
     if (error) {
-        std::string why;
-        const auto rescue = writeRescue(why);
-        printToStderr(*error);
-        printToStderr(rescue ? "everything was written to " + *rescue
-                             : "the rescue copy could not be written either: " + why);
+        rescueAndReport(*error);
         status = 1;
     }
     finishClose();
@@ -453,15 +441,11 @@ void MainWindow::saveAtExit() {
                                          " could not be read at start and was left untouched")
             : saveAtClose();
     if (!error) {
-        markSaved(state_);
+        markSaved(state_, dayView_->noteEdits());
         printToStderr(what + "; notes and settings were saved to " + state_.settingsPath);
         return;
     }
-    std::string why;
-    const auto rescue = writeRescue(why);
-    printToStderr(what + "; " + *error);
-    printToStderr(rescue ? "everything was written to " + *rescue
-                         : "the rescue copy could not be written either: " + why);
+    rescueAndReport(what + "; " + *error);
 }
 
 void MainWindow::saveSoon(int delayMs) {
@@ -471,13 +455,16 @@ void MainWindow::saveSoon(int delayMs) {
         autosaveTimer_->start(delayMs);
 }
 
-void MainWindow::markSaved(const AppState& saved) {
-    savedSettings_ = settingsFingerprint(saved);
-    savedNotes_ = saved.notesList;
+void MainWindow::markSaved(const AppState& saved, std::uint64_t noteEdits) {
+    savedMark_ = saveMark(saved, noteEdits);
 }
 
 bool MainWindow::changedSinceSave() const {
-    return settingsFingerprint(state_) != savedSettings_ || state_.notesList != savedNotes_;
+    return saveMark(state_, dayView_->noteEdits()) != savedMark_;
+}
+
+bool MainWindow::settingsChangedSinceSave() const {
+    return saveMark(state_, savedMark_.noteEdits) != savedMark_;
 }
 
 void MainWindow::autosave() {
@@ -497,6 +484,7 @@ void MainWindow::autosave() {
     auto snapshot = std::make_shared<AppState>(state_);
     auto finished = std::make_shared<std::atomic<bool>>(false);
     autosaveSnapshot_ = snapshot;
+    autosaveNoteEdits_ = dayView_->noteEdits();
     autosaveError_.reset();
     autosaveFinished_ = finished;
     saveRunning_ = true;
@@ -527,7 +515,7 @@ bool MainWindow::finishAutosave(bool report) {
     // Also after a failure: a copy the save kept before it failed is kept.
     takeFileKnowledge(*saved);
     if (!autosaveError_) {
-        markSaved(*saved);
+        markSaved(*saved, autosaveNoteEdits_);
         failingSince_.reset();
         lastSaveError_.clear();
     } else if (report) {
@@ -564,6 +552,14 @@ void MainWindow::takeFileKnowledge(const AppState& saved) {
     state_.outsideChanges = saved.outsideChanges;
 }
 
+void MainWindow::rescueAndReport(const std::string& what) {
+    std::string why;
+    const auto rescue = writeRescue(why);
+    printToStderr(what);
+    printToStderr(rescue ? "everything was written to " + *rescue
+                         : "the rescue copy could not be written either: " + why);
+}
+
 std::optional<std::string> MainWindow::writeRescue(std::string& why) {
     const auto path =
         writeRescueFile(state_, formats_, rescuePlaces, std::time(nullptr), rescueFile_, why);
@@ -585,11 +581,6 @@ std::string MainWindow::fileStateText() const {
     return text;
 }
 
-void MainWindow::afterFirstPaint() {
-    if (state_.alertImpacts != kAlertsOff)
-        ensureNotifier();
-}
-
 void MainWindow::ensureNotifier() {
     if (!notifier_)
         notifier_ = new desktop::DesktopNotifier(appIconImage(kNotificationIconSize),
@@ -598,7 +589,7 @@ void MainWindow::ensureNotifier() {
 }
 
 void MainWindow::checkAlerts() {
-    if (!painted_ || closed_)
+    if (!painted() || closed_)
         return;
     const std::int64_t nowMs = clock_.utcMs();
     const bool atStart = !alertWatch_.started();
@@ -643,31 +634,6 @@ void MainWindow::showEvent(QShowEvent* event) {
     // first activation's steps then run right after the show.
     if (!activated_)
         QMetaObject::invokeMethod(this, &MainWindow::activateOnce, Qt::QueuedConnection);
-}
-
-void MainWindow::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    if (!painted_) {
-        painted_ = true;
-        // Anything that may wait on other processes (the session bus) comes after the window
-        // is on the screen.
-        QMetaObject::invokeMethod(this, &MainWindow::afterFirstPaint, Qt::QueuedConnection);
-    }
-}
-
-void MainWindow::mousePressEvent(QMouseEvent* event) {
-    if (!chrome_->mousePress(event))
-        QWidget::mousePressEvent(event);
-}
-
-void MainWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (!chrome_->mouseMove(event))
-        QWidget::mouseMoveEvent(event);
-}
-
-void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
-    if (!chrome_->mouseRelease(event))
-        QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace pellory::ui

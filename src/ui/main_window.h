@@ -10,6 +10,7 @@
 #include "model/clock.h"
 #include "model/locale_formats.h"
 #include "persistence/rescue_file.h"
+#include "persistence/settings_table.h"
 
 #include <QWidget>
 
@@ -32,6 +33,7 @@ class DesktopNotifier;
 
 namespace pellory::ui {
 
+class AfterFirstPaint;
 class DayView;
 class Prompter;
 class WindowChrome;
@@ -95,6 +97,9 @@ public:
     // Takes the refresh start of the first activation (worker, "Downloading" cell, tickTimer_) to
     // run later; unset, it runs at once. The entry point defers it past the first paint.
     std::function<void(std::function<void()>)> deferRefreshStart;
+    // Work the first frame does not need waits here for it: the notifier, and whatever the
+    // entry point hands over.
+    AfterFirstPaint& firstPaint() { return *firstPaint_; }
 
     // The tick's alert step: hands every due alert to the desktop.
     void checkAlerts();
@@ -102,7 +107,8 @@ public:
     QString alertBusAddress;
     // Made after the first paint when alerts are on, or when they are turned on later.
     desktop::DesktopNotifier* notifier() const { return notifier_; }
-    bool painted() const { return painted_; }
+    // The first paint came, or a second went by without one: alerts may go out from now on.
+    bool painted() const;
 
     RefreshWorker* worker() { return worker_.get(); }
 
@@ -124,10 +130,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     // Waits for the settings load and reports its error.
@@ -151,14 +153,19 @@ private:
     void waitForAutosave();
     // What a save on a copy of the state learnt about the file (its bytes, the copies it made).
     void takeFileKnowledge(const AppState& saved);
-    // The state as the last successful save wrote it, to see whether anything changed since.
-    void markSaved(const AppState& saved);
+    // The state as the last successful save wrote it (with the note edits it holds), to see
+    // whether anything changed since.
+    void markSaved(const AppState& saved, std::uint64_t noteEdits);
     bool changedSinceSave() const;
+    // A change other than a note's (a note waits for the pause in typing).
+    bool settingsChangedSinceSave() const;
     // Writes (or refreshes) the rescue copy; its path, or nullopt with `why`.
     std::optional<std::string> writeRescue(std::string& why);
+    // A save that failed with no one to ask: the rescue copy is written, and stderr says `what`
+    // went wrong and where everything went.
+    void rescueAndReport(const std::string& what);
     std::string fileStateText() const;
     void showError(const std::string& message);
-    void afterFirstPaint();
     void ensureNotifier();
     void deliverAlert(const QString& title, const QString& body);
 
@@ -176,19 +183,19 @@ private:
     bool closing_ = false;
     bool closed_ = false;
     AlertWatch alertWatch_;
-    bool painted_ = false;
+    AfterFirstPaint* firstPaint_ = nullptr;
     desktop::DesktopNotifier* notifier_ = nullptr;
 
     QTimer* autosaveTimer_ = nullptr;
     std::thread saveThread_;
     // The copy of the state the running autosave writes, and its result, read after the join.
     std::shared_ptr<AppState> autosaveSnapshot_;
+    std::uint64_t autosaveNoteEdits_ = 0;
     std::optional<std::string> autosaveError_;
     std::shared_ptr<std::atomic<bool>> autosaveFinished_;
     bool saveRunning_ = false;
     bool savePending_ = false;
-    std::string savedSettings_;
-    NotesList savedNotes_;
+    SaveMark savedMark_;
     std::optional<LocalTime> failingSince_;
     std::string lastSaveError_;
     std::string rescueFile_;

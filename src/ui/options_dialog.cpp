@@ -28,9 +28,10 @@
 
 namespace pellory::ui {
 
-OptionsDialog::OptionsDialog(AppState& state, std::function<void()> dayChange, QWidget* parent)
+OptionsDialog::OptionsDialog(AppState& state, std::function<void()> settingsApplied,
+                             QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), state_(state),
-      dayChange_(std::move(dayChange)), frame_(this, false) {
+      settingsApplied_(std::move(settingsApplied)), frame_(this, false) {
     build();
 }
 
@@ -226,8 +227,8 @@ void OptionsDialog::applyAndClose() {
     state_.currencies = checkedCommaText(*currencyList_);
     state_.updateInterval = intervalBox_->currentIndex();
     // The grid follows at once; the dialog is still on the screen while it does.
-    if (dayChange_)
-        dayChange_();
+    if (settingsApplied_)
+        settingsApplied_();
     accept();
 }
 
@@ -292,21 +293,6 @@ void OptionsDialog::paintEvent(QPaintEvent* event) {
     shape(kOptionsGeometry.intervalBox, palette().color(QPalette::WindowText), face);
     shape(kOptionsGeometry.okButton, qcolor(kGrey), face);
     shape(kOptionsGeometry.cancelButton, qcolor(kGrey), face);
-}
-
-void OptionsDialog::mousePressEvent(QMouseEvent* event) {
-    if (!frame_.mousePress(event))
-        QDialog::mousePressEvent(event);
-}
-
-void OptionsDialog::mouseMoveEvent(QMouseEvent* event) {
-    if (!frame_.mouseMove(event))
-        QDialog::mouseMoveEvent(event);
-}
-
-void OptionsDialog::mouseReleaseEvent(QMouseEvent* event) {
-    if (!frame_.mouseRelease(event))
-        QDialog::mouseReleaseEvent(event);
 }
 
 } // namespace pellory::ui

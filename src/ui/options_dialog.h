@@ -21,8 +21,10 @@ namespace pellory::ui {
 
 class OptionsDialog : public QDialog {
 public:
-    // `dayChange` is the main window's day change, run by OK so the grid follows at once.
-    OptionsDialog(AppState& state, std::function<void()> dayChange, QWidget* parent = nullptr);
+    // OK runs `settingsApplied` after it stored the settings: the main window shows the day
+    // anew, so that the grid follows at once.
+    OptionsDialog(AppState& state, std::function<void()> settingsApplied,
+                  QWidget* parent = nullptr);
     ~OptionsDialog() override;
 
     // Before each opening: show only the inner part of the drop-down, and fill the controls from
@@ -52,9 +54,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void build();
@@ -75,7 +74,7 @@ private:
     QToolButton* cancelButton_ = nullptr;
 
     AppState& state_;
-    std::function<void()> dayChange_;
+    std::function<void()> settingsApplied_;
     WindowFrame frame_;
     bool filling_ = false;
 };

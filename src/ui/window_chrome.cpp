@@ -46,15 +46,17 @@ public:
         if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != &window_)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        const WindowChrome::KeyCommand* command =
+            WindowChrome::commandFor(key->key(), key->modifiers());
+        if (!command)
+            return false;
         if (event->type() == QEvent::ShortcutOverride) {
             // Claim our keys, so that no shortcut elsewhere takes them before the key press.
-            if (WindowChrome::commandFor(key->key(), key->modifiers())) {
-                key->accept();
-                return true;
-            }
-            return false;
+            key->accept();
+            return true;
         }
-        return chrome_.handleShortcut(key->key(), key->modifiers());
+        chrome_.run(command->command);
+        return true;
     }
 
 private:
@@ -241,18 +243,6 @@ void WindowChrome::showTrayMessage(const QString& title, const QString& body) {
     icon.showMessage(title, body, appIcon(), kTrayMessageMs);
 }
 
-bool WindowChrome::mousePress(QMouseEvent* event) {
-    return frame_->mousePress(event);
-}
-
-bool WindowChrome::mouseMove(QMouseEvent* event) {
-    return frame_->mouseMove(event);
-}
-
-bool WindowChrome::mouseRelease(QMouseEvent* event) {
-    return frame_->mouseRelease(event);
-}
-
 void WindowChrome::minimizeWindow() {
     // Without a notification area a hidden window could not come back: the taskbar it is.
     if (!state_.minimizeToTray || !trayAvailable || !trayAvailable()) {
@@ -399,14 +389,6 @@ void WindowChrome::showAbout() {
 
 void WindowChrome::exitProgram() {
     window_.close();
-}
-
-bool WindowChrome::handleShortcut(int key, Qt::KeyboardModifiers modifiers) {
-    const KeyCommand* command = commandFor(key, modifiers);
-    if (!command)
-        return false;
-    run(command->command);
-    return true;
 }
 
 } // namespace pellory::ui

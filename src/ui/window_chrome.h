@@ -16,7 +16,6 @@
 
 class QAction;
 class QMenu;
-class QMouseEvent;
 class QSystemTrayIcon;
 class QToolButton;
 class QWidget;
@@ -76,8 +75,6 @@ public:
     // The command a key press runs; nullptr for keys that go on to the focused control.
     static const KeyCommand* commandFor(int key, Qt::KeyboardModifiers modifiers);
     void run(Command command);
-    // Runs the key's command; returns true when the key was one of the window's.
-    bool handleShortcut(int key, Qt::KeyboardModifiers modifiers);
     // Where the popup menu opens for the menu button (global coordinates).
     QPoint menuPosition() const;
     // The text of the About box.
@@ -107,11 +104,6 @@ public:
     void checkTray();
     // An alert's balloon from the notification-area icon, when there is an area.
     void showTrayMessage(const QString& title, const QString& body);
-
-    // The window's own mouse events over its background; true when the frame took them.
-    bool mousePress(QMouseEvent* event);
-    bool mouseMove(QMouseEvent* event);
-    bool mouseRelease(QMouseEvent* event);
 
 signals:
     // Alerts were turned on from the menu.

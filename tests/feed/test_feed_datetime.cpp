@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 namespace pellory {
 namespace {
@@ -160,6 +161,34 @@ TEST(FeedDateTime, DesignatorsOfOtherScriptsIgnoreCase) {
             EXPECT_EQ(parsed, std::nullopt);
         else
             EXPECT_EQ(parsed, utcAt(2016, 1, 15, c.hour, c.minute));
+    }
+}
+
+// The feed's reader and the locale's reader take designators by one rule: a text one of them
+// reads as afternoon the other must not read as morning.
+TEST(FeedDateTime, TheFeedAndTheLocaleReadDesignatorsAlike) {
+    const LocalTime now = at(2024, 6, 1);
+    struct Case {
+        const char* am;
+        const char* pm;
+        const char* time;
+        int hour;
+    };
+    const Case cases[] = {
+        {"AM", "PM", "1:30 pm", 13},
+        {"\xCF\x80\xCE\xBC", "\xCE\xBC\xCE\xBC", "1:30 \xCE\x9C\xCE\x9C", 13}, // Greek, upper case
+        {"a.m.", "AM", "1:30 AM", 1}, // one length: the morning wins
+        {"A", "AP", "1:30 AP", 13},   // the longer wins
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        LocaleFormats formats = test::englishFormats();
+        formats.amDesignator = c.am;
+        formats.pmDesignator = c.pm;
+        EXPECT_EQ(parseFeedDateTime(std::string("01-15-2016 ") + c.time, formats, now),
+                  utcAt(2016, 1, 15, c.hour, 30));
+        EXPECT_EQ(formats.parseDateTime(c.time),
+                  kTimeZero + std::chrono::hours(c.hour) + std::chrono::minutes(30));
     }
 }
 

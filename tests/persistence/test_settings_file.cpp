@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace pellory {
@@ -710,6 +712,54 @@ TEST_F(AlertSettings, IntegerRulesOfTheOtherKeys) {
         EXPECT_EQ(s.alertImpacts, c.impacts);
         EXPECT_EQ(s.alertMinutes, c.minutes);
     }
+}
+
+// Autosave compares save marks to learn of a change: a key of the table that the mark missed
+// would reach the disk only at the close, and a key no save writes would rewrite the file for
+// nothing.
+TEST(SaveMark, AChangeOfAnyKeyASaveWritesOrOfWhatItWritesBesideIsSeen) {
+    const AppState base;
+    const SaveMark before = saveMark(base, 0);
+    EXPECT_EQ(saveMark(AppState(base), 0), before);
+    for (const Setting& s : kSettings) {
+        if (std::holds_alternative<std::monostate>(s.member))
+            continue; // made by the save from the formats
+        AppState changed = base;
+        std::visit(
+            [&changed](auto member) {
+                using Member = decltype(member);
+                if constexpr (std::is_same_v<Member, std::int32_t AppState::*>)
+                    changed.*member += 1;
+                else if constexpr (std::is_same_v<Member, bool AppState::*>)
+                    changed.*member = !(changed.*member);
+                else if constexpr (std::is_same_v<Member, std::string AppState::*>)
+                    changed.*member += "x";
+                else if constexpr (std::is_same_v<Member, LocalTime AppState::*>)
+                    changed.*member += std::chrono::seconds(1);
+                else if constexpr (std::is_same_v<Member, std::optional<std::int32_t> AppState::*>)
+                    changed.*member = (changed.*member).value_or(0) + 1;
+            },
+            s.member);
+        if (s.written == SettingWritten::never)
+            EXPECT_EQ(saveMark(changed, 0), before) << s.name;
+        else
+            EXPECT_NE(saveMark(changed, 0), before) << s.name;
+    }
+    const std::pair<const char*, void (*)(AppState&)> beside[] = {
+        {"feed address chosen", [](AppState& s) { s.feedUrlChosen = true; }},
+        {"an event fetched", [](AppState& s) { s.newsList.append(NewsEvent{}); }},
+    };
+    for (const auto& [what, change] : beside) {
+        AppState changed = base;
+        change(changed);
+        EXPECT_NE(saveMark(changed, 0), before) << what;
+    }
+    EXPECT_NE(saveMark(base, 1), before) << "a note edited";
+    AppState chosen = base;
+    chosen.feedUrlChosen = true;
+    AppState moved = chosen;
+    moved.feedUrl = "http://example.org/week.xml";
+    EXPECT_NE(saveMark(moved, 0), saveMark(chosen, 0)) << "a chosen address changed";
 }
 
 } // namespace

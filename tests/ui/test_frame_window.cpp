@@ -86,12 +86,8 @@ public:
     int backgroundPresses = 0;
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (!frame.mousePress(e))
-            ++backgroundPresses;
-    }
-    void mouseMoveEvent(QMouseEvent* e) override { frame.mouseMove(e); }
-    void mouseReleaseEvent(QMouseEvent* e) override { frame.mouseRelease(e); }
+    // Reached only by presses the frame did not take.
+    void mousePressEvent(QMouseEvent*) override { ++backgroundPresses; }
 };
 
 TEST(FrameWindow, DraggingTheBackgroundOrADragLabelMovesTheWindow) {

@@ -32,7 +32,7 @@ class OptionsDialogTest : public ::testing::Test {
 protected:
     OptionsDialogTest()
         : dialog(state, [this] {
-              ++dayChanges;
+              ++timesApplied;
               dialogShownAtDayChange = dialog.isVisible();
           }) {
         dialog.frame().systemMove = [] { return false; };
@@ -65,7 +65,7 @@ protected:
     }
 
     AppState state;
-    int dayChanges = 0;
+    int timesApplied = 0;
     bool dialogShownAtDayChange = false;
     OptionsDialog dialog;
 };
@@ -208,7 +208,7 @@ TEST_F(OptionsDialogTest, OkCopiesEveryControlAndRunsTheDayChangeWhileShown) {
     EXPECT_FALSE(state.holidays);
     EXPECT_EQ(state.updateInterval, 6);
     EXPECT_EQ(state.currencies, "EUR,GBP,CHF,JPY,CAD,NZD,AUD,CNY");
-    EXPECT_EQ(dayChanges, 1);
+    EXPECT_EQ(timesApplied, 1);
     EXPECT_TRUE(dialogShownAtDayChange);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -218,7 +218,7 @@ TEST_F(OptionsDialogTest, OkWithUnchangedControlsStillRunsTheDayChange) {
     const AppState before = state;
     open();
     dialog.applyAndClose();
-    EXPECT_EQ(dayChanges, 1);
+    EXPECT_EQ(timesApplied, 1);
     EXPECT_EQ(state.currencies, before.currencies);
     EXPECT_EQ(state.updateInterval, before.updateInterval);
 }
@@ -230,7 +230,7 @@ TEST_F(OptionsDialogTest, EnterIsOkAndEscIsCancelWhateverHasTheFocus) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(state.minimizeToTray);
-    EXPECT_EQ(dayChanges, 0);
+    EXPECT_EQ(timesApplied, 0);
     // Cancel leaves the controls as they were until the next opening fills them.
     EXPECT_TRUE(controls(dialog).trayBox->isChecked());
 
@@ -239,11 +239,11 @@ TEST_F(OptionsDialogTest, EnterIsOkAndEscIsCancelWhateverHasTheFocus) {
     keyClick(controls(dialog).intervalBox, Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(state.minimizeToTray);
-    EXPECT_EQ(dayChanges, 1);
+    EXPECT_EQ(timesApplied, 1);
 
     open();
     keyClick(controls(dialog).highBox, Qt::Key_Enter);
-    EXPECT_EQ(dayChanges, 2);
+    EXPECT_EQ(timesApplied, 2);
 }
 
 // Without a notification area the tray box cannot be changed and says why; OK keeps the

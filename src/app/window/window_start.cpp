@@ -174,9 +174,9 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     // What the first frame does not show waits until it is painted: the refresh worker and the
     // timer (the first tick, and so the first fetch, still comes a second after the start),
     // and the options dialog.
-    auto* afterPaint = new AfterFirstPaint(mainWindow);
-    mainWindow.deferRefreshStart = [afterPaint](std::function<void()> step) {
-        afterPaint->then(std::move(step));
+    AfterFirstPaint& afterPaint = mainWindow.firstPaint();
+    mainWindow.deferRefreshStart = [&afterPaint](std::function<void()> step) {
+        afterPaint.then(std::move(step));
     };
     // Closing the main window ends the program, also when it closes hidden in the tray.
     // A signal or the session's end that could not save ends with status 1, whichever of the
@@ -209,7 +209,7 @@ int runApplication(int argc, char** argv, const StartHooks& hooks) {
     });
 
     // The options dialog is made hidden after the first paint, and shown only modally.
-    afterPaint->then([&mainWindow] { mainWindow.chrome().optionsDialog(); });
+    afterPaint.then([&mainWindow] { mainWindow.chrome().optionsDialog(); });
 
     if (hooks.afterShow)
         hooks.afterShow(mainWindow);

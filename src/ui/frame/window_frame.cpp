@@ -41,6 +41,7 @@ WindowFrame::WindowFrame(QWidget* window, bool resizable) : window_(window), res
     systemMovesAnyButton = desktop::onNativeWayland();
     // Hover moves show the resize cursors.
     window_->setMouseTracking(true);
+    window_->installEventFilter(this);
 }
 
 WindowFrame::~WindowFrame() = default;
@@ -71,11 +72,11 @@ bool WindowFrame::press(QWidget* source, QMouseEvent* event, bool drags) {
     const HitZone zone = zoneAt(global);
     if (zone == HitZone::None && !drags)
         return false;
-    const bool bySystem = systemMovesAnyButton ||
-                          (event->button() == Qt::LeftButton && leftButtonHeld && leftButtonHeld());
-    const bool byTheSystem =
-        bySystem && (zone == HitZone::None ? systemMove() : systemResize(zoneEdges(zone)));
-    if (!byTheSystem) {
+    const bool systemMayTakeOver = systemMovesAnyButton || (event->button() == Qt::LeftButton &&
+                                                            leftButtonHeld && leftButtonHeld());
+    const bool systemTookOver =
+        systemMayTakeOver && (zone == HitZone::None ? systemMove() : systemResize(zoneEdges(zone)));
+    if (!systemTookOver) {
         op_ = zone == HitZone::None ? Op::Move : Op::Resize;
         edges_ = zoneEdges(zone);
         pressGlobal_ = global;
@@ -115,14 +116,6 @@ void WindowFrame::showZoneCursor(QWidget* widget, HitZone zone) {
     savedCursors_.erase(saved);
 }
 
-bool WindowFrame::mousePress(QMouseEvent* event) {
-    return press(window_, event, true);
-}
-
-bool WindowFrame::mouseMove(QMouseEvent* event) {
-    return move(window_, event);
-}
-
 bool WindowFrame::move(QWidget* under, QMouseEvent* event) {
     // A release we never saw (the pointer grabbed elsewhere) ends our own move or resize.
     if (event->buttons() == Qt::NoButton)
@@ -136,7 +129,7 @@ bool WindowFrame::move(QWidget* under, QMouseEvent* event) {
     return false;
 }
 
-bool WindowFrame::mouseRelease(QMouseEvent* event) {
+bool WindowFrame::release(QMouseEvent* event) {
     if (op_ == Op::None)
         return false;
     follow(event);
@@ -145,6 +138,20 @@ bool WindowFrame::mouseRelease(QMouseEvent* event) {
 }
 
 bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_) {
+        // The window's own events: over its background, or passed up by a child that ignored them.
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return press(window_, static_cast<QMouseEvent*>(event), true);
+        case QEvent::MouseMove:
+            return move(window_, static_cast<QMouseEvent*>(event));
+        case QEvent::MouseButtonRelease:
+            return release(static_cast<QMouseEvent*>(event));
+        default:
+            return false;
+        }
+    }
     const auto surface = surfaces_.find(watched);
     if (surface == surfaces_.end()) {
         // A child with a window of its own: the background's resize cursor must not leak into it.
@@ -161,7 +168,7 @@ bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove:
         return move(widget, static_cast<QMouseEvent*>(event));
     case QEvent::MouseButtonRelease:
-        return mouseRelease(static_cast<QMouseEvent*>(event));
+        return release(static_cast<QMouseEvent*>(event));
     case QEvent::Enter:
         showZoneCursor(window_, HitZone::None);
         return false;

@@ -27,7 +27,8 @@ QRect resizedGeometry(const QRect& start, Qt::Edges edges, QPoint delta, QSize m
 
 class WindowFrame : public QObject {
 public:
-    // `resizable`: the edges of the window are resize zones.
+    // `resizable`: the edges of the window are resize zones. The frame takes the window's own
+    // mouse events (over its background) from then on, before the window sees them.
     WindowFrame(QWidget* window, bool resizable);
     ~WindowFrame() override;
 
@@ -38,11 +39,6 @@ public:
     // A child with a window of its own (grid, calendar, note): no zones over it. Entering it
     // drops a resize cursor the background may still show.
     void addPlainChild(QWidget* widget);
-
-    // The window's own mouse events, over its background; true when consumed.
-    bool mousePress(QMouseEvent* event);
-    bool mouseMove(QMouseEvent* event);
-    bool mouseRelease(QMouseEvent* event);
 
     // The window system's move and resize; they return false when it refuses, and the frame
     // then follows the pointer itself. Replaceable for tests.
@@ -67,6 +63,7 @@ private:
     bool press(QWidget* source, QMouseEvent* event, bool drags);
     // A pointer move over `under`: follows our own move or resize, or shows the zone cursor.
     bool move(QWidget* under, QMouseEvent* event);
+    bool release(QMouseEvent* event);
     void follow(QMouseEvent* event);
     HitZone zoneAt(QPoint global) const;
     void showZoneCursor(QWidget* widget, HitZone zone);

@@ -64,6 +64,8 @@ struct AppState {
     // was read gives them back byte for byte, or a copy holds them.
     std::shared_ptr<const std::string> fileText;
     bool fileTextKept = true;
+    // Set while the load left fileTextKept to be settled (settings_file.h: checkFileForm).
+    bool fileFormOpen = false;
     // The copies of the file this process made, each with what it holds.
     struct KeptCopy {
         std::string path;

@@ -270,7 +270,8 @@ void applyPathRule(AppState& state, const std::string& currentDir) {
     state.settingsPath = state.appDir + kIniName;
 }
 
-std::optional<std::string> loadSettings(AppState& state, const LocaleFormats& formats) {
+std::optional<std::string> loadSettings(AppState& state, const LocaleFormats& formats,
+                                        FormCheck formCheck) {
     if (auto refused = settingsFileRefusal(state.settingsPath, false)) {
         state.settingsUnreadable = true;
         return refused;
@@ -319,13 +320,28 @@ std::optional<std::string> loadSettings(AppState& state, const LocaleFormats& fo
     // replaced, comments, stray lines, a file that is no settings file at all) is kept in a
     // copy of the file as read, made before the first save replaces it.
     state.fileText = std::make_shared<const std::string>(ini.sourceText());
+    state.fileFormOpen = true;
+    // Every save rewrites the notes: note lines that were not read, and notes that a later one
+    // replaced, are not given back.
+    if (state.unreadNoteLines + state.replacedNotes > 0) {
+        state.fileTextKept = false;
+        state.fileFormOpen = false;
+    }
+    if (formCheck == FormCheck::atLoad)
+        checkFileForm(state, formats);
+    return std::nullopt;
+}
+
+void checkFileForm(AppState& state, const LocaleFormats& formats) {
+    if (!state.fileFormOpen)
+        return;
+    state.fileFormOpen = false;
     try {
-        state.fileTextKept = state.fileText->empty() ||
+        state.fileTextKept = !state.fileText || state.fileText->empty() ||
                              settingsText(state, formats, *state.fileText) == *state.fileText;
     } catch (const std::exception&) {
         state.fileTextKept = false;
     }
-    return std::nullopt;
 }
 
 std::string backupFileOf(const std::string& settingsPath) {
@@ -405,6 +421,7 @@ std::optional<std::string> saveSettings(AppState& state, const LocaleFormats& fo
     if (auto refused = readSettingsFile(state.settingsPath, now))
         return refused;
     const std::string& onDisk = now.bytes ? *now.bytes : std::string();
+    checkFileForm(state, formats);
     if (!onDisk.empty()) {
         const bool changedOutside = !state.fileText || onDisk != *state.fileText;
         if (changedOutside) {

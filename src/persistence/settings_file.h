@@ -19,9 +19,20 @@ std::string detailsLine(const NewsEvent& n);
 // appDir := currentDir with a trailing "/", settingsPath := appDir + "Pellory.ini".
 void applyPathRule(AppState& state, const std::string& currentDir);
 
+// When a load settles whether a save would give the file back byte for byte: at once, or
+// later by checkFileForm. The comparison renders the whole file, so the window leaves it until
+// it has painted.
+enum class FormCheck { atLoad, later };
+
 // Reads settingsPath into state. Returns an error message when the file exists but cannot be
 // read (then state.settingsUnreadable = true and nothing is read); std::nullopt otherwise.
-std::optional<std::string> loadSettings(AppState& state, const LocaleFormats& formats);
+std::optional<std::string> loadSettings(AppState& state, const LocaleFormats& formats,
+                                        FormCheck formCheck = FormCheck::atLoad);
+
+// Settles state.fileTextKept where the load left it open: whether a save of the state as it
+// stands gives the file as read back byte for byte. Run before anything changes the state; a
+// save runs it first where it is still open, and then any change counts against the file.
+void checkFileForm(AppState& state, const LocaleFormats& formats);
 
 // The first copy of the file (file_copies.h), beside the file that settingsPath finally names:
 // "Pellory.ini.bak".

@@ -124,6 +124,10 @@ MainWindow::MainWindow(AppState& state, const Clock& clock, const LocaleFormats&
     markSaved(state_, dayView_->noteEdits());
     // Made once the settings are read, so that an error box at start does not use up its wait.
     firstPaint_ = new AfterFirstPaint(*this);
+    // Whether a save would give the file back byte for byte takes a rendering of the whole
+    // file: settled as the first thing after the window is on the screen. A change that comes
+    // sooner costs no more than a copy of the file at the first save.
+    firstPaint_->then([this] { checkFileForm(state_, formats_); });
 }
 
 bool MainWindow::painted() const {
@@ -149,7 +153,7 @@ MainWindow::SettingsLoad MainWindow::startSettingsLoad(AppState& state, LocaleFo
         applyPathRule(state, currentDir);
         state.notesList.clear();
         state.newsList.clear();
-        return loadSettings(state, formats);
+        return loadSettings(state, formats, FormCheck::later);
     });
 }
 
@@ -548,6 +552,7 @@ void MainWindow::waitForAutosave() {
 void MainWindow::takeFileKnowledge(const AppState& saved) {
     state_.fileText = saved.fileText;
     state_.fileTextKept = saved.fileTextKept;
+    state_.fileFormOpen = saved.fileFormOpen;
     state_.copiesMade = saved.copiesMade;
     state_.outsideChanges = saved.outsideChanges;
 }

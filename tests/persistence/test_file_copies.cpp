@@ -40,7 +40,7 @@ protected:
         AppState state;
         applyPathRule(state, dir.path());
         state.settingsLocked = true;
-        EXPECT_EQ(loadSettings(state, kUs), std::nullopt);
+        EXPECT_EQ(loadSettings(state, kUs, formCheck), std::nullopt);
         return state;
     }
     AppState startOn(std::string_view content) {
@@ -64,11 +64,19 @@ protected:
     }
 
     TempDir dir;
+    FormCheck formCheck = FormCheck::atLoad;
+};
+
+// The window leaves the comparison with what a save writes until it has painted; a save that
+// comes first settles it itself.
+class FileCopiesEitherCheck : public FileCopies, public ::testing::WithParamInterface<FormCheck> {
+protected:
+    FileCopiesEitherCheck() { formCheck = GetParam(); }
 };
 
 const std::string kNotes = "[Notes]\r\nNotes=1\r\nn1d=3/14/2024\r\nn1=4869\r\n";
 
-TEST_F(FileCopies, EveryFileASaveWouldChangeIsKeptOnceAndNoCopyIsOverwritten) {
+TEST_P(FileCopiesEitherCheck, EveryFileASaveWouldChangeIsKeptOnceAndNoCopyIsOverwritten) {
     std::mt19937 random(7);
     std::string noise(100 * 1024, '\0');
     for (char& c : noise)
@@ -91,7 +99,9 @@ TEST_F(FileCopies, EveryFileASaveWouldChangeIsKeptOnceAndNoCopyIsOverwritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AppState s = startOn(c.file);
-        EXPECT_FALSE(s.fileTextKept);
+        if (formCheck == FormCheck::atLoad) {
+            EXPECT_FALSE(s.fileTextKept);
+        }
         save(s);
         kept.push_back(c.file);
         // Each file is in a copy of its own, every earlier copy as it was.
@@ -122,6 +132,21 @@ TEST_F(FileCopies, EveryFileASaveWouldChangeIsKeptOnceAndNoCopyIsOverwritten) {
     save(plain);
     EXPECT_EQ(readFile(path()), own);
     EXPECT_TRUE(copyTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AtLoadOrLater, FileCopiesEitherCheck,
+                         ::testing::Values(FormCheck::atLoad, FormCheck::later));
+
+TEST_F(FileCopies, ACheckLeftForLaterSettlesOnTheStateAsRead) {
+    formCheck = FormCheck::later;
+    AppState commented = startOn("; mine\r\n" + kNotes);
+    EXPECT_TRUE(commented.fileFormOpen);
+    checkFileForm(commented, kUs);
+    EXPECT_FALSE(commented.fileFormOpen);
+    EXPECT_FALSE(commented.fileTextKept);
+    AppState own = startOn(savedForm(kNotes));
+    checkFileForm(own, kUs);
+    EXPECT_TRUE(own.fileTextKept);
 }
 
 TEST_F(FileCopies, ALinkPlantedUnderACopysNameIsNeverWrittenThrough) {

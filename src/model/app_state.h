@@ -20,8 +20,7 @@ inline constexpr const char* kIniName = "Pellory.ini";
 inline constexpr const char* kDefaultFeedUrl = "http://localhost:8080/ffcal_week_this.xml";
 
 struct AppState {
-    // The settings take the defaults of their keys in the settings table
-    // (persistence/settings_table.cpp defines this constructor beside the table).
+    // The settings take their defaults from the table of settings (settings.h).
     AppState();
 
     // Settings.

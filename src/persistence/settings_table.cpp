@@ -11,11 +11,6 @@ template <typename... F> struct Overloaded : F... { using F::operator()...; };
 template <typename... F> Overloaded(F...) -> Overloaded<F...>;
 } // namespace
 
-AppState::AppState() {
-    // With every key missing, each setting takes its default.
-    readConfig(IniStore(), *this, LocaleFormats::usLike());
-}
-
 void readConfig(const IniStore& ini, AppState& state, const LocaleFormats& fileFormats) {
     constexpr std::string_view config = kConfigSection;
     for (const Setting& s : kSettings)

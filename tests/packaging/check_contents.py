@@ -226,11 +226,11 @@ def main():
     for word in sorted(words - man_items(pages["pellory-cli"])):
         fail(f"pellory-cli(1) has no entry for {word}, which --help shows")
 
-    table = (source / "src/persistence/settings_table.h").read_text()
+    table = (source / "src/model/settings.h").read_text()
     keys = set(re.findall(r"Setting\{\"(\w+)\"", table))
     keys |= set(re.findall(r"k\w+Key = \"(\w+)\"", table))
     if len(keys) < 5:
-        fail(f"found only {sorted(keys)} as settings keys in settings_table.h")
+        fail(f"found only {sorted(keys)} as settings keys in settings.h")
     for key in sorted(keys - man_items(pages["pellory"])):
         fail(f"pellory(1) has no entry for the settings key {key}")
 

@@ -92,7 +92,7 @@ TEST(DayViewLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors) {
 
     const int calHeight = controls(w).calendar->height();
     EXPECT_LE(calHeight, 165);
-    // The layout as designed, in the window's client coordinates (children in their panel's),
+    // The layout at the design size, in the window's client coordinates (children in their panel's),
     // with each control's anchors. Written here, not read from the window's code: a wrong
     // number there must fail this table. Self-sizing labels: only their fixed edge is given.
     const Geometry table[] = {

@@ -192,7 +192,7 @@ TEST(FrameWindow, OnlyAHeldLeftButtonGoesToTheSystemOtherButtonsFollowUntilTheir
         Qt::MouseButton button;
         bool leftStillDown;
         QPoint from;
-        bool bySystem;
+        bool systemTakesOver;
         QRect after; // the window's geometry once the drag by (+30, +20) ended
     };
     const Case cases[] = {
@@ -226,7 +226,7 @@ TEST(FrameWindow, OnlyAHeldLeftButtonGoesToTheSystemOtherButtonsFollowUntilTheir
         w.frame.systemResize = [&](Qt::Edges) { return ++requests > 0; };
         w.frame.leftButtonHeld = [&] { return c.leftStillDown; };
         mouseDrag(&w, c.from, c.from + QPoint(30, 20), c.button);
-        EXPECT_EQ(requests, c.bySystem ? 1 : 0);
+        EXPECT_EQ(requests, c.systemTakesOver ? 1 : 0);
         EXPECT_EQ(w.geometry(), c.after);
         // The release ended it: a later move with no button held leaves the window alone.
         EXPECT_FALSE(w.frame.following());

@@ -22,7 +22,7 @@ namespace {
 using namespace testing;
 using test::controls;
 
-// The dialog's layout as designed, written here and not read from the dialog's constants, so
+// The dialog's layout, written here and not read from the dialog's constants, so
 // that a wrong number in the code fails a test.
 constexpr QRect kOkPlace{60, 258, 80, 22};
 constexpr QRect kCancelPlace{167, 258, 80, 22};

@@ -32,7 +32,7 @@ public:
     WindowFrame(QWidget* window, bool resizable);
     ~WindowFrame() override;
 
-    // A widget drawn on the window (a label, a speed button). Presses in a resize zone resize
+    // A widget drawn on the window (a label, a tool button). Presses in a resize zone resize
     // the window instead of reaching the widget; elsewhere they move the window while `drags`
     // answers true, and reach the widget otherwise.
     void addSurface(QWidget* widget, std::function<bool()> drags);

@@ -1,6 +1,8 @@
 // Pixel triangles: the menu button's glyph, the calendar's month arrows and the month's list
 // marker, pixel for pixel.
 
+#include "window_support.h"
+
 #include "ui/look/glyphs.h"
 #include "ui/look/theme.h"
 #include "ui/widgets/day_calendar.h"
@@ -28,15 +30,6 @@ std::vector<std::string> artOf(const QImage& image, const QRect& box, QRgb ink) 
         rows.push_back(row);
     }
     return rows;
-}
-
-QRect inkBox(const QImage& image, QRgb ink) {
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) == ink)
-                box = box.united(QRect(x, y, 1, 1));
-    return box;
 }
 
 TEST(PixelTriangles, GlyphsAndArrowsHaveTheirDesignedPixels) {

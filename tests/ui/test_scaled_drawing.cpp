@@ -127,15 +127,6 @@ std::set<QRgb> inkColours(const QImage& image, QRgb background) {
     return colours;
 }
 
-QRect inkBox(const QImage& image, QRgb ink) {
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) == ink)
-                box = box.united(QRect(x, y, 1, 1));
-    return box;
-}
-
 // Every glyph pixel becomes a k x k square of device pixels, k the scale rounded to a whole
 // number (halves up): 1 at 1 and 1.25, 2 at 1.5 and 2.
 TEST(ScaledGlyphs, PixelArtInWholeDevicePixelsWithTwoLevels) {

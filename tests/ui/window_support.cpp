@@ -204,4 +204,13 @@ QColor WindowHarness::gridPixel(const QImage& image, int x, int y) const {
     return image.pixelColor(x + 1, y + 1);
 }
 
+QRect inkBox(const QImage& image, QRgb ink) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == ink)
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
 } // namespace pellory::test

@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -174,5 +175,8 @@ private:
     TempDir dir_;
     std::unique_ptr<ui::MainWindow> window_;
 };
+
+// The smallest rectangle that holds every pixel of `image` in the colour `ink`.
+QRect inkBox(const QImage& image, QRgb ink);
 
 } // namespace pellory::test
